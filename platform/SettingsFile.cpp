@@ -1,0 +1,85 @@
+#include "platform/SettingsFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+std::map<QString, std::unique_ptr<TSettingsFile>>& OpenFiles() {
+  static std::map<QString, std::unique_ptr<TSettingsFile>> files;
+  return files;
+}
+
+// QSettings' INI reader accepts almost anything, so look for what it cannot tell us:
+// a folder or unreadable file in its place, NUL bytes, or text that is not UTF-8.
+bool LooksDamaged(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink()) return false;
+  if (info.isDir()) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return true;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return true;
+  if (bytes.contains('\0')) return true;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  if (utf8.hasError()) return true;
+  QSettings probe(path, QSettings::IniFormat);
+  return probe.status() != QSettings::NoError;
+}
+
+}  // namespace
+
+TSettingsFile::TSettingsFile(const QString& path) : path_(path) {
+  SetAsideIfDamaged();
+  settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+  flushTimer_.setSingleShot(true);
+  flushTimer_.setInterval(0);
+  QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
+}
+
+TSettingsFile::~TSettingsFile() { Flush(); }
+
+void TSettingsFile::SetAsideIfDamaged() {
+  if (!LooksDamaged(path_)) return;
+  const QString aside =
+      path_ + QStringLiteral(".damaged-") +
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+  const bool moved = QDir().rename(path_, aside);
+  std::fprintf(stderr, "velmora-movie: settings file %s is damaged; %s\n",
+               qUtf8Printable(path_),
+               moved ? qUtf8Printable(QStringLiteral("kept as ") + aside)
+                     : "it could not be moved aside; settings will not be saved");
+}
+
+void TSettingsFile::MarkDirty() {
+  dirty_ = true;
+  if (!flushTimer_.isActive()) flushTimer_.start();
+}
+
+void TSettingsFile::Flush() {
+  flushTimer_.stop();
+  if (!dirty_) return;
+  dirty_ = false;
+  QDir().mkpath(QFileInfo(path_).absolutePath());
+  settings_->sync();
+}
+
+TSettingsFile& SettingsFileAt(const QString& path) {
+  auto& files = OpenFiles();
+  auto found = files.find(path);
+  if (found == files.end()) {
+    found = files.emplace(path, std::make_unique<TSettingsFile>(path)).first;
+  }
+  return *found->second;
+}
+
+void FlushAllSettingsFiles() {
+  for (auto& [path, file] : OpenFiles()) file->Flush();
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds Velmora Movie twice (normal, and with address + undefined-behaviour sanitizers)
+# and runs every test in both builds. Starts a private Xvfb when no display is set.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
+cmake --build build-asan -j"$jobs"
+
+xvfb_pid=
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  num=90
+  while [ -e "/tmp/.X$num-lock" ]; do num=$((num + 1)); done
+  Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do xdpyinfo -display ":$num" >/dev/null 2>&1 && break; sleep 0.1; done
+  export DISPLAY=":$num"
+fi
+export QT_QPA_PLATFORM=xcb
+
+status=0
+ctest --test-dir build --output-on-failure -j2 || status=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir build-asan --output-on-failure -j2 || status=1
+exit "$status"

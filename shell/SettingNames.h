@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// Every settings section and value name of the program, in one place.
+namespace Setting {
+
+inline const QString kRoot = QStringLiteral("\\Software\\Velmora\\");
+inline const QString kMovieSectionName = QStringLiteral("Movie");
+inline const QString kMovieSection = kRoot + kMovieSectionName;
+inline const QString kFilesSection = kMovieSection + QStringLiteral("\\Files");
+
+// Written by the settings store for a missing section or value.
+inline const QString kMissing = QStringLiteral("Error");
+
+// Base form geometry.
+inline const QString kFormTop = QStringLiteral("FormTop");
+inline const QString kFormLeft = QStringLiteral("FormLeft");
+inline const QString kFormWidth = QStringLiteral("FormWidth");
+inline const QString kFormHeight = QStringLiteral("FormHeight");
+inline const QString kFormMax = QStringLiteral("FormMax");
+
+// Movie window.
+inline const QString kSize = QStringLiteral("Size");
+inline const QString kBackground = QStringLiteral("Background");
+inline const QString kFullScreen = QStringLiteral("FullScreen");
+inline const QString kStayOnTop = QStringLiteral("StayOnTop");
+inline const QString kTop = QStringLiteral("Top");
+inline const QString kLeft = QStringLiteral("Left");
+
+// Playlist.
+inline const QString kFileCnt = QStringLiteral("FileCnt");
+inline const QString kLastNum = QStringLiteral("LastNum");
+inline const QString kDir = QStringLiteral("Dir");
+inline const QString kRandom = QStringLiteral("Random");
+inline const QString kMute = QStringLiteral("Mute");
+
+}  // namespace Setting

@@ -1,0 +1,106 @@
+#include "shell/VelRegi.h"
+
+#include "platform/SettingsFile.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace {
+
+const QString kMissing = QStringLiteral("Error");
+
+struct SectionPlace {
+  QString file;   // empty when the path names no application section
+  QString group;  // "" for the application's own values
+};
+
+QString ConfigHome() {
+  const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+  return QDir::homePath() + QStringLiteral("/.config");
+}
+
+SectionPlace Locate(const QString& section) {
+  const QStringList parts = section.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+  if (parts.size() < 3 || parts[0].compare(QStringLiteral("Software"), Qt::CaseInsensitive) != 0)
+    return {};
+  // Folder and file names come from the section path: keep them from leaving the config folder.
+  for (qsizetype i = 1; i < 3; ++i) {
+    if (parts[i] == QStringLiteral(".") || parts[i] == QStringLiteral("..") ||
+        parts[i].contains(QLatin1Char('/')))
+      return {};
+  }
+  SectionPlace place;
+  place.file = ConfigHome() + QLatin1Char('/') + parts[1] + QLatin1Char('/') + parts[2] +
+               QStringLiteral(".conf");
+  place.group = parts.mid(3).join(QLatin1Char('/'));
+  return place;
+}
+
+QString Key(const SectionPlace& place, const QString& name) {
+  return place.group.isEmpty() ? name : place.group + QLatin1Char('/') + name;
+}
+
+}  // namespace
+
+QString RegSectionFile(const QString& section) { return Locate(section).file; }
+
+QString ReadRegString(const QString& section, const QString& name) {
+  const SectionPlace place = Locate(section);
+  if (place.file.isEmpty()) return kMissing;
+  QSettings& settings = SettingsFileAt(place.file).Settings();
+  const QString key = Key(place, name);
+  if (!settings.contains(key)) return kMissing;
+  const QVariant value = settings.value(key);
+  // A hand-edited file may hold an unquoted list ("a, b"); give it back as written.
+  if (value.typeId() == QMetaType::QStringList)
+    return value.toStringList().join(QStringLiteral(", "));
+  return value.toString();
+}
+
+void WriteRegString(const QString& section, const QString& name, const QString& value) {
+  const SectionPlace place = Locate(section);
+  if (place.file.isEmpty()) return;
+  TSettingsFile& file = SettingsFileAt(place.file);
+  file.Settings().setValue(Key(place, name), value);
+  file.MarkDirty();
+}
+
+void EraseRegSection(const QString& section) {
+  const SectionPlace place = Locate(section);
+  if (place.file.isEmpty()) return;
+  TSettingsFile& file = SettingsFileAt(place.file);
+  QSettings& settings = file.Settings();
+  if (place.group.isEmpty()) {
+    if (settings.allKeys().isEmpty()) return;
+    settings.clear();
+  } else {
+    settings.beginGroup(place.group);
+    const bool any = !settings.allKeys().isEmpty();
+    if (any) settings.remove(QString());
+    settings.endGroup();
+    if (!any) return;
+  }
+  file.MarkDirty();
+}
+
+void FlushRegistry() { FlushAllSettingsFiles(); }
+
+int ReadRegInt(const QString& section, const QString& name) {
+  bool ok = false;
+  const int value = ReadRegString(section, name).toInt(&ok, 10);
+  return ok ? value : 0;
+}
+
+bool ReadRegFlag(const QString& section, const QString& name) {
+  return ReadRegString(section, name) == QStringLiteral("1");
+}
+
+void WriteRegInt(const QString& section, const QString& name, int value) {
+  WriteRegString(section, name, QString::number(value));
+}
+
+void WriteRegFlag(const QString& section, const QString& name, bool value) {
+  WriteRegString(section, name, value ? QStringLiteral("1") : QStringLiteral("0"));
+}

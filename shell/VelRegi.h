@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// The per-user settings store. A section is an absolute key path such as
+// "\Software\Velmora\Movie" or "\Software\Velmora\Movie\Files"; all values are text.
+//
+// \Software\<org>\<app> lives in $XDG_CONFIG_HOME/<org>/<app>.conf (~/.config when unset):
+// its own values under [General], each subkey below it as a group of the same name.
+
+// The value, "Error" when the section or the value does not exist, "" for an empty value.
+QString ReadRegString(const QString& section, const QString& name);
+
+// Stores the value, creating the section (and every section on its path) when missing.
+void WriteRegString(const QString& section, const QString& name, const QString& value);
+
+// Deletes the section with all its values and subsections; quiet when there is none.
+void EraseRegSection(const QString& section);
+
+// Callers' conventions: integers are decimal text read with a default of 0,
+// flags are "1" or "0" and true exactly when the text is "1".
+int ReadRegInt(const QString& section, const QString& name);
+bool ReadRegFlag(const QString& section, const QString& name);
+void WriteRegInt(const QString& section, const QString& name, int value);
+void WriteRegFlag(const QString& section, const QString& name, bool value);
+
+// Writes all pending changes to disk now (the store otherwise writes once per burst).
+void FlushRegistry();
+
+// The file that holds a section, or an empty text for a path outside \Software\<org>\<app>.
+QString RegSectionFile(const QString& section);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Generates the small clips the tests play. Usage: make_clips.sh <folder>
+set -euo pipefail
+out="$1"
+mkdir -p "$out"
+cd "$out"
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+
+# 2 s test pattern with a frame counter, 320 x 240, 25 fps.
+src=(-f lavfi -i "testsrc=size=320x240:rate=25:duration=2")
+[ -s mpeg4.avi ] || ff "${src[@]}" -c:v mpeg4 -q:v 5 mpeg4.avi
+[ -s mpeg1.mpg ] || ff "${src[@]}" -c:v mpeg1video -q:v 5 -f mpeg mpeg1.mpg
+[ -s h264.mov ] || ff "${src[@]}" -c:v libx264 -preset ultrafast -pix_fmt yuv420p h264.mov
+[ -s h264.mp4 ] || ff "${src[@]}" -c:v libx264 -preset ultrafast -pix_fmt yuv420p h264.mp4
+# A second, plainly different clip: solid red, 1 s.
+[ -s red.avi ] || ff -f lavfi -i "color=c=red:size=320x240:rate=25:duration=1" -c:v mpeg4 red.avi
+# 1280 x 720 H.264 for the benchmarks.
+[ -s hd.mp4 ] || ff -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=10" \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p hd.mp4
+# Audio only, and audio with a cover picture.
+[ -s tone.mp3 ] || ff -f lavfi -i "sine=frequency=440:duration=2" -c:a libmp3lame tone.mp3
+[ -s cover.png ] || ff -f lavfi -i "color=c=blue:size=64x64" -frames:v 1 cover.png
+[ -s tone-cover.mp3 ] || ff -i tone.mp3 -i cover.png -map 0 -map 1 -c copy -id3v2_version 3 \
+  -disposition:v attached_pic tone-cover.mp3
+# Not movies: random bytes and an empty file, both named .avi.
+[ -s random.avi ] || head -c 65536 /dev/urandom > random.avi
+: > empty.avi
+echo "clips ready in $out"

@@ -1,0 +1,252 @@
+// The settings store over the per-user INI file: the store's rules, text round trips,
+// burst writes, atomic replacement under SIGKILL, and damaged files set aside.
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+#include "support/TempSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QString kMovie = Setting::kMovieSection;
+const QString kFiles = Setting::kFilesSection;
+
+QStringList DamagedCopies(const TempSettings& temp) {
+  return QDir(temp.ConfigHome() + QStringLiteral("/Velmora"))
+      .entryList({QStringLiteral("Movie.conf.damaged-*")}, QDir::AllEntries | QDir::System);
+}
+
+// Run as a child: writes whole playlists of 2000 entries in a loop until killed.
+int RunWriter() {
+  for (int round = 1;; ++round) {
+    EraseRegSection(kFiles);
+    for (int i = 1; i <= 2000; ++i)
+      WriteRegString(kFiles, QString::number(i), QStringLiteral("/movies/round %1/%2.avi").arg(round).arg(i));
+    WriteRegInt(kMovie, Setting::kFileCnt, 2000);
+    WriteRegInt(kMovie, Setting::kLastNum, round);
+    FlushRegistry();
+  }
+}
+
+}  // namespace
+
+class SettingsStoreTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void rules() {
+    TempSettings temp;
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("Never")), QStringLiteral("Error"));
+    QCOMPARE(ReadRegInt(kMovie, QStringLiteral("Never")), 0);
+    QCOMPARE(ReadRegFlag(kMovie, QStringLiteral("Never")), false);
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("Error"));
+
+    WriteRegString(kMovie, QStringLiteral("Empty"), QString());
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("Empty")), QString(QStringLiteral("")));
+
+    // Writing into Files creates the whole path, and a read sees it at once.
+    WriteRegString(kFiles, QStringLiteral("1"), QStringLiteral("/a.avi"));
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("/a.avi"));
+
+    WriteRegInt(kMovie, Setting::kSize, -3);
+    QCOMPARE(ReadRegString(kMovie, Setting::kSize), QStringLiteral("-3"));
+    QCOMPARE(ReadRegInt(kMovie, Setting::kSize), -3);
+    WriteRegString(kMovie, Setting::kTop, QStringLiteral("12x"));
+    QCOMPARE(ReadRegInt(kMovie, Setting::kTop), 0);
+    for (const auto& [text, flag] : {std::pair{"1", true}, {"0", false}, {"true", false}, {" 1", false}}) {
+      WriteRegString(kMovie, Setting::kRandom, QString::fromLatin1(text));
+      QCOMPARE(ReadRegFlag(kMovie, Setting::kRandom), flag);
+    }
+
+    // Erasing Files, nested subsections included, leaves the Movie values alone.
+    WriteRegString(kFiles + QStringLiteral("\\Deeper\\Still"), QStringLiteral("x"), QStringLiteral("y"));
+    EraseRegSection(kFiles);
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(kFiles + QStringLiteral("\\Deeper\\Still"), QStringLiteral("x")),
+             QStringLiteral("Error"));
+    QCOMPARE(ReadRegInt(kMovie, Setting::kSize), -3);
+    EraseRegSection(kFiles);  // nothing there: quiet
+    EraseRegSection(kMovie + QStringLiteral("\\Nowhere"));
+    QCOMPARE(ReadRegInt(kMovie, Setting::kSize), -3);
+
+    // Erasing the application section takes everything.
+    WriteRegString(kFiles, QStringLiteral("1"), QStringLiteral("/b.avi"));
+    EraseRegSection(kMovie);
+    QCOMPARE(ReadRegString(kMovie, Setting::kSize), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("Error"));
+
+    // Paths outside \Software\<org>\<app> hold nothing and cannot reach outside the folder.
+    WriteRegString(QStringLiteral("\\Software\\..\\x"), QStringLiteral("a"), QStringLiteral("b"));
+    QCOMPARE(ReadRegString(QStringLiteral("\\Software\\..\\x"), QStringLiteral("a")), QStringLiteral("Error"));
+    QCOMPARE(RegSectionFile(QStringLiteral("\\Software\\Velmora")), QString());
+  }
+
+  void valuesRoundTrip_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("empty") << QString(QStringLiteral(""));
+    QTest::newRow("spaces") << QStringLiteral("/home/me/My Movies/a b.avi");
+    QTest::newRow("quotes") << QStringLiteral("say \"hi\" and 'bye'");
+    QTest::newRow("equals") << QStringLiteral("a=b==c");
+    QTest::newRow("semicolon") << QStringLiteral("x; y;z");
+    QTest::newRow("hash") << QStringLiteral("#not a comment");
+    QTest::newRow("bracket") << QStringLiteral("[Files]");
+    QTest::newRow("comma") << QStringLiteral("one, two,three");
+    QTest::newRow("leading space") << QStringLiteral("  indented ");
+    QTest::newRow("backslash") << QStringLiteral("C:\\Movies\\a.avi\\");
+    QTest::newRow("at sign") << QStringLiteral("@Variant(x)");
+    QTest::newRow("non-ascii") << QStringLiteral("/映画/été/ゴシック.mkv");
+    QTest::newRow("newline") << QStringLiteral("line one\nline two\r\n");
+    QTest::newRow("tab") << QStringLiteral("a\tb");
+    QTest::newRow("number-like") << QStringLiteral("007");
+    QTest::newRow("Error itself") << QStringLiteral("Error");
+  }
+
+  void valuesRoundTrip() {
+    QFETCH(QString, value);
+    TempSettings temp;
+    WriteRegString(kFiles, QStringLiteral("1"), value);
+    WriteRegString(kMovie, Setting::kDir, value);
+    FlushRegistry();
+    // Read back through a fresh reader of the file, not only the store's own copy.
+    QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(fresh.value(QStringLiteral("Files/1")).toString(), value);
+    QCOMPARE(fresh.value(Setting::kDir).toString(), value);
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), value);
+  }
+
+  void layoutIsQSettingsIni() {
+    TempSettings temp;
+    WriteRegInt(kMovie, Setting::kFileCnt, 2);
+    WriteRegString(kFiles, QStringLiteral("1"), QStringLiteral("/a.avi"));
+    WriteRegString(kFiles, QStringLiteral("2"), QStringLiteral("/b.avi"));
+    FlushRegistry();
+    QFile file(temp.MovieFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("[General]\nFileCnt=2\n"), text.constData());
+    QVERIFY2(text.contains("[Files]\n1=/a.avi\n2=/b.avi\n"), text.constData());
+  }
+
+  void burstIsOneFileWrite() {
+    TempSettings temp;
+    for (int i = 1; i <= 1000; ++i) WriteRegString(kFiles, QString::number(i), QStringLiteral("/m.avi"));
+    // Nothing reaches the file until the event loop runs once...
+    QVERIFY(!QFile::exists(temp.MovieFile()));
+    QCoreApplication::processEvents();
+    // ...and then all of it does.
+    QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(fresh.value(QStringLiteral("Files/1000")).toString(), QStringLiteral("/m.avi"));
+  }
+
+  void killedWriterLeavesAWholeFile() {
+    TempSettings temp;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      QProcess writer;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QStringLiteral("VELMORA_TEST_WRITER"), QStringLiteral("1"));
+      writer.setProcessEnvironment(env);
+      writer.start(QCoreApplication::applicationFilePath(), {});
+      QVERIFY(writer.waitForStarted());
+      QTest::qWait(150 + 37 * attempt);
+      ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+      QVERIFY(writer.waitForFinished());
+
+      if (!QFile::exists(temp.MovieFile())) continue;
+      QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
+      QCOMPARE(fresh.status(), QSettings::NoError);
+      QCOMPARE(fresh.value(Setting::kFileCnt).toString(), QStringLiteral("2000"));
+      const QString round = fresh.value(Setting::kLastNum).toString();
+      fresh.beginGroup(QStringLiteral("Files"));
+      QCOMPARE(fresh.childKeys().size(), 2000);
+      QCOMPARE(fresh.value(QStringLiteral("2000")).toString(),
+               QStringLiteral("/movies/round %1/2000.avi").arg(round));
+    }
+    QVERIFY(QFile::exists(temp.MovieFile()));
+  }
+
+  void damagedFileIsSetAside_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("random bytes") << 0;
+    QTest::newRow("cut inside a character") << 1;
+    QTest::newRow("folder in its place") << 2;
+    QTest::newRow("link to itself (unreadable)") << 3;
+    QTest::newRow("no permission") << 4;
+  }
+
+  void damagedFileIsSetAside() {
+    QFETCH(int, kind);
+    TempSettings temp;
+    QDir().mkpath(temp.ConfigHome() + QStringLiteral("/Velmora"));
+    const QString path = temp.MovieFile();
+    QByteArray original;
+    switch (kind) {
+      case 0:
+        for (int i = 0; i < 4096; ++i) original.append(static_cast<char>((i * 7919 + 13) % 256));
+        break;
+      case 1:
+        original = QStringLiteral("[General]\nFileCnt=1\n[Files]\n1=/映画").toUtf8();
+        original.chop(1);
+        break;
+      case 2:
+        QVERIFY(QDir().mkpath(path));
+        break;
+      case 3:
+        QVERIFY(QFile::link(path, path));
+        break;
+      case 4:
+        if (::geteuid() == 0) QSKIP("root reads any file");
+        original = "[General]\nSize=2\n";
+        break;
+    }
+    if (!original.isEmpty()) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(original);
+      file.close();
+      if (kind == 4) file.setPermissions(QFileDevice::Permissions());
+    }
+
+    QCOMPARE(ReadRegString(kMovie, Setting::kFileCnt), QStringLiteral("Error"));
+    const QStringList aside = DamagedCopies(temp);
+    QCOMPARE(aside.size(), 1);
+    if (!original.isEmpty() && kind != 4) {
+      QFile kept(temp.ConfigHome() + QStringLiteral("/Velmora/") + aside.first());
+      QVERIFY(kept.open(QIODevice::ReadOnly));
+      QCOMPARE(kept.readAll(), original);
+    }
+    // The store works on from defaults and writes a fresh file.
+    WriteRegInt(kMovie, Setting::kSize, 4);
+    FlushRegistry();
+    QSettings fresh(path, QSettings::IniFormat);
+    QCOMPARE(fresh.value(Setting::kSize).toString(), QStringLiteral("4"));
+  }
+
+  void healthyFileIsKept() {
+    TempSettings temp;
+    QDir().mkpath(temp.ConfigHome() + QStringLiteral("/Velmora"));
+    QFile file(temp.MovieFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nSize=2\n\n[Files]\n1=/x y.avi\n");
+    file.close();
+    QCOMPARE(ReadRegInt(kMovie, Setting::kSize), 2);
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("/x y.avi"));
+    QVERIFY(DamagedCopies(temp).isEmpty());
+  }
+};
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet("VELMORA_TEST_WRITER")) return RunWriter();
+  SettingsStoreTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SettingsStore.moc"

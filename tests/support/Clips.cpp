@@ -1,0 +1,9 @@
+#include "support/Clips.h"
+
+#include <QtGlobal>
+
+QString ClipPath(const QString& name) {
+  return qEnvironmentVariable("VELMORA_CLIPS") + QLatin1Char('/') + name;
+}
+
+QString ProgramPath() { return qEnvironmentVariable("VELMORA_BINARY"); }

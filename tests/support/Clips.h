@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Clips made by tests/clips/make_clips.sh before the tests run (folder in VELMORA_CLIPS).
+QString ClipPath(const QString& name);
+
+// The built program, for tests that run it as a process.
+QString ProgramPath();

@@ -1,0 +1,15 @@
+#include "support/TempSettings.h"
+
+TempSettings::TempSettings()
+    : previous_(qgetenv("XDG_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+  qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
+}
+
+TempSettings::~TempSettings() {
+  if (hadPrevious_)
+    qputenv("XDG_CONFIG_HOME", previous_);
+  else
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString TempSettings::MovieFile() const { return dir_.path() + QStringLiteral("/Velmora/Movie.conf"); }
