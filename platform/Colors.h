@@ -37,7 +37,9 @@ constexpr TColor RGB(int red, int green, int blue) {
   return static_cast<TColor>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
 }
 
-constexpr bool IsSystem(TColor color) { return (color & kSystemBit) != 0; }
+constexpr bool IsSystem(TColor color) {
+  return (color & kSystemBit) != 0;
+}
 
 // The colour as Qt sees it; system colours come from the palette (the application's by default).
 QColor ToQColor(TColor color, const QPalette& palette);

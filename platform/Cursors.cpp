@@ -11,11 +11,17 @@ std::map<int, QCursor>& Table() {
 }
 }  // namespace
 
-void Register(int number, const QCursor& cursor) { Table()[number] = cursor; }
+void Register(int number, const QCursor& cursor) {
+  Table()[number] = cursor;
+}
 
 QCursor At(int number) {
   const auto found = Table().find(number);
   return found == Table().end() ? QCursor(Qt::ArrowCursor) : found->second;
+}
+
+void Clear() {
+  Table().clear();
 }
 
 }  // namespace Cursors

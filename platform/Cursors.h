@@ -11,5 +11,7 @@ inline constexpr int kHand = 1;
 void Register(int number, const QCursor& cursor);
 // The registered cursor, or the arrow when none is registered under that number.
 QCursor At(int number);
+// Forgets every cursor (at shutdown, while the application object still exists).
+void Clear();
 
 }  // namespace Cursors

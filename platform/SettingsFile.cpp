@@ -44,7 +44,9 @@ TSettingsFile::TSettingsFile(const QString& path) : path_(path) {
   QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
 }
 
-TSettingsFile::~TSettingsFile() { Flush(); }
+TSettingsFile::~TSettingsFile() {
+  Flush();
+}
 
 void TSettingsFile::SetAsideIfDamaged() {
   if (!LooksDamaged(path_)) return;
@@ -52,8 +54,7 @@ void TSettingsFile::SetAsideIfDamaged() {
       path_ + QStringLiteral(".damaged-") +
       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
   const bool moved = QDir().rename(path_, aside);
-  std::fprintf(stderr, "velmora-movie: settings file %s is damaged; %s\n",
-               qUtf8Printable(path_),
+  std::fprintf(stderr, "velmora-movie: settings file %s is damaged; %s\n", qUtf8Printable(path_),
                moved ? qUtf8Printable(QStringLiteral("kept as ") + aside)
                      : "it could not be moved aside; settings will not be saved");
 }
@@ -81,5 +82,6 @@ TSettingsFile& SettingsFileAt(const QString& path) {
 }
 
 void FlushAllSettingsFiles() {
-  for (auto& [path, file] : OpenFiles()) file->Flush();
+  for (auto& [path, file] : OpenFiles())
+    file->Flush();
 }

@@ -1,1 +1,48 @@
-int main() { return 0; }
+// Program entry: options, start-up and shutdown order.
+#include "movie/Movie.h"
+#include "platform/Cursors.h"
+#include "platform/ShutdownSignals.h"
+#include "shell/CommandLine.h"
+#include "shell/VelRegi.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  const TCommandLine command = ParseCommandLine(arguments);
+  if (command.action == TCommandLine::ShowHelp) {
+    std::fputs(qUtf8Printable(UsageText()), stdout);
+    return 0;
+  }
+  if (command.action == TCommandLine::ShowVersion) {
+    std::printf("velmora-movie %s\n", VELMORA_VERSION);
+    return 0;
+  }
+
+  // Qt sees no arguments of ours: a movie named like a Qt option still plays.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  app.setApplicationName(QStringLiteral("velmora-movie"));
+  app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
+  app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
+  app.setQuitOnLastWindowClosed(false);
+
+  auto movie = std::make_unique<TMovieForm>(command.params);
+  QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
+  OnShutdownSignal([&movie] { movie->close(); });
+
+  movie->show();
+  const int status = app.exec();
+
+  // Windows go in the reverse order of their creation; then everything written reaches disk.
+  movie.reset();
+  FlushRegistry();
+  Cursors::Clear();
+  return status;
+}

@@ -44,7 +44,9 @@ QString Key(const SectionPlace& place, const QString& name) {
 
 }  // namespace
 
-QString RegSectionFile(const QString& section) { return Locate(section).file; }
+QString RegSectionFile(const QString& section) {
+  return Locate(section).file;
+}
 
 QString ReadRegString(const QString& section, const QString& name) {
   const SectionPlace place = Locate(section);
@@ -85,7 +87,9 @@ void EraseRegSection(const QString& section) {
   file.MarkDirty();
 }
 
-void FlushRegistry() { FlushAllSettingsFiles(); }
+void FlushRegistry() {
+  FlushAllSettingsFiles();
+}
 
 int ReadRegInt(const QString& section, const QString& name) {
   bool ok = false;

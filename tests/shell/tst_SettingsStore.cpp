@@ -11,8 +11,8 @@
 #include <QSettings>
 #include <QTest>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -29,7 +29,8 @@ int RunWriter() {
   for (int round = 1;; ++round) {
     EraseRegSection(kFiles);
     for (int i = 1; i <= 2000; ++i)
-      WriteRegString(kFiles, QString::number(i), QStringLiteral("/movies/round %1/%2.avi").arg(round).arg(i));
+      WriteRegString(kFiles, QString::number(i),
+                     QStringLiteral("/movies/round %1/%2.avi").arg(round).arg(i));
     WriteRegInt(kMovie, Setting::kFileCnt, 2000);
     WriteRegInt(kMovie, Setting::kLastNum, round);
     FlushRegistry();
@@ -61,13 +62,15 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(ReadRegInt(kMovie, Setting::kSize), -3);
     WriteRegString(kMovie, Setting::kTop, QStringLiteral("12x"));
     QCOMPARE(ReadRegInt(kMovie, Setting::kTop), 0);
-    for (const auto& [text, flag] : {std::pair{"1", true}, {"0", false}, {"true", false}, {" 1", false}}) {
+    for (const auto& [text, flag] :
+         {std::pair{"1", true}, {"0", false}, {"true", false}, {" 1", false}}) {
       WriteRegString(kMovie, Setting::kRandom, QString::fromLatin1(text));
       QCOMPARE(ReadRegFlag(kMovie, Setting::kRandom), flag);
     }
 
     // Erasing Files, nested subsections included, leaves the Movie values alone.
-    WriteRegString(kFiles + QStringLiteral("\\Deeper\\Still"), QStringLiteral("x"), QStringLiteral("y"));
+    WriteRegString(kFiles + QStringLiteral("\\Deeper\\Still"), QStringLiteral("x"),
+                   QStringLiteral("y"));
     EraseRegSection(kFiles);
     QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("Error"));
     QCOMPARE(ReadRegString(kFiles + QStringLiteral("\\Deeper\\Still"), QStringLiteral("x")),
@@ -85,7 +88,8 @@ class SettingsStoreTest : public QObject {
 
     // Paths outside \Software\<org>\<app> hold nothing and cannot reach outside the folder.
     WriteRegString(QStringLiteral("\\Software\\..\\x"), QStringLiteral("a"), QStringLiteral("b"));
-    QCOMPARE(ReadRegString(QStringLiteral("\\Software\\..\\x"), QStringLiteral("a")), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(QStringLiteral("\\Software\\..\\x"), QStringLiteral("a")),
+             QStringLiteral("Error"));
     QCOMPARE(RegSectionFile(QStringLiteral("\\Software\\Velmora")), QString());
   }
 
@@ -137,7 +141,8 @@ class SettingsStoreTest : public QObject {
 
   void burstIsOneFileWrite() {
     TempSettings temp;
-    for (int i = 1; i <= 1000; ++i) WriteRegString(kFiles, QString::number(i), QStringLiteral("/m.avi"));
+    for (int i = 1; i <= 1000; ++i)
+      WriteRegString(kFiles, QString::number(i), QStringLiteral("/m.avi"));
     // Nothing reaches the file until the event loop runs once...
     QVERIFY(!QFile::exists(temp.MovieFile()));
     QCoreApplication::processEvents();
@@ -189,7 +194,8 @@ class SettingsStoreTest : public QObject {
     QByteArray original;
     switch (kind) {
       case 0:
-        for (int i = 0; i < 4096; ++i) original.append(static_cast<char>((i * 7919 + 13) % 256));
+        for (int i = 0; i < 4096; ++i)
+          original.append(static_cast<char>((i * 7919 + 13) % 256));
         break;
       case 1:
         original = QStringLiteral("[General]\nFileCnt=1\n[Files]\n1=/映画").toUtf8();

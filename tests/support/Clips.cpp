@@ -6,4 +6,6 @@ QString ClipPath(const QString& name) {
   return qEnvironmentVariable("VELMORA_CLIPS") + QLatin1Char('/') + name;
 }
 
-QString ProgramPath() { return qEnvironmentVariable("VELMORA_BINARY"); }
+QString ProgramPath() {
+  return qEnvironmentVariable("VELMORA_BINARY");
+}

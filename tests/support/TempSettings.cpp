@@ -1,7 +1,8 @@
 #include "support/TempSettings.h"
 
 TempSettings::TempSettings()
-    : previous_(qgetenv("XDG_CONFIG_HOME")), hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+    : previous_(qgetenv("XDG_CONFIG_HOME")),
+      hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
   qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8());
 }
 
@@ -12,4 +13,6 @@ TempSettings::~TempSettings() {
     qunsetenv("XDG_CONFIG_HOME");
 }
 
-QString TempSettings::MovieFile() const { return dir_.path() + QStringLiteral("/Velmora/Movie.conf"); }
+QString TempSettings::MovieFile() const {
+  return dir_.path() + QStringLiteral("/Velmora/Movie.conf");
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/MediaDevice.h"
+#include "shell/VelForm.h"
+
+#include <QList>
+#include <QSize>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class TSkeleton;
+class TVideoPlayer;
+
+// The movie window, the program's main window: a borderless black window whose panel shows the
+// movie. Its 100 ms timer drives playback; its popup menu and keys carry the playback commands
+// and the display modes.
+class TMovieForm final : public TVelmoraForm {
+  Q_OBJECT
+ public:
+  // params: the command line after the options; the first one is a movie to play once.
+  // device: the media device for the player; libmpv when none is given.
+  explicit TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device = nullptr);
+  ~TMovieForm() override;
+
+  QWidget* Panel1 = nullptr;
+  QLabel* Image1 = nullptr;
+  TVideoPlayer* Vp1 = nullptr;
+  QTimer* Timer1 = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* PlaylistMI = nullptr;
+  QAction* HelpMI = nullptr;
+  QMenu* PlaybackMI = nullptr;
+  QAction* N1 = nullptr;
+  QAction* N2 = nullptr;
+  QAction* BlackBackgroundMI = nullptr;
+  QAction* FullScreenMI = nullptr;
+  QAction* StayOnTopMI = nullptr;
+  QAction* StepMI = nullptr;
+  QAction* BackMI = nullptr;
+  QAction* NextMI = nullptr;
+  QAction* PrevMI = nullptr;
+  QAction* PauseMI = nullptr;
+  QAction* N3 = nullptr;
+  QAction* ExitMI = nullptr;
+  TSkeleton* Skeleton = nullptr;
+
+  // Window state. Playback: PlayState 0 fetch the next file at the next tick, 1 playing,
+  // 2 open and held, 3 held and the next file is to be opened without playing.
+  bool CursorShown = true;
+  bool IgnoreMouseDown = false;
+  bool CommandLineMode = false;
+  bool Started = false;
+  bool Dragging = false;
+  int FullScreenLeft = 0;
+  int FullScreenTop = 0;
+  int DragX = 0;
+  int DragY = 0;
+  int SizeStep = 0;
+  bool HasPendingFile = false;
+  QString PendingFile;
+  std::uint8_t PlayState = 0;
+
+  // Playback controller.
+  void Timer1Timer();
+  void StepMIClick();
+  void BackMIClick();
+  void NextMIClick();
+  void PrevMIClick();
+  void PauseMIClick();
+  void WMDropFiles(const QList<QUrl>& urls);
+  // The next playlist entry's path; empty when the playlist has none.
+  QString PlaylistStep();
+
+  // Display.
+  void ChangeSize(int delta);
+  void PlaceWindow(int left, int top);
+  // The size of the screen the window's geometry is computed for (the primary screen's).
+  QSize ScreenSize() const;
+  // Tests fix the screen size here.
+  std::function<QSize()> ScreenSizeSource;
+
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void ExitMIClick();
+
+ Q_SIGNALS:
+  // The window was closed: the program ends.
+  void Closed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void CreateParts(std::unique_ptr<TMediaDevice> device);
+  void CreateMenu();
+  QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
+                      void (TMovieForm::*handler)());
+  // Runs a player command, swallowing the player's errors.
+  template <typename Command>
+  void Guarded(Command command);
+
+  QStringList Params;
+  bool shown_ = false;
+};

@@ -1,0 +1,171 @@
+// The movie window's parts, popup menu, creation, showing and closing.
+#include "movie/Movie.h"
+
+#include "movie/Skeleton.h"
+#include "movie/VideoPlayer.h"
+#include "platform/Cursors.h"
+#include "platform/Random.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
+#include <QTimer>
+
+TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
+    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint), Params(std::move(params)) {
+  CreateParts(std::move(device));
+  CreateMenu();
+  FormCreate();
+}
+
+TMovieForm::~TMovieForm() {
+  Timer1->stop();
+  FormDestroy();
+}
+
+void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
+  setWindowTitle(QStringLiteral(" Velmora Movie !"));
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+  setFocusPolicy(Qt::StrongFocus);
+
+  Panel1 = new QWidget(this);
+  Panel1->setGeometry(0, 0, 320, 240);
+  Panel1->setAutoFillBackground(true);
+
+  Image1 = new QLabel(Panel1);
+  Image1->setPixmap(QPixmap(QStringLiteral(":/movie/still.png")));
+  Image1->setScaledContents(true);
+  Image1->setGeometry(0, 0, 320, 240);
+  Image1->hide();
+
+  Vp1 = device ? new TVideoPlayer(std::move(device), Panel1) : new TVideoPlayer(Panel1);
+
+  Skeleton = new TSkeleton(Panel1);
+  Skeleton->setGeometry(0, 0, 313, 241);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(100);
+  connect(Timer1, &QTimer::timeout, this, &TMovieForm::Timer1Timer);
+  // The end of a movie is also reported by the player: run the tick at once instead of waiting.
+  connect(Vp1, &TMediaPlayer::Ended, this, &TMovieForm::Timer1Timer);
+}
+
+QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
+                                void (TMovieForm::*handler)()) {
+  QAction* action = menu->addAction(caption);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  if (handler) connect(action, &QAction::triggered, this, handler);
+  // Shortcuts act while the window has the keyboard, also with the menu closed.
+  addAction(action);
+  return action;
+}
+
+void TMovieForm::CreateMenu() {
+  PopupMenu1 = new QMenu(this);
+  PlaylistMI = AddCommand(PopupMenu1, QStringLiteral("Playlist..."),
+                          QKeySequence(Qt::CTRL | Qt::Key_P), nullptr);
+  HelpMI = AddCommand(PopupMenu1, QStringLiteral("Help..."), QKeySequence(Qt::Key_F1), nullptr);
+  N1 = PopupMenu1->addSeparator();
+  PlaybackMI = PopupMenu1->addMenu(QStringLiteral("Playback"));
+  StepMI = AddCommand(PlaybackMI, QStringLiteral("Step"), {}, &TMovieForm::StepMIClick);
+  BackMI = AddCommand(PlaybackMI, QStringLiteral("Back"), {}, &TMovieForm::BackMIClick);
+  NextMI = AddCommand(PlaybackMI, QStringLiteral("Next"), {}, &TMovieForm::NextMIClick);
+  PrevMI = AddCommand(PlaybackMI, QStringLiteral("Prev"), {}, &TMovieForm::PrevMIClick);
+  PauseMI = AddCommand(PlaybackMI, QStringLiteral("Pause"), {}, &TMovieForm::PauseMIClick);
+  N2 = PopupMenu1->addSeparator();
+  BlackBackgroundMI = AddCommand(PopupMenu1, QStringLiteral("Black Background"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_B), nullptr);
+  FullScreenMI = AddCommand(PopupMenu1, QStringLiteral("Full Screen"),
+                            QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
+  StayOnTopMI = AddCommand(PopupMenu1, QStringLiteral("Stay on Top"),
+                           QKeySequence(Qt::CTRL | Qt::Key_T), nullptr);
+  for (QAction* mode : {BlackBackgroundMI, FullScreenMI, StayOnTopMI})
+    mode->setCheckable(true);
+  N3 = PopupMenu1->addSeparator();
+  ExitMI = AddCommand(PopupMenu1, QStringLiteral("Exit"), {}, &TMovieForm::ExitMIClick);
+}
+
+void TMovieForm::FormCreate() {
+  SetRegSection(Setting::kMovieSectionName);
+  DragMove = false;
+  GeometryMode = 0;
+  TrackBounds = false;
+  TVelmoraForm::FormCreate();
+
+  resize(0, 0);
+  Panel1->resize(0, 0);
+
+  Cursors::Register(Cursors::kHand, QCursor(QPixmap(QStringLiteral(":/movie/hand.png")), 12, 4));
+
+  PlayState = 0;
+  HasPendingFile = false;
+  Started = false;
+  Dragging = false;
+  IgnoreMouseDown = false;
+  CursorShown = true;
+
+  StepMI->setShortcut(QKeySequence(Qt::Key_Up));
+  BackMI->setShortcut(QKeySequence(Qt::Key_Down));
+  NextMI->setShortcut(QKeySequence(Qt::Key_Right));
+  PrevMI->setShortcut(QKeySequence(Qt::Key_Left));
+  PauseMI->setShortcut(QKeySequence(Qt::Key_Space));
+
+  SizeStep = ReadRegInt(RegSection(), Setting::kSize);
+  PlaceWindow(ReadRegInt(RegSection(), Setting::kLeft), ReadRegInt(RegSection(), Setting::kTop));
+
+  Random::Seed();
+  Timer1->start();
+}
+
+void TMovieForm::showEvent(QShowEvent* event) {
+  TVelmoraForm::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+void TMovieForm::FormShow() {
+  setAcceptDrops(true);
+}
+
+void TMovieForm::FormClose() {
+  WriteRegInt(RegSection(), Setting::kTop, y());
+  WriteRegInt(RegSection(), Setting::kLeft, x());
+  WriteRegInt(RegSection(), Setting::kSize, SizeStep);
+  resize(width(), 0);
+}
+
+void TMovieForm::closeEvent(QCloseEvent* event) {
+  Timer1->stop();
+  FormClose();
+  event->accept();
+  Q_EMIT Closed();
+}
+
+void TMovieForm::ExitMIClick() {
+  close();
+}
+
+void TMovieForm::contextMenuEvent(QContextMenuEvent* event) {
+  PopupMenu1->popup(event->globalPos());
+}
+
+void TMovieForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMovieForm::dropEvent(QDropEvent* event) {
+  WMDropFiles(event->mimeData()->urls());
+  event->acceptProposedAction();
+}

@@ -1,0 +1,137 @@
+#include "platform/MediaPlayer.h"
+
+#include <algorithm>
+
+TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
+    : QWidget(parent), device_(std::move(device)) {
+  device_->OnEnded = [this] { Q_EMIT Ended(); };
+  if (QWidget* surface = device_->Surface()) {
+    surface->hide();
+    surface->setParent(this);
+  }
+}
+
+TMediaPlayer::~TMediaPlayer() {
+  // The surface may sit in another widget by now; the device owns and deletes it.
+  device_->OnEnded = nullptr;
+}
+
+void TMediaPlayer::RequireOpen() const {
+  if (!opened_) throw EMCIDeviceError("no media device is open");
+}
+
+void TMediaPlayer::Open() {
+  Close();
+  if (!device_->Load(FileName)) throw EMCIDeviceError("the file could not be opened");
+  opened_ = true;
+  ++deviceId_;
+  if (deviceId_ <= 0) deviceId_ = 1;
+  state_ = mpStopped;
+  stepLength_ = device_->LengthMs() / 10;
+  if (device_->HasVideo()) SetDisplay(display_);
+}
+
+void TMediaPlayer::Close() {
+  if (!opened_) return;
+  opened_ = false;
+  state_ = mpNotReady;
+  stepLength_ = 0;
+  // The picture goes out of sight but keeps its last frame for the next movie to replace.
+  if (QWidget* surface = device_->Surface()) surface->hide();
+}
+
+int TMediaPlayer::GetMode() {
+  if (!opened_) return mpNotReady;
+  if (state_ == mpPlaying && device_->AtEnd()) state_ = mpStopped;
+  return state_;
+}
+
+int TMediaPlayer::Position() {
+  if (!opened_) return 0;
+  return std::clamp(device_->PositionMs(), 0, std::max(0, device_->LengthMs()));
+}
+
+int TMediaPlayer::Length() {
+  RequireOpen();
+  return device_->LengthMs();
+}
+
+void TMediaPlayer::Seek(int position) {
+  RequireOpen();
+  device_->SetPaused(true);
+  device_->SeekMs(std::clamp(position, 0, std::max(0, device_->LengthMs())));
+  state_ = mpStopped;
+}
+
+void TMediaPlayer::RewindAtEnd() {
+  if (AutoRewind && (device_->AtEnd() || Position() >= device_->LengthMs())) device_->SeekMs(0);
+}
+
+void TMediaPlayer::Play() {
+  RequireOpen();
+  RewindAtEnd();
+  device_->SetPaused(false);
+  state_ = mpPlaying;
+}
+
+void TMediaPlayer::Pause() {
+  RequireOpen();
+  switch (GetMode()) {
+    case mpPlaying:
+      device_->SetPaused(true);
+      state_ = mpPaused;
+      break;
+    case mpPaused:
+      Play();
+      break;
+    default:
+      break;
+  }
+}
+
+void TMediaPlayer::Step() {
+  RequireOpen();
+  if (!device_->HasVideo()) return;
+  RewindAtEnd();
+  const int target = std::min(Position() + stepLength_, device_->LengthMs());
+  device_->SetPaused(true);
+  device_->SeekMs(target);
+  state_ = mpStopped;
+}
+
+void TMediaPlayer::Back() {
+  RequireOpen();
+  if (!device_->HasVideo()) return;
+  const int target = std::max(Position() - stepLength_, 0);
+  device_->SetPaused(true);
+  device_->SeekMs(target);
+  state_ = mpStopped;
+}
+
+void TMediaPlayer::SetDisplay(QWidget* display) {
+  display_ = display;
+  if (!opened_ || !device_->HasVideo()) return;
+  ShowSurface();
+}
+
+void TMediaPlayer::ShowSurface() {
+  QWidget* surface = device_->Surface();
+  if (!surface) return;
+  QWidget* target = display_ ? display_ : this;
+  if (surface->parentWidget() != target) surface->setParent(target);
+  surface->show();
+}
+
+void TMediaPlayer::SetDisplayRect(const QRect& rect) {
+  if (!opened_ || !device_->HasVideo()) return;
+  QWidget* surface = device_->Surface();
+  if (!surface) return;
+  QRect placed = rect;
+  if (rect.width() == 0 && rect.height() == 0) placed.setSize(device_->VideoSize());
+  surface->setGeometry(placed);
+}
+
+void TMediaPlayer::GetDisplayRect(QRect& rect) const {
+  if (!opened_ || !device_->HasVideo()) return;
+  if (const QWidget* surface = device_->Surface()) rect = surface->geometry();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/MediaDevice.h"
+
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <stdexcept>
+
+// Raised by the player's operations that need an open device when none is open.
+class EMCIDeviceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The media player control: an invisible widget that opens one movie at a time on a media device
+// and plays, pauses, steps and seeks it. Times are milliseconds.
+//
+// Mode: 0 nothing open, 1 stopped (also after open, after a seek or a step, and at the end of the
+// movie, which stays open there), 2 playing, 5 paused.
+class TMediaPlayer : public QWidget {
+  Q_OBJECT
+ public:
+  enum Mode { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpPaused = 5 };
+
+  TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);
+  ~TMediaPlayer() override;
+
+  QString FileName;
+  // Play and Step from the very end first go back to the start.
+  bool AutoRewind = true;
+
+  // Closes the open movie, then opens FileName. Raises EMCIDeviceError when it cannot, and then
+  // leaves nothing open.
+  void Open();
+  void Close();
+
+  int GetMode();
+  int Position();
+  int Length();             // raises
+  void Seek(int position);  // raises; leaves the movie stopped there
+  void Play();              // raises
+  void Pause();             // raises; pauses a playing movie, resumes a paused one
+  void Step();              // raises; forward one step length, needs video
+  void Back();              // raises; back one step length, needs video
+
+  // A tenth of the movie's length, taken at open.
+  int StepLength() const { return stepLength_; }
+  // Non-zero while a movie is open.
+  int DeviceID() const { return opened_ ? deviceId_ : 0; }
+  bool HasVideo() const { return opened_ && device_->HasVideo(); }
+
+  // The window the picture is drawn into (none: it is not shown).
+  QWidget* Display() const { return display_; }
+  void SetDisplay(QWidget* display);
+  // Where the picture goes inside the display window (left, top, width, height); width and
+  // height 0 mean the picture's own size. Only with a movie with video open.
+  void SetDisplayRect(const QRect& rect);
+  // The picture's rectangle; with no movie with video open, the caller's rectangle is left as is.
+  void GetDisplayRect(QRect& rect) const;
+
+  TMediaDevice& Device() { return *device_; }
+
+ Q_SIGNALS:
+  // A playing movie reached its end (also seen as mode 1 at the next look).
+  void Ended();
+
+ private:
+  void RequireOpen() const;
+  void RewindAtEnd();
+  void ShowSurface();
+
+  std::unique_ptr<TMediaDevice> device_;
+  QWidget* display_ = nullptr;
+  bool opened_ = false;
+  int deviceId_ = 0;
+  int stepLength_ = 0;
+  Mode state_ = mpNotReady;
+};

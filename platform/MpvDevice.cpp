@@ -1,0 +1,257 @@
+#include "platform/MpvDevice.h"
+
+#include "platform/FileCheck.h"
+#include "platform/MpvNames.h"
+#include "platform/MpvRenderer.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+// How long Load waits for libmpv to report a file loaded or failed.
+constexpr int kLoadTimeoutMs = 4000;
+// How long the existence check may take (a dead mount answers never).
+constexpr std::chrono::milliseconds kProbeTimeout{1500};
+constexpr uint64_t kEofReply = 1;
+
+void SetOption(mpv_handle* handle, const char* name, const char* value) {
+  mpv_set_option_string(handle, name, value);
+}
+
+// One line on stderr per failed file, as the program's only report.
+void Report(const QString& path, const char* what) {
+  std::fprintf(stderr, "velmora-movie: %s: %s\n", qUtf8Printable(path), what);
+}
+
+}  // namespace
+
+TMpvDevice::TMpvDevice() {
+  // libmpv parses numbers with the C library and insists on the "C" numeric locale.
+  std::setlocale(LC_NUMERIC, "C");
+  handle_ = mpv_create();
+  if (!handle_) return;
+  SetOption(handle_, Mpv::kConfig, "no");
+  SetOption(handle_, Mpv::kTerminal, "no");
+  SetOption(handle_, Mpv::kInputDefaultBindings, "no");
+  SetOption(handle_, Mpv::kInputVoKeyboard, "no");
+  SetOption(handle_, Mpv::kOsc, "no");
+  SetOption(handle_, Mpv::kOsdLevel, "0");
+  SetOption(handle_, Mpv::kLoadScripts, "no");
+  SetOption(handle_, Mpv::kYtdl, "no");
+  SetOption(handle_, Mpv::kVo, "libmpv");
+  SetOption(handle_, Mpv::kHwdec, "auto-safe");
+  SetOption(handle_, Mpv::kKeepOpen, "yes");
+  SetOption(handle_, Mpv::kForceWindow, "yes");
+  SetOption(handle_, Mpv::kIdle, "yes");
+  SetOption(handle_, Mpv::kAudioDisplay, "no");
+  // Exact steps in MPEG program streams need the demuxer to start a little earlier.
+  SetOption(handle_, Mpv::kHrSeekDemuxerOffset, "1");
+  SetOption(handle_, Mpv::kPause, "yes");
+  const QByteArray ao = qgetenv("VELMORA_AO");
+  if (!ao.isEmpty()) SetOption(handle_, Mpv::kAo, ao.constData());
+  if (mpv_initialize(handle_) < 0) {
+    mpv_terminate_destroy(handle_);
+    handle_ = nullptr;
+    return;
+  }
+  // The render context must exist before any video starts, or libmpv opens its own window.
+  renderer_ = std::make_unique<TMpvRenderer>(handle_);
+  mpv_observe_property(handle_, kEofReply, Mpv::kEofReached, MPV_FORMAT_FLAG);
+  mpv_set_wakeup_callback(
+      handle_,
+      [](void* self) {
+        auto* device = static_cast<TMpvDevice*>(self);
+        QMetaObject::invokeMethod(
+            &device->wakeRelay_, [device] { device->DrainEvents(); }, Qt::QueuedConnection);
+      },
+      this);
+}
+
+TMpvDevice::~TMpvDevice() {
+  if (!handle_) return;
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  // The render context goes before the player core, as libmpv requires.
+  renderer_.reset();
+  mpv_terminate_destroy(handle_);
+}
+
+QWidget* TMpvDevice::Surface() {
+  return renderer_ ? renderer_->Surface() : nullptr;
+}
+
+bool TMpvDevice::Load(const QString& path) {
+  loaded_ = false;
+  hasVideo_ = false;
+  videoSize_ = QSize();
+  eofReached_ = false;
+  if (!handle_ || !renderer_ || !renderer_->IsValid()) return false;
+  // Only regular files: a FIFO would block the reader, a dead mount would never answer.
+  if (!IsRegularFileWithin(path, kProbeTimeout)) {
+    Unload();
+    return false;
+  }
+  SetPaused(true);
+  const QByteArray native = QFile::encodeName(path);
+  const char* args[] = {Mpv::kLoadFile, native.constData(), "replace", nullptr};
+  mpv_node result{};
+  if (mpv_command_ret(handle_, args, &result) < 0) {
+    Unload();
+    return false;
+  }
+  int64_t entry = -1;
+  if (result.format == MPV_FORMAT_NODE_MAP) {
+    for (int i = 0; i < result.u.list->num; ++i) {
+      if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id" &&
+          result.u.list->values[i].format == MPV_FORMAT_INT64)
+        entry = result.u.list->values[i].u.int64;
+    }
+  }
+  mpv_free_node_contents(&result);
+
+  // Wait here, bounded, for this entry's outcome. Events of the file being replaced are
+  // handled as usual on the way.
+  QElapsedTimer clock;
+  clock.start();
+  bool started = entry < 0;
+  for (;;) {
+    const qint64 left = kLoadTimeoutMs - clock.elapsed();
+    if (left <= 0) {
+      Report(path, "timed out while opening");
+      Unload();
+      return false;
+    }
+    const mpv_event* event = mpv_wait_event(handle_, static_cast<double>(left) / 1000.0);
+    if (event->event_id == MPV_EVENT_START_FILE &&
+        static_cast<const mpv_event_start_file*>(event->data)->playlist_entry_id == entry)
+      started = true;
+    if (event->event_id == MPV_EVENT_FILE_LOADED && started) {
+      loaded_ = true;
+      ReadTracks();
+      return true;
+    }
+    if (event->event_id == MPV_EVENT_END_FILE) {
+      const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+      if (entry < 0 || end->playlist_entry_id == entry) {
+        Report(path, end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
+                                                              : "could not be opened");
+        return false;
+      }
+    }
+    Handle(*event);
+  }
+}
+
+void TMpvDevice::Unload() {
+  loaded_ = false;
+  hasVideo_ = false;
+  videoSize_ = QSize();
+  eofReached_ = false;
+  if (!handle_) return;
+  const char* args[] = {Mpv::kStop, nullptr};
+  mpv_command_async(handle_, 0, args);
+}
+
+void TMpvDevice::ReadTracks() {
+  mpv_node tracks{};
+  if (mpv_get_property(handle_, Mpv::kTrackList, MPV_FORMAT_NODE, &tracks) < 0) return;
+  if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+    for (int i = 0; i < tracks.u.list->num && !hasVideo_; ++i) {
+      const mpv_node& track = tracks.u.list->values[i];
+      if (track.format != MPV_FORMAT_NODE_MAP) continue;
+      bool video = false;
+      bool picture = false;
+      int width = 0;
+      int height = 0;
+      for (int k = 0; k < track.u.list->num; ++k) {
+        const std::string_view key = track.u.list->keys[k];
+        const mpv_node& value = track.u.list->values[k];
+        if (key == "type" && value.format == MPV_FORMAT_STRING)
+          video = std::string_view(value.u.string) == "video";
+        else if ((key == "albumart" || key == "image") && value.format == MPV_FORMAT_FLAG)
+          picture = picture || value.u.flag != 0;
+        else if (key == "demux-w" && value.format == MPV_FORMAT_INT64)
+          width = static_cast<int>(value.u.int64);
+        else if (key == "demux-h" && value.format == MPV_FORMAT_INT64)
+          height = static_cast<int>(value.u.int64);
+      }
+      if (video && !picture) {
+        hasVideo_ = true;
+        videoSize_ = QSize(width, height);
+      }
+    }
+  }
+  mpv_free_node_contents(&tracks);
+}
+
+double TMpvDevice::DoubleProperty(const char* name) const {
+  double value = 0;
+  if (!handle_ || mpv_get_property(handle_, name, MPV_FORMAT_DOUBLE, &value) < 0) return 0;
+  return std::isfinite(value) ? value : 0;
+}
+
+int TMpvDevice::LengthMs() {
+  return loaded_ ? static_cast<int>(std::lround(DoubleProperty(Mpv::kDuration) * 1000)) : 0;
+}
+
+int TMpvDevice::PositionMs() {
+  return loaded_ ? static_cast<int>(std::lround(DoubleProperty(Mpv::kTimePos) * 1000)) : 0;
+}
+
+bool TMpvDevice::AtEnd() {
+  if (!loaded_) return false;
+  int flag = 0;
+  mpv_get_property(handle_, Mpv::kEofReached, MPV_FORMAT_FLAG, &flag);
+  return flag != 0;
+}
+
+void TMpvDevice::SetPaused(bool paused) {
+  if (!handle_) return;
+  int flag = paused ? 1 : 0;
+  mpv_set_property(handle_, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvDevice::SeekMs(int position) {
+  if (!handle_ || !loaded_) return;
+  const QByteArray seconds = QByteArray::number(position / 1000.0, 'f', 3);
+  const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
+  mpv_command(handle_, args);
+  eofReached_ = false;
+}
+
+void TMpvDevice::SetSpeed(double speed) {
+  if (handle_) mpv_set_property(handle_, Mpv::kSpeed, MPV_FORMAT_DOUBLE, &speed);
+}
+
+void TMpvDevice::DrainEvents() {
+  if (!handle_) return;
+  for (;;) {
+    const mpv_event* event = mpv_wait_event(handle_, 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    Handle(*event);
+  }
+}
+
+void TMpvDevice::Handle(const mpv_event& event) {
+  if (event.event_id != MPV_EVENT_PROPERTY_CHANGE || event.reply_userdata != kEofReply) return;
+  const auto* property = static_cast<const mpv_event_property*>(event.data);
+  const bool reached = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+  const bool ended = reached && !eofReached_ && loaded_;
+  eofReached_ = reached;
+  // Reported through the event loop, never from inside a call of ours (Load waits on events).
+  if (ended && OnEnded) {
+    QMetaObject::invokeMethod(
+        &wakeRelay_,
+        [this] {
+          if (OnEnded) OnEnded();
+        },
+        Qt::QueuedConnection);
+  }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+// libmpv option, property and command names used by the program, in one place.
+namespace Mpv {
+
+// Options set before the player starts.
+inline constexpr const char* kConfig = "config";
+inline constexpr const char* kTerminal = "terminal";
+inline constexpr const char* kInputDefaultBindings = "input-default-bindings";
+inline constexpr const char* kInputVoKeyboard = "input-vo-keyboard";
+inline constexpr const char* kOsc = "osc";
+inline constexpr const char* kOsdLevel = "osd-level";
+inline constexpr const char* kLoadScripts = "load-scripts";
+inline constexpr const char* kYtdl = "ytdl";
+inline constexpr const char* kVo = "vo";
+inline constexpr const char* kAo = "ao";
+inline constexpr const char* kHwdec = "hwdec";
+inline constexpr const char* kKeepOpen = "keep-open";
+inline constexpr const char* kForceWindow = "force-window";
+inline constexpr const char* kIdle = "idle";
+inline constexpr const char* kAudioDisplay = "audio-display";
+inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
+
+// Properties read or set while playing.
+inline constexpr const char* kPause = "pause";
+inline constexpr const char* kDuration = "duration";
+inline constexpr const char* kTimePos = "time-pos";
+inline constexpr const char* kEofReached = "eof-reached";
+inline constexpr const char* kSpeed = "speed";
+inline constexpr const char* kTrackList = "track-list";
+
+// Commands.
+inline constexpr const char* kLoadFile = "loadfile";
+inline constexpr const char* kStop = "stop";
+inline constexpr const char* kSeek = "seek";
+
+}  // namespace Mpv

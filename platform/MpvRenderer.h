@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct mpv_handle;
+struct mpv_render_context;
+class TMpvRenderer;
+
+// The widget the picture appears in. It shows the last frame rendered until a new one arrives,
+// so the last picture of one movie stays up until the next movie's first frame.
+class TMpvSurface final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TMpvSurface(TMpvRenderer& renderer);
+
+  void ShowFrame(const QImage& frame);
+  // Frames shown so far; tests and benchmarks wait on it.
+  quint64 FramesShown() const { return framesShown_; }
+
+ Q_SIGNALS:
+  void FrameShown();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  TMpvRenderer& renderer_;
+  QImage frame_;
+  quint64 framesShown_ = 0;
+};
+
+// Draws libmpv's frames into memory images on a thread of its own, as libmpv asks of a render
+// thread: that thread calls nothing but the render functions, so the GUI thread may block on the
+// player (while a file loads) without starving the video output. Finished frames go to the
+// surface through the GUI thread's event loop.
+class TMpvRenderer final {
+ public:
+  explicit TMpvRenderer(mpv_handle* handle);
+  ~TMpvRenderer();
+  TMpvRenderer(const TMpvRenderer&) = delete;
+  TMpvRenderer& operator=(const TMpvRenderer&) = delete;
+
+  bool IsValid() const { return context_ != nullptr; }
+  TMpvSurface* Surface() const { return surface_; }
+  // The size frames are rendered at; a change renders the current frame again.
+  void SetTargetSize(QSize size);
+
+ private:
+  static void OnUpdate(void* self);
+  void Run();
+  void Wake();
+  void Publish(const QImage& frame);  // render thread
+  void Deliver();                     // GUI thread
+
+  mpv_render_context* context_ = nullptr;
+  QPointer<TMpvSurface> surface_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool pending_ = false;
+  QSize target_;
+  QImage latest_;
+  bool posted_ = false;
+  QObject relay_;  // lives on the GUI thread; frames reach the surface through its queue
+  std::thread thread_;
+};

@@ -1,0 +1,110 @@
+// Draws the movie window's artwork: the still picture, the hand cursor and the program icon.
+// Usage: velmora-movie-art <resources/movie folder>. The output is committed; run this only to
+// change a picture.
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QImage StillPicture() {
+  QImage image(320, 240, QImage::Format_RGB32);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient sky(0, 0, 0, 240);
+  sky.setColorAt(0, QColor(18, 18, 40));
+  sky.setColorAt(1, QColor(0, 0, 0));
+  p.fillRect(image.rect(), sky);
+
+  // A strip of film across the picture.
+  p.save();
+  p.translate(160, 92);
+  p.rotate(-8);
+  p.fillRect(QRect(-190, -34, 380, 68), QColor(30, 30, 30));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(132, 132, 198));
+  for (int x = -186; x < 190; x += 16) {
+    p.drawRoundedRect(QRectF(x, -30, 8, 7), 2, 2);
+    p.drawRoundedRect(QRectF(x, 23, 8, 7), 2, 2);
+  }
+  for (int i = 0; i < 5; ++i)
+    p.fillRect(QRect(-170 + i * 70, -18, 60, 36), QColor(60, 60, 110 + 20 * i));
+  p.restore();
+
+  QFont title(QStringLiteral("DejaVu Sans"));
+  title.setPixelSize(28);
+  title.setBold(true);
+  p.setFont(title);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 136, 320, 36), Qt::AlignCenter, QStringLiteral("Velmora Movie"));
+
+  QFont hint(QStringLiteral("DejaVu Sans"));
+  hint.setPixelSize(12);
+  p.setFont(hint);
+  p.setPen(QColor(200, 200, 230));
+  p.drawText(
+      QRect(10, 178, 300, 50), Qt::AlignCenter | Qt::TextWordWrap,
+      QStringLiteral("Right-click here and choose Playlist...\nto add movies or drop them in."));
+  return image;
+}
+
+QImage HandCursor() {
+  QImage image(32, 32, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  // A pointing hand whose index fingertip is at (12, 4).
+  QPainterPath hand;
+  hand.moveTo(10, 4);
+  hand.arcTo(QRectF(10, 2, 4, 4), 180, -180);
+  hand.lineTo(14, 13);
+  hand.lineTo(18, 12.5);
+  hand.lineTo(22, 13.5);
+  hand.lineTo(25, 15);
+  hand.lineTo(25, 23);
+  hand.lineTo(22, 28);
+  hand.lineTo(13, 28);
+  hand.lineTo(7, 20);
+  hand.lineTo(6, 17);
+  hand.lineTo(8, 16);
+  hand.lineTo(10, 18);
+  hand.closeSubpath();
+  p.setPen(QPen(Qt::black, 1.2));
+  p.setBrush(Qt::white);
+  p.drawPath(hand);
+  p.drawLine(QPointF(18, 13), QPointF(18, 18));
+  p.drawLine(QPointF(22, 14), QPointF(22, 19));
+  return image;
+}
+
+QImage Icon() {
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(20, 20, 30));
+  p.setPen(QPen(QColor(132, 132, 198), 2));
+  p.drawRoundedRect(QRectF(4, 10, 56, 44), 6, 6);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+  QPainterPath play;
+  play.moveTo(26, 22);
+  play.lineTo(44, 32);
+  play.lineTo(26, 42);
+  play.closeSubpath();
+  p.drawPath(play);
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+  const bool ok = StillPicture().save(folder + QStringLiteral("/still.png")) &&
+                  HandCursor().save(folder + QStringLiteral("/hand.png")) &&
+                  Icon().save(folder + QStringLiteral("/velmora-movie.png"));
+  return ok ? 0 : 1;
+}

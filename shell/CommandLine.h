@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// What the command line asks for: help, the version, or a run with the movie parameters.
+struct TCommandLine {
+  enum Action { Run, ShowHelp, ShowVersion };
+  Action action = Run;
+  // Parameter 1 and any after it (ignored by the player).
+  QStringList params;
+};
+
+// "--help" and "--version" as the first argument print; "--" ends the options; any other first
+// argument is the movie path, even when it starts with a dash.
+TCommandLine ParseCommandLine(const QStringList& arguments);
+
+QString UsageText();
