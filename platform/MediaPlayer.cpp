@@ -27,6 +27,7 @@ void TMediaPlayer::Open() {
   ++deviceId_;
   if (deviceId_ <= 0) deviceId_ = 1;
   state_ = mpStopped;
+  parkedAtEnd_ = false;
   stepLength_ = device_->LengthMs() / 10;
   if (device_->HasVideo()) SetDisplay(display_);
 }
@@ -48,6 +49,7 @@ int TMediaPlayer::GetMode() {
 
 int TMediaPlayer::Position() {
   if (!opened_) return 0;
+  if (parkedAtEnd_) return std::max(0, device_->LengthMs());
   return std::clamp(device_->PositionMs(), 0, std::max(0, device_->LengthMs()));
 }
 
@@ -58,18 +60,30 @@ int TMediaPlayer::Length() {
 
 void TMediaPlayer::Seek(int position) {
   RequireOpen();
+  SeekStopped(position);
+}
+
+void TMediaPlayer::SeekStopped(int position) {
+  const int length = std::max(0, device_->LengthMs());
+  const int target = std::clamp(position, 0, length);
   device_->SetPaused(true);
-  device_->SeekMs(std::clamp(position, 0, std::max(0, device_->LengthMs())));
+  device_->SeekMs(target);
+  // The last frame starts before the end; the position still reads the length there.
+  parkedAtEnd_ = target == length && length > 0;
   state_ = mpStopped;
 }
 
 void TMediaPlayer::RewindAtEnd() {
-  if (AutoRewind && (device_->AtEnd() || Position() >= device_->LengthMs())) device_->SeekMs(0);
+  if (AutoRewind && (device_->AtEnd() || Position() >= device_->LengthMs())) {
+    device_->SeekMs(0);
+    parkedAtEnd_ = false;
+  }
 }
 
 void TMediaPlayer::Play() {
   RequireOpen();
   RewindAtEnd();
+  parkedAtEnd_ = false;
   device_->SetPaused(false);
   state_ = mpPlaying;
 }
@@ -93,19 +107,13 @@ void TMediaPlayer::Step() {
   RequireOpen();
   if (!device_->HasVideo()) return;
   RewindAtEnd();
-  const int target = std::min(Position() + stepLength_, device_->LengthMs());
-  device_->SetPaused(true);
-  device_->SeekMs(target);
-  state_ = mpStopped;
+  SeekStopped(Position() + stepLength_);
 }
 
 void TMediaPlayer::Back() {
   RequireOpen();
   if (!device_->HasVideo()) return;
-  const int target = std::max(Position() - stepLength_, 0);
-  device_->SetPaused(true);
-  device_->SeekMs(target);
-  state_ = mpStopped;
+  SeekStopped(Position() - stepLength_);
 }
 
 void TMediaPlayer::SetDisplay(QWidget* display) {

@@ -70,6 +70,7 @@ class TMediaPlayer : public QWidget {
  private:
   void RequireOpen() const;
   void RewindAtEnd();
+  void SeekStopped(int position);
   void ShowSurface();
 
   std::unique_ptr<TMediaDevice> device_;
@@ -78,4 +79,5 @@ class TMediaPlayer : public QWidget {
   int deviceId_ = 0;
   int stepLength_ = 0;
   Mode state_ = mpNotReady;
+  bool parkedAtEnd_ = false;
 };

@@ -21,6 +21,9 @@ constexpr int kLoadTimeoutMs = 4000;
 // How long the existence check may take (a dead mount answers never).
 constexpr std::chrono::milliseconds kProbeTimeout{1500};
 constexpr uint64_t kEofReply = 1;
+// How long a seek may take, and how near its target the player must settle (a frame or two).
+constexpr int kSeekTimeoutMs = 2000;
+constexpr double kSeekToleranceMs = 100;
 
 void SetOption(mpv_handle* handle, const char* name, const char* value) {
   mpv_set_option_string(handle, name, value);
@@ -88,6 +91,7 @@ QWidget* TMpvDevice::Surface() {
 }
 
 bool TMpvDevice::Load(const QString& path) {
+  pendingSeek_ = -1;
   loaded_ = false;
   hasVideo_ = false;
   videoSize_ = QSize();
@@ -125,7 +129,9 @@ bool TMpvDevice::Load(const QString& path) {
     const qint64 left = kLoadTimeoutMs - clock.elapsed();
     if (left <= 0) {
       Report(path, "timed out while opening");
-      Unload();
+      // The player may be stuck reading: ask it to stop without waiting for it.
+      const char* stop[] = {Mpv::kStop, nullptr};
+      mpv_command_async(handle_, 0, stop);
       return false;
     }
     const mpv_event* event = mpv_wait_event(handle_, static_cast<double>(left) / 1000.0);
@@ -154,9 +160,10 @@ void TMpvDevice::Unload() {
   hasVideo_ = false;
   videoSize_ = QSize();
   eofReached_ = false;
+  pendingSeek_ = -1;
   if (!handle_) return;
   const char* args[] = {Mpv::kStop, nullptr};
-  mpv_command_async(handle_, 0, args);
+  mpv_command(handle_, args);
 }
 
 void TMpvDevice::ReadTracks() {
@@ -202,11 +209,20 @@ int TMpvDevice::LengthMs() {
 }
 
 int TMpvDevice::PositionMs() {
-  return loaded_ ? static_cast<int>(std::lround(DoubleProperty(Mpv::kTimePos) * 1000)) : 0;
+  if (!loaded_) return 0;
+  if (SeekPending()) return pendingSeek_;
+  return static_cast<int>(std::lround(DoubleProperty(Mpv::kTimePos) * 1000));
+}
+
+bool TMpvDevice::SeekPending() {
+  // A seek runs some time after the command; until it is done the player still reports the old
+  // position (and the end, if it was there).
+  if (pendingSeek_ >= 0) DrainEvents();
+  return pendingSeek_ >= 0;
 }
 
 bool TMpvDevice::AtEnd() {
-  if (!loaded_) return false;
+  if (!loaded_ || SeekPending()) return false;
   int flag = 0;
   mpv_get_property(handle_, Mpv::kEofReached, MPV_FORMAT_FLAG, &flag);
   return flag != 0;
@@ -220,10 +236,27 @@ void TMpvDevice::SetPaused(bool paused) {
 
 void TMpvDevice::SeekMs(int position) {
   if (!handle_ || !loaded_) return;
+  DrainEvents();
   const QByteArray seconds = QByteArray::number(position / 1000.0, 'f', 3);
   const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
-  mpv_command(handle_, args);
+  if (mpv_command(handle_, args) < 0) return;
   eofReached_ = false;
+  pendingSeek_ = position;
+  // Seeks complete before the call returns, as stepping through a movie expects: wait, bounded,
+  // for the player to settle at the target.
+  QElapsedTimer clock;
+  clock.start();
+  while (pendingSeek_ >= 0) {
+    const qint64 left = kSeekTimeoutMs - clock.elapsed();
+    if (left <= 0) return;  // the position reads the target until the seek is done
+    const mpv_event* event = mpv_wait_event(handle_, static_cast<double>(left) / 1000.0);
+    if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+      const double now = DoubleProperty(Mpv::kTimePos) * 1000;
+      if (std::abs(now - position) <= kSeekToleranceMs) pendingSeek_ = -1;
+      continue;
+    }
+    Handle(*event);
+  }
 }
 
 void TMpvDevice::SetSpeed(double speed) {
@@ -240,6 +273,9 @@ void TMpvDevice::DrainEvents() {
 }
 
 void TMpvDevice::Handle(const mpv_event& event) {
+  if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && pendingSeek_ >= 0 &&
+      std::abs(DoubleProperty(Mpv::kTimePos) * 1000 - pendingSeek_) <= kSeekToleranceMs)
+    pendingSeek_ = -1;
   if (event.event_id != MPV_EVENT_PROPERTY_CHANGE || event.reply_userdata != kEofReply) return;
   const auto* property = static_cast<const mpv_event_property*>(event.data);
   const bool reached = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);

@@ -42,6 +42,7 @@ class TMpvDevice final : public TMediaDevice {
   void Handle(const mpv_event& event);
   void ReadTracks();
   double DoubleProperty(const char* name) const;
+  bool SeekPending();
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvRenderer> renderer_;
@@ -50,4 +51,5 @@ class TMpvDevice final : public TMediaDevice {
   bool hasVideo_ = false;
   QSize videoSize_;
   bool eofReached_ = false;
+  int pendingSeek_ = -1;  // target of a seek not yet carried out
 };

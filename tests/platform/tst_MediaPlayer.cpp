@@ -1,0 +1,174 @@
+// The media player control on real libmpv, with clips made by ffmpeg: which files open as video,
+// the mode after each operation, exact steps, the guards, and files that must not freeze it.
+#include "movie/VideoPlayer.h"
+#include "support/Clips.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class MediaPlayerTest : public QObject {
+  Q_OBJECT
+
+  // Waits until the player's mode is the given one, at most the timeout.
+  static bool WaitForMode(TMediaPlayer& player, int mode, int timeoutMs) {
+    return QTest::qWaitFor([&] { return player.GetMode() == mode; }, timeoutMs);
+  }
+
+ private Q_SLOTS:
+  void openVideo_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::newRow("MPEG-4 in AVI") << ClipPath(QStringLiteral("mpeg4.avi")) << true << true;
+    QTest::newRow("MPEG-1 program stream") << ClipPath(QStringLiteral("mpeg1.mpg")) << true << true;
+    QTest::newRow("H.264 QuickTime") << ClipPath(QStringLiteral("h264.mov")) << true << true;
+    QTest::newRow("H.264 MP4") << ClipPath(QStringLiteral("h264.mp4")) << true << true;
+    QTest::newRow("audio only") << ClipPath(QStringLiteral("tone.mp3")) << false << true;
+    QTest::newRow("audio with cover picture")
+        << ClipPath(QStringLiteral("tone-cover.mp3")) << false << true;
+    QTest::newRow("random bytes") << ClipPath(QStringLiteral("random.avi")) << false << false;
+    QTest::newRow("zero bytes") << ClipPath(QStringLiteral("empty.avi")) << false << false;
+    QTest::newRow("missing") << ClipPath(QStringLiteral("no-such-file.avi")) << false << false;
+    QTest::newRow("folder") << qEnvironmentVariable("VELMORA_CLIPS") << false << false;
+    QTest::newRow("empty name") << QString() << false << false;
+  }
+
+  void openVideo() {
+    QFETCH(QString, file);
+    QFETCH(bool, video);
+    QFETCH(bool, staysOpen);
+    TVideoPlayer player(nullptr);
+    // Open something first: a failed open must also close what was open.
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QCOMPARE(player.OpenVideo(file), video);
+    QCOMPARE(player.DeviceID() != 0, staysOpen);
+    QCOMPARE(player.GetMode(), staysOpen ? 1 : 0);
+    if (video) {
+      QVERIFY2(qAbs(player.Length() - 2000) <= 80, qPrintable(QString::number(player.Length())));
+      QCOMPARE(player.StepLength(), player.Length() / 10);
+      QCOMPARE(player.Display(), static_cast<QWidget*>(&player));
+    }
+  }
+
+  void modesAndEnd() {
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QCOMPARE(player.GetMode(), 1);
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    QCOMPARE(player.GetMode(), 2);
+    player.Pause();
+    QCOMPARE(player.GetMode(), 5);
+    player.Pause();
+    QCOMPARE(player.GetMode(), 2);
+    // A 1 s clip: it ends, stays open at its end, reads stopped, and says so once.
+    QVERIFY(WaitForMode(player, 1, 4000));
+    QVERIFY(ended.wait(1000) || ended.count() == 1);
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(player.DeviceID() != 0);
+    QVERIFY(player.Position() >= player.Length() - 100);
+    QVERIFY(player.Position() <= player.Length());
+    // Play at the end starts again from the beginning.
+    player.Play();
+    QVERIFY(player.Position() < 300);
+    QCOMPARE(player.GetMode(), 2);
+  }
+
+  void exactSteps_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("avi") << ClipPath(QStringLiteral("mpeg4.avi"));
+    QTest::newRow("mpeg program stream") << ClipPath(QStringLiteral("mpeg1.mpg"));
+    QTest::newRow("mp4") << ClipPath(QStringLiteral("h264.mp4"));
+  }
+
+  void exactSteps() {
+    QFETCH(QString, file);
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(file));
+    const int step = player.StepLength();
+    QVERIFY(step > 0);
+    player.Step();
+    QCOMPARE(player.GetMode(), 1);
+    QVERIFY(qAbs(player.Position() - step) <= 40);
+    player.Step();
+    QVERIFY(qAbs(player.Position() - 2 * step) <= 40);
+    player.Back();
+    QVERIFY(qAbs(player.Position() - step) <= 40);
+    player.Seek(0);
+    QCOMPARE(player.Position(), 0);
+    player.Seek(player.Length() + 5000);
+    QCOMPARE(player.Position(), player.Length());
+    // Step from the very end rewinds first.
+    player.Step();
+    QVERIFY(qAbs(player.Position() - step) <= 40);
+  }
+
+  void guardsWithNothingOpen() {
+    TVideoPlayer player(nullptr);
+    QCOMPARE(player.GetMode(), 0);
+    QCOMPARE(player.Position(), 0);
+    QCOMPARE(player.DeviceID(), 0);
+    QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Length());
+    QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Seek(0));
+    QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Play());
+    QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Pause());
+    QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Step());
+    QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, player.Back());
+    QRect rect(3, 4, 5, 6);
+    player.GetDisplayRect(rect);
+    QCOMPARE(rect, QRect(3, 4, 5, 6));
+    // An audio file is open but has no picture: the rectangle stays the caller's too.
+    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("tone.mp3"))));
+    player.GetDisplayRect(rect);
+    QCOMPARE(rect, QRect(3, 4, 5, 6));
+    // Step and Back do nothing without video, and raise nothing.
+    player.Step();
+    player.Back();
+  }
+
+  void displayRectangle() {
+    QWidget panel;
+    panel.resize(400, 300);
+    TVideoPlayer player(&panel);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("mpeg4.avi"))));
+    player.SetDisplay(&panel);
+    player.SetDisplayRect(QRect(10, 20, 0, 0));
+    QRect rect;
+    player.GetDisplayRect(rect);
+    QCOMPARE(rect, QRect(10, 20, 320, 240));  // the picture's own size
+    player.SetDisplayRect(QRect(0, 0, 400, 300));
+    player.GetDisplayRect(rect);
+    QCOMPARE(rect, QRect(0, 0, 400, 300));
+  }
+
+  void fifoDoesNotFreeze() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.avi"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TVideoPlayer player(nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!player.OpenVideo(fifo));
+    QVERIFY(clock.elapsed() < 2000);
+    QCOMPARE(player.DeviceID(), 0);
+    // The player still works afterwards.
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+  }
+
+  void canonicalNameFallback() {
+    // A link opens under its own name; the canonical name is only a second try.
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("link.avi"));
+    QVERIFY(QFile::link(ClipPath(QStringLiteral("red.avi")), link));
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(link));
+    QCOMPARE(player.FileName, link);
+  }
+};
+
+QTEST_MAIN(MediaPlayerTest)
+#include "tst_MediaPlayer.moc"
