@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/MediaDevice.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+// A scripted media device: files are what the test says they are, and every call that changes
+// the player is written to Calls ("load <path>", "pause", "play", "seek <ms>").
+class FakeMediaDevice final : public TMediaDevice {
+ public:
+  struct Movie {
+    bool video = true;
+    int length = 2000;
+  };
+
+  FakeMediaDevice() : surface_(std::make_unique<QWidget>()) {}
+
+  // Files the device can open; anything else fails to load.
+  QMap<QString, Movie> Movies;
+  QStringList Calls;
+  // The movie has played to its end (the test decides when).
+  bool Ended = false;
+
+  bool Load(const QString& path) override;
+  void Unload() override { open_ = false; }
+  bool HasVideo() const override { return open_ && current_.video; }
+  QSize VideoSize() const override { return HasVideo() ? QSize(320, 240) : QSize(); }
+  int LengthMs() override { return open_ ? current_.length : 0; }
+  int PositionMs() override { return position_; }
+  bool AtEnd() override { return open_ && Ended; }
+  void SetPaused(bool paused) override {
+    Calls << (paused ? QStringLiteral("pause") : QStringLiteral("play"));
+  }
+  void SeekMs(int position) override;
+  QWidget* Surface() override { return surface_.get(); }
+
+ private:
+  std::unique_ptr<QWidget> surface_;
+  bool open_ = false;
+  Movie current_;
+  int position_ = 0;
+};
