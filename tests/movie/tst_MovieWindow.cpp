@@ -1,0 +1,160 @@
+// The movie window on a real X server with real libmpv: what the screen shows while a clip plays,
+// Next while paused, a drop while paused, and the playback keys.
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "platform/MpvRenderer.h"
+#include "support/Clips.h"
+#include "support/TempSettings.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Share of the window's pixels that are neither black nor the still picture's.
+struct ScreenLook {
+  double colourful = 0;  // saturated pixels, as in the test pattern
+  double black = 0;
+};
+
+ScreenLook Look(const QImage& image) {
+  ScreenLook look;
+  const int total = image.width() * image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.value() < 16) look.black += 1;
+      if (c.hsvSaturation() > 150 && c.value() > 150) look.colourful += 1;
+    }
+  }
+  look.colourful /= total;
+  look.black /= total;
+  return look;
+}
+
+QImage ScreenShot(QWidget& window) {
+  return QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage();
+}
+
+bool WaitForFrames(TMovieForm& form, quint64 count, int timeoutMs) {
+  return QTest::qWaitFor(
+      [&] {
+        auto* surface = form.Panel1->findChild<TMpvSurface*>();
+        return surface && surface->FramesShown() >= count;
+      },
+      timeoutMs);
+}
+
+}  // namespace
+
+class MovieWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void playingClipIsOnScreen() {
+    TempSettings settings;
+    TMovieForm form({ClipPath(QStringLiteral("mpeg4.avi"))});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(WaitForFrames(form, 5, 5000));
+    QCOMPARE(form.size(), QSize(320, 240));
+    QTest::qWait(100);
+    const ScreenLook look = Look(ScreenShot(form));
+    // The test pattern: mostly saturated colour bars, not black, and the still picture is hidden.
+    QVERIFY2(look.colourful > 0.4, qPrintable(QString::number(look.colourful)));
+    QVERIFY2(look.black < 0.4, qPrintable(QString::number(look.black)));
+    QVERIFY(!form.Image1->isVisible());
+  }
+
+  void stillPictureWhenNothingPlays() {
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    QVERIFY(QTest::qWaitFor([&] { return form.Image1->isVisible(); }, 2000));
+    QCOMPARE(form.size(), QSize(320, 240));
+    QCOMPARE(form.Image1->geometry(), QRect(0, 0, 320, 240));
+    QTest::qWait(200);
+    const ScreenLook look = Look(ScreenShot(form));
+    QVERIFY(look.black < 0.9);
+    QVERIFY(look.colourful < 0.2);
+  }
+
+  void nextWhilePausedOpensUnplayed() {
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    form.HasPendingFile = true;
+    form.PendingFile = ClipPath(QStringLiteral("mpeg4.avi"));
+    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
+    form.PauseMIClick();
+    QCOMPARE(int(form.PlayState), 2);
+    form.HasPendingFile = true;
+    form.PendingFile = ClipPath(QStringLiteral("red.avi"));
+    form.NextMIClick();
+    QCOMPARE(int(form.PlayState), 3);
+    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
+    QCOMPARE(int(form.PlayState), 2);
+    QTest::qWait(300);
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpStopped));
+    QCOMPARE(form.Vp1->Position(), 0);
+    form.PauseMIClick();
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
+  }
+
+  void dropWhilePausedPlays() {
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.HasPendingFile = true;
+    form.PendingFile = ClipPath(QStringLiteral("mpeg4.avi"));
+    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
+    QTest::keyClick(&form, Qt::Key_Space);
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
+
+    // A drop as the window system delivers it: two files, the first one plays.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(ClipPath(QStringLiteral("red.avi"))),
+                  QUrl::fromLocalFile(ClipPath(QStringLiteral("h264.mp4")))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
+    QCOMPARE(int(form.PlayState), 1);
+  }
+
+  void playbackKeys() {
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.HasPendingFile = true;
+    form.PendingFile = ClipPath(QStringLiteral("h264.mp4"));
+    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
+    QTest::keyClick(&form, Qt::Key_Space);  // Pause
+    QCOMPARE(int(form.PlayState), 2);
+    form.Vp1->Seek(1000);
+    form.Vp1->Pause();  // mode 1 -> stays stopped; the window still holds the movie
+    QTest::keyClick(&form, Qt::Key_Up);  // Step: a tenth forward
+    QVERIFY(qAbs(form.Vp1->Position() - 1200) <= 40);
+    QTest::keyClick(&form, Qt::Key_Down);  // Back: a tenth back, held
+    QVERIFY(qAbs(form.Vp1->Position() - 1000) <= 40);
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
+    QTest::keyClick(&form, Qt::Key_Left);  // Prev: the start, held
+    QCOMPARE(form.Vp1->Position(), 0);
+    QTest::keyClick(&form, Qt::Key_Right);  // Next: the held movie gives way
+    QCOMPARE(int(form.PlayState), 3);
+  }
+};
+
+QTEST_MAIN(MovieWindowTest)
+#include "tst_MovieWindow.moc"

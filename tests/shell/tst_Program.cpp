@@ -1,0 +1,134 @@
+// The program as a user starts it: options, command-line playback to the end, files that cannot
+// play, and a shutdown by signal that still saves the settings.
+#include "support/Clips.h"
+#include "support/TempSettings.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+struct Run {
+  int exitCode = -1;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  qint64 elapsedMs = 0;
+  QString out;
+};
+
+Run Start(const QStringList& arguments, const TempSettings& settings, int timeoutMs = 15000) {
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+  process.setProcessEnvironment(env);
+  QElapsedTimer clock;
+  clock.start();
+  process.start(ProgramPath(), arguments);
+  Run run;
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  run.elapsedMs = clock.elapsed();
+  run.exitCode = process.exitCode();
+  run.status = process.exitStatus();
+  run.out = QString::fromUtf8(process.readAllStandardOutput());
+  return run;
+}
+
+}  // namespace
+
+class ProgramTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void options_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")}
+                            << QStringLiteral("Usage: velmora-movie");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
+                               << QStringLiteral("velmora-movie 0.");
+    // After "--" a name that looks like an option is a movie: missing, so the program just ends.
+    QTest::newRow("-- then a dashed name")
+        << QStringList{QStringLiteral("--"), QStringLiteral("--help")} << QString();
+  }
+
+  void options() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
+    TempSettings settings;
+    const Run run = Start(arguments, settings);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    if (printed.isEmpty())
+      QVERIFY(run.out.isEmpty());
+    else
+      QVERIFY2(run.out.startsWith(printed), qPrintable(run.out));
+  }
+
+  void commandLineMoviePlaysOnceAndEnds() {
+    TempSettings settings;
+    const Run run =
+        Start({ClipPath(QStringLiteral("mpeg4.avi")), QStringLiteral("ignored.avi")}, settings);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    // A 2 s clip: it plays to its end, and the program is gone within 2 s after that.
+    QVERIFY2(run.elapsedMs >= 1900, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(run.elapsedMs <= 4000, qPrintable(QString::number(run.elapsedMs)));
+    // Settings are saved as on any shutdown.
+    QSettings saved(settings.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
+    QVERIFY(saved.contains(QStringLiteral("Top")));
+    QVERIFY(saved.contains(QStringLiteral("Left")));
+  }
+
+  void unplayableMovieEndsAtOnce_data() {
+    QTest::addColumn<QString>("movie");
+    QTest::newRow("random bytes") << ClipPath(QStringLiteral("random.avi"));
+    QTest::newRow("zero bytes") << ClipPath(QStringLiteral("empty.avi"));
+    QTest::newRow("audio only") << ClipPath(QStringLiteral("tone.mp3"));
+    QTest::newRow("missing") << ClipPath(QStringLiteral("missing.avi"));
+  }
+
+  void unplayableMovieEndsAtOnce() {
+    QFETCH(QString, movie);
+    TempSettings settings;
+    const Run run = Start({movie}, settings);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.elapsedMs <= 1000, qPrintable(QString::number(run.elapsedMs)));
+  }
+
+  void signalsShutDownInOrder_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+  }
+
+  void signalsShutDownInOrder() {
+    QFETCH(int, signal);
+    TempSettings settings;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    process.setProcessEnvironment(env);
+    process.start(ProgramPath(), {});
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(700);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QSettings saved(settings.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
+  }
+};
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "tst_Program.moc"

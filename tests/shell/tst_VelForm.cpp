@@ -1,0 +1,167 @@
+// The persistent base window: which geometry values each mode reads and writes, the maximized
+// case with and without bounds tracking, and the settings section name.
+#include "shell/SettingNames.h"
+#include "shell/VelForm.h"
+#include "shell/VelRegi.h"
+#include "support/TempSettings.h"
+
+#include <QTest>
+
+namespace {
+
+const QString kSection = Setting::kMovieSection;
+
+std::unique_ptr<TVelmoraForm> MakeForm(std::uint8_t mode, bool track = false) {
+  auto form = std::make_unique<TVelmoraForm>();
+  form->resize(200, 100);  // the designed size
+  form->move(33, 44);
+  form->SetRegSection(QStringLiteral("Movie"));
+  form->GeometryMode = mode;
+  form->TrackBounds = track;
+  form->FormCreate();
+  return form;
+}
+
+QStringList Stored() {
+  QStringList values;
+  for (const QString& name : {Setting::kFormTop, Setting::kFormLeft, Setting::kFormWidth,
+                              Setting::kFormHeight, Setting::kFormMax})
+    values << ReadRegString(kSection, name);
+  return values;
+}
+
+}  // namespace
+
+class VelFormTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void reading_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("stored");  // FormTop, FormLeft, FormWidth, FormHeight, FormMax
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("maximized");
+    const QStringList all{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("400"),
+                          QStringLiteral("300"), QStringLiteral("0")};
+    QTest::newRow("first run, mode 1") << 1 << QStringList{} << QRect(0, 0, 200, 100) << false;
+    QTest::newRow("mode 1") << 1 << all << QRect(10, 20, 400, 300) << false;
+    QTest::newRow("mode 2: position only") << 2 << all << QRect(10, 20, 200, 100) << false;
+    QTest::newRow("mode 3: size only") << 3 << all << QRect(33, 44, 400, 300) << false;
+    QTest::newRow("mode 0: nothing") << 0 << all << QRect(33, 44, 200, 100) << false;
+    QTest::newRow("mode 9: nothing") << 9 << all << QRect(33, 44, 200, 100) << false;
+    QTest::newRow("width without height")
+        << 1 << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("500")}
+        << QRect(10, 20, 200, 100) << false;
+    QTest::newRow("zero size") << 1
+                               << QStringList{QStringLiteral("20"), QStringLiteral("10"),
+                                              QStringLiteral("0"), QStringLiteral("300")}
+                               << QRect(10, 20, 200, 100) << false;
+    QTest::newRow("not numbers") << 1
+                                 << QStringList{QStringLiteral("x"), QStringLiteral("1e3"),
+                                                QStringLiteral("abc"), QStringLiteral("300")}
+                                 << QRect(0, 0, 200, 100) << false;
+    QTest::newRow("FormMax 1") << 3 << QStringList{{}, {}, {}, {}, QStringLiteral("1")}
+                               << QRect(33, 44, 200, 100) << true;
+    QTest::newRow("FormMax true") << 3 << QStringList{{}, {}, {}, {}, QStringLiteral("true")}
+                                  << QRect(33, 44, 200, 100) << false;
+  }
+
+  void reading() {
+    QFETCH(int, mode);
+    QFETCH(QStringList, stored);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, maximized);
+    TempSettings settings;
+    const QStringList names{Setting::kFormTop, Setting::kFormLeft, Setting::kFormWidth,
+                            Setting::kFormHeight, Setting::kFormMax};
+    for (int i = 0; i < stored.size(); ++i)
+      if (!stored[i].isNull()) WriteRegString(kSection, names[i], stored[i]);
+    auto form = MakeForm(static_cast<std::uint8_t>(mode));
+    QCOMPARE(QRect(form->pos(), form->size()), geometry);
+    QCOMPARE(form->isMaximized(), maximized);
+  }
+
+  void writing_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("maximize");
+    QTest::addColumn<bool>("track");
+    QTest::addColumn<QStringList>("written");
+    const QString missing = Setting::kMissing;
+    QTest::newRow("normal, mode 1")
+        << 1 << false << false
+        << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("400"),
+                       QStringLiteral("300"), QStringLiteral("0")};
+    QTest::newRow("normal, mode 2")
+        << 2 << false << false
+        << QStringList{QStringLiteral("20"), QStringLiteral("10"), missing, missing, missing};
+    QTest::newRow("normal, mode 3") << 3 << false << false
+                                    << QStringList{missing, missing, QStringLiteral("400"),
+                                                   QStringLiteral("300"), QStringLiteral("0")};
+    QTest::newRow("normal, mode 0")
+        << 0 << false << false << QStringList{missing, missing, missing, missing, missing};
+    // Maximized: the last normal bounds when they were tracked, zeros when they were not.
+    QTest::newRow("maximized, tracked")
+        << 1 << true << true
+        << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("400"),
+                       QStringLiteral("300"), QStringLiteral("1")};
+    QTest::newRow("maximized, not tracked")
+        << 1 << true << false
+        << QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                       QStringLiteral("0"), QStringLiteral("1")};
+  }
+
+  void writing() {
+    QFETCH(int, mode);
+    QFETCH(bool, maximize);
+    QFETCH(bool, track);
+    QFETCH(QStringList, written);
+    TempSettings settings;
+    auto form = MakeForm(static_cast<std::uint8_t>(mode), track);
+    int recorded = 0;
+    form->OnBoundsRecorded = [&](TVelmoraForm* sender) {
+      QCOMPARE(sender, form.get());
+      ++recorded;
+    };
+    form->move(10, 20);
+    form->resize(400, 300);
+    QCoreApplication::processEvents();
+    if (maximize) {
+      form->setWindowState(Qt::WindowMaximized);
+      const int before = recorded;
+      QCoreApplication::processEvents();
+      QCOMPARE(recorded, before);  // frozen while maximized
+    }
+    QCOMPARE(recorded > 0, track);
+    form->FormDestroy();
+    QCOMPARE(Stored(), written);
+  }
+
+  void hookGoesWithTheWindow() {
+    TempSettings settings;
+    int recorded = 0;
+    {
+      auto form = MakeForm(0, true);
+      form->OnBoundsRecorded = [&](TVelmoraForm*) { ++recorded; };
+      QCoreApplication::postEvent(form.get(), new QEvent(QEvent::User));
+      QCoreApplication::processEvents();
+      QVERIFY(recorded > 0);
+    }
+    // Destroyed: the application's events reach no hook of it any more (ASan would catch a use).
+    QObject other;
+    QCoreApplication::postEvent(&other, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+  }
+
+  void sectionName() {
+    TVelmoraForm form;
+    QCOMPARE(form.RegSection(), QString());
+    form.SetRegSection(QStringLiteral("Movie"));
+    QCOMPARE(form.RegName(), QStringLiteral("Movie"));
+    QCOMPARE(form.RegSection(), QStringLiteral("\\Software\\Velmora\\Movie"));
+    form.SetRegSection(QStringLiteral("Other"));
+    QCOMPARE(form.RegSection(), QStringLiteral("\\Software\\Velmora\\Other"));
+  }
+};
+
+QTEST_MAIN(VelFormTest)
+#include "tst_VelForm.moc"
