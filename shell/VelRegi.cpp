@@ -21,7 +21,7 @@ QString ConfigHome() {
   return QDir::homePath() + QStringLiteral("/.config");
 }
 
-SectionPlace Locate(const QString& section) {
+SectionPlace LocateUncached(const QString& section) {
   const QStringList parts = section.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
   if (parts.size() < 3 || parts[0].compare(QStringLiteral("Software"), Qt::CaseInsensitive) != 0)
     return {};
@@ -36,6 +36,21 @@ SectionPlace Locate(const QString& section) {
                QStringLiteral(".conf");
   place.group = parts.mid(3).join(QLatin1Char('/'));
   return place;
+}
+
+// A playlist save writes 100,000 values into one section: remember the last one looked up.
+// The configuration folder is part of the answer, so a change of XDG_CONFIG_HOME is seen.
+SectionPlace Locate(const QString& section) {
+  static QString lastSection;
+  static QString lastHome;
+  static SectionPlace lastPlace;
+  const QString home = ConfigHome();
+  if (section != lastSection || home != lastHome) {
+    lastPlace = LocateUncached(section);
+    lastSection = section;
+    lastHome = home;
+  }
+  return lastPlace;
 }
 
 QString Key(const SectionPlace& place, const QString& name) {
