@@ -1,0 +1,105 @@
+// Painting of the colour list box: the cached frame, the inside area and the rows in view.
+#include "controls/ColorBoxs.h"
+#include "controls/RoundRect.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+void TColorListBox::paintEvent(QPaintEvent*) {
+  QPainter canvas(this);
+  Paint(canvas);
+}
+
+void TColorListBox::Paint(QPainter& Canvas) {
+  const int w = width();
+  const int h = height();
+  const int m = FrameMargin;
+  ListRect = {m, m, w - m, h - m};
+  VisibleRows = std::max(0, (ListRect.Bottom - ListRect.Top) / RowHeight());
+  // For sRound the corners of the image stay transparent, so the parent shows through them.
+  Canvas.drawImage(0, 0, FrameImage());
+  if (LayoutItems()) DrawItemsOn(Canvas);
+}
+
+const QImage& TColorListBox::FrameImage() {
+  const QRgb frame = Colors::ToQColor(FFrameColor).rgb();
+  if (FrameCache.size() == size() && FrameCacheStyle == FStyle && FrameCacheColor == frame)
+    return FrameCache;
+  FrameCache = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+  FrameCacheStyle = FStyle;
+  FrameCacheColor = frame;
+  if (FStyle == sRectangle) {
+    FrameCache.fill(frame);
+  } else {
+    FrameCache.fill(Qt::transparent);
+    QPainter composer(&FrameCache);
+    RoundRect::Fill(composer, QRect(QPoint(0, 0), size()), 20, 20, QColor(frame));
+  }
+  return FrameCache;
+}
+
+void TColorListBox::DrawItems() {
+  if (LayoutItems()) update(ItemsArea());
+}
+
+bool TColorListBox::LayoutItems() {
+  if (VisibleRows == 0) return false;
+  const int count = FItems.Count();
+  if (VisibleRows < count) {
+    ListRect.Right = width() - 25;
+    ScrollBarVisible = true;
+  } else {
+    ScrollBarVisible = false;
+  }
+  TopIndex = std::max(std::min(TopIndex, count - VisibleRows), 0);
+  if (ScrollBarVisible) LayoutScrollBar();
+  return true;
+}
+
+QRect TColorListBox::ItemsArea() const {
+  // The inside area at its widest, and the scroll bar, whose buttons reach 3 pixels from the
+  // right edge (into the frame of sRound).
+  const int m = FrameMargin;
+  return QRect(QPoint(m, m), QPoint(width() - std::min(m, 3) - 1, height() - m - 1));
+}
+
+void TColorListBox::DrawItemsOn(QPainter& Canvas) {
+  const QRect list = ListRect.ToQRect();
+  if (FStyle == sRound)
+    RoundRect::Fill(Canvas, list, 20, 20, Colors::ToQColor(FInsideColor));
+  else
+    Canvas.fillRect(list, Colors::ToQColor(FInsideColor));
+
+  const int rowHeight = RowHeight();
+  const int inset = FStyle == sRound ? 7 : 0;
+  const int textLeft = ListRect.Left + (FStyle == sRound ? 7 : 2);
+  const QColor bar = Colors::ToQColor(Colors::clBtnShadow);
+  const QColor text = palette().color(foregroundRole());
+  const QColor current = Colors::ToQColor(FCurItemColor);
+  const int ascent = QFontMetrics(font()).ascent();
+  const int count = FItems.Count();
+
+  Canvas.save();
+  Canvas.setFont(font());
+  Canvas.setBrush(Qt::NoBrush);
+  for (int i = TopIndex; i < count && i - TopIndex <= VisibleRows; ++i) {
+    const int y = ListRect.Top + (i - TopIndex) * rowHeight;
+    const bool highlighted = FMultiSelect ? IsSelected(i) : i == ItemIndex;
+    if (highlighted) {
+      Canvas.setClipping(false);
+      Canvas.fillRect(
+          QRect(QPoint(ListRect.Left + inset, y),
+                QPoint(ListRect.Right - inset - 1, std::min(y + rowHeight, ListRect.Bottom) - 1)),
+          bar);
+    }
+    Canvas.setClipRect(list);
+    Canvas.setPen(FCurItem && i == FCurIndex ? current : text);
+    Canvas.drawText(textLeft, y + ascent, FItems[i]);
+  }
+  Canvas.restore();
+
+  if (ScrollBarVisible) DrawScrollBar(Canvas);
+}
