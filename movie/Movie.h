@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class TScreenSaverInhibitor;
 class TSkeleton;
 class TVideoPlayer;
 
@@ -82,10 +83,30 @@ class TMovieForm final : public TVelmoraForm {
   // Display.
   void ChangeSize(int delta);
   void PlaceWindow(int left, int top);
+  void BlackBackgroundMIClick();
+  void FullScreenMIClick();
+  void StayOnTopMIClick();
+  void PlaylistMIClick();
+  void HelpMIClick();
+  void FormActivate();
+  void FormDeactivate();
+  void AppDeactivate();
+  // Keeps the playlist window above a movie window that stays on top.
+  void PlaylistActivate(QWidget* playlist);
+  void FormKeyDown(int key);
+  void FormMouseWheelDown();
+  void FormMouseWheelUp();
+  // Mouse over the picture; global is the pointer's screen position.
+  void SkeletonMouseDown(Qt::MouseButton button, int x, int y, QPoint global);
+  void SkeletonMouseMove(int x, int y, QPoint global);
+  void SkeletonMouseUp(Qt::MouseButton button, int x, int y, QPoint global);
+  void SkeletonDblClick();
+  void HidePointer();
+  void ShowPointer();
   // The size of the screen the window's geometry is computed for (the primary screen's).
   QSize ScreenSize() const;
-  // Tests fix the screen size here.
-  std::function<QSize()> ScreenSizeSource;
+  // Tests fix the screen size here, before the window is created.
+  inline static std::function<QSize()> ScreenSizeSource;
 
   void FormCreate();
   void FormShow();
@@ -102,6 +123,9 @@ class TMovieForm final : public TVelmoraForm {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void CreateParts(std::unique_ptr<TMediaDevice> device);
@@ -112,6 +136,14 @@ class TMovieForm final : public TVelmoraForm {
   template <typename Command>
   void Guarded(Command command);
 
+  // Moves the window (or, over a black background, the panel) so that the point grabbed at
+  // DragX, DragY of the picture lies under the pointer.
+  void DragTo(QPoint global);
+  // Brings a saved size step within the bounds of the current screen.
+  void ClampSizeStep();
+
   QStringList Params;
+  TScreenSaverInhibitor* ScreenSaver = nullptr;
+  int wheelRemainder_ = 0;
   bool shown_ = false;
 };

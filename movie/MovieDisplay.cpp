@@ -1,13 +1,19 @@
-// The movie window's geometry: size steps and placement in each display mode.
+// The movie window's geometry: size steps, placement in each display mode, the mode commands.
 #include "movie/Movie.h"
 
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
+#include "platform/HelpViewer.h"
+#include "platform/WindowPlacement.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+
+#include <algorithm>
 
 QSize TMovieForm::ScreenSize() const {
   if (ScreenSizeSource) return ScreenSizeSource();
@@ -41,6 +47,16 @@ void TMovieForm::ChangeSize(int delta) {
   Image1->setGeometry(rect);
 }
 
+void TMovieForm::ClampSizeStep() {
+  // The smallest step is -7 (96 x 72); the largest is the last one whose width fits within the
+  // screen width + 50 or whose height fits within the screen height + 50.
+  const QSize screen = ScreenSize();
+  const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+  const int largest =
+      std::max(floorDiv(screen.width() + 50 - 320, 32), floorDiv(screen.height() + 50 - 240, 24));
+  SizeStep = std::clamp(SizeStep, -7, std::max(-7, largest));
+}
+
 void TMovieForm::PlaceWindow(int left, int top) {
   const QSize screen = ScreenSize();
   if (FullScreenMI->isChecked()) {
@@ -63,4 +79,50 @@ void TMovieForm::PlaceWindow(int left, int top) {
     setGeometry(windowLeft, windowTop, Panel1->width(), Panel1->height());
     Panel1->move(0, 0);
   }
+}
+
+// The mode commands run when their menu item has been triggered, which has already inverted its
+// check mark.
+void TMovieForm::BlackBackgroundMIClick() {
+  const bool on = BlackBackgroundMI->isChecked();
+  WriteRegFlag(RegSection(), Setting::kBackground, on);
+  if (on) {
+    if (!FullScreenMI->isChecked()) PlaceWindow(x(), y());
+  } else if (FullScreenMI->isChecked()) {
+    PlaceWindow(FullScreenLeft, FullScreenTop);
+  } else {
+    // The window shrinks back to the picture, where the picture was on the screen.
+    PlaceWindow(Panel1->x(), Panel1->y());
+  }
+}
+
+void TMovieForm::FullScreenMIClick() {
+  const bool on = FullScreenMI->isChecked();
+  WriteRegFlag(RegSection(), Setting::kFullScreen, on);
+  if (on) {
+    HidePointer();
+    if (BlackBackgroundMI->isChecked())
+      PlaceWindow(Panel1->x(), Panel1->y());
+    else
+      PlaceWindow(x(), y());
+  } else {
+    ShowPointer();
+  }
+  WindowPlacement::SetFullScreenState(this, on);
+  PlaceWindow(FullScreenLeft, FullScreenTop);
+  ChangeSize(0);
+}
+
+void TMovieForm::StayOnTopMIClick() {
+  const bool on = StayOnTopMI->isChecked();
+  WriteRegFlag(RegSection(), Setting::kStayOnTop, on);
+  WindowPlacement::SetStaysOnTop(this, on);
+}
+
+void TMovieForm::PlaylistMIClick() {
+  // The playlist window comes with the playlist; nothing to show before it exists.
+}
+
+void TMovieForm::HelpMIClick() {
+  Help::ShowContext(4);
 }

@@ -5,10 +5,13 @@
 #include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
 #include "platform/Random.h"
+#include "platform/ScreenSaver.h"
+#include "platform/WindowPlacement.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -51,12 +54,20 @@ void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
 
   Skeleton = new TSkeleton(Panel1);
   Skeleton->setGeometry(0, 0, 313, 241);
+  connect(Skeleton, &TSkeleton::MouseDown, this, &TMovieForm::SkeletonMouseDown);
+  connect(Skeleton, &TSkeleton::MouseMove, this, &TMovieForm::SkeletonMouseMove);
+  connect(Skeleton, &TSkeleton::MouseUp, this, &TMovieForm::SkeletonMouseUp);
+  connect(Skeleton, &TSkeleton::DblClick, this, &TMovieForm::SkeletonDblClick);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
   connect(Timer1, &QTimer::timeout, this, &TMovieForm::Timer1Timer);
   // The end of a movie is also reported by the player: run the tick at once instead of waiting.
   connect(Vp1, &TMediaPlayer::Ended, this, &TMovieForm::Timer1Timer);
+
+  // The screen stays awake while a movie plays.
+  ScreenSaver = new TScreenSaverInhibitor(this);
+  connect(Vp1, &TMediaPlayer::PlayingChanged, ScreenSaver, &TScreenSaverInhibitor::SetInhibited);
 }
 
 QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
@@ -73,8 +84,9 @@ QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeyS
 void TMovieForm::CreateMenu() {
   PopupMenu1 = new QMenu(this);
   PlaylistMI = AddCommand(PopupMenu1, QStringLiteral("Playlist..."),
-                          QKeySequence(Qt::CTRL | Qt::Key_P), nullptr);
-  HelpMI = AddCommand(PopupMenu1, QStringLiteral("Help..."), QKeySequence(Qt::Key_F1), nullptr);
+                          QKeySequence(Qt::CTRL | Qt::Key_P), &TMovieForm::PlaylistMIClick);
+  HelpMI = AddCommand(PopupMenu1, QStringLiteral("Help..."), QKeySequence(Qt::Key_F1),
+                      &TMovieForm::HelpMIClick);
   N1 = PopupMenu1->addSeparator();
   PlaybackMI = PopupMenu1->addMenu(QStringLiteral("Playback"));
   StepMI = AddCommand(PlaybackMI, QStringLiteral("Step"), {}, &TMovieForm::StepMIClick);
@@ -83,12 +95,13 @@ void TMovieForm::CreateMenu() {
   PrevMI = AddCommand(PlaybackMI, QStringLiteral("Prev"), {}, &TMovieForm::PrevMIClick);
   PauseMI = AddCommand(PlaybackMI, QStringLiteral("Pause"), {}, &TMovieForm::PauseMIClick);
   N2 = PopupMenu1->addSeparator();
-  BlackBackgroundMI = AddCommand(PopupMenu1, QStringLiteral("Black Background"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_B), nullptr);
+  BlackBackgroundMI =
+      AddCommand(PopupMenu1, QStringLiteral("Black Background"), QKeySequence(Qt::CTRL | Qt::Key_B),
+                 &TMovieForm::BlackBackgroundMIClick);
   FullScreenMI = AddCommand(PopupMenu1, QStringLiteral("Full Screen"),
-                            QKeySequence(Qt::CTRL | Qt::Key_F), nullptr);
+                            QKeySequence(Qt::CTRL | Qt::Key_F), &TMovieForm::FullScreenMIClick);
   StayOnTopMI = AddCommand(PopupMenu1, QStringLiteral("Stay on Top"),
-                           QKeySequence(Qt::CTRL | Qt::Key_T), nullptr);
+                           QKeySequence(Qt::CTRL | Qt::Key_T), &TMovieForm::StayOnTopMIClick);
   for (QAction* mode : {BlackBackgroundMI, FullScreenMI, StayOnTopMI})
     mode->setCheckable(true);
   N3 = PopupMenu1->addSeparator();
@@ -120,7 +133,21 @@ void TMovieForm::FormCreate() {
   PrevMI->setShortcut(QKeySequence(Qt::Key_Left));
   PauseMI->setShortcut(QKeySequence(Qt::Key_Space));
 
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) AppDeactivate();
+          });
+
   SizeStep = ReadRegInt(RegSection(), Setting::kSize);
+  ClampSizeStep();
+  BlackBackgroundMI->setChecked(ReadRegFlag(RegSection(), Setting::kBackground));
+  FullScreenMI->setChecked(ReadRegFlag(RegSection(), Setting::kFullScreen));
+  StayOnTopMI->setChecked(ReadRegFlag(RegSection(), Setting::kStayOnTop));
+  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
+  if (FullScreenMI->isChecked()) {
+    HidePointer();
+    WindowPlacement::SetFullScreenState(this, true);
+  }
   PlaceWindow(ReadRegInt(RegSection(), Setting::kLeft), ReadRegInt(RegSection(), Setting::kTop));
 
   Random::Seed();
@@ -140,14 +167,20 @@ void TMovieForm::FormShow() {
 }
 
 void TMovieForm::FormClose() {
-  WriteRegInt(RegSection(), Setting::kTop, y());
-  WriteRegInt(RegSection(), Setting::kLeft, x());
+  QPoint place = pos();
+  if (FullScreenMI->isChecked())
+    place = QPoint(FullScreenLeft, FullScreenTop);
+  else if (BlackBackgroundMI->isChecked())
+    place = Panel1->pos();
+  WriteRegInt(RegSection(), Setting::kTop, place.y());
+  WriteRegInt(RegSection(), Setting::kLeft, place.x());
   WriteRegInt(RegSection(), Setting::kSize, SizeStep);
   resize(width(), 0);
 }
 
 void TMovieForm::closeEvent(QCloseEvent* event) {
   Timer1->stop();
+  ScreenSaver->SetInhibited(false);
   FormClose();
   event->accept();
   Q_EMIT Closed();

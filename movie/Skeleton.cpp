@@ -11,17 +11,17 @@ TSkeleton::TSkeleton(QWidget* parent) : QWidget(parent) {
 
 void TSkeleton::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  Q_EMIT MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+  Q_EMIT MouseDown(event->button(), at.x(), at.y(), event->globalPosition().toPoint());
 }
 
 void TSkeleton::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  Q_EMIT MouseMove(event->modifiers(), at.x(), at.y());
+  Q_EMIT MouseMove(at.x(), at.y(), event->globalPosition().toPoint());
 }
 
 void TSkeleton::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
-  Q_EMIT MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+  Q_EMIT MouseUp(event->button(), at.x(), at.y(), event->globalPosition().toPoint());
 }
 
 // The second press of a double-click arrives as the double-click, then as a press, as the

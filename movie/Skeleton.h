@@ -10,9 +10,10 @@ class TSkeleton final : public QWidget {
   explicit TSkeleton(QWidget* parent);
 
  Q_SIGNALS:
-  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-  void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
-  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  // x, y in the overlay's coordinates; global is the pointer's position on the screen.
+  void MouseDown(Qt::MouseButton button, int x, int y, QPoint global);
+  void MouseMove(int x, int y, QPoint global);
+  void MouseUp(Qt::MouseButton button, int x, int y, QPoint global);
   void DblClick();
 
  protected:

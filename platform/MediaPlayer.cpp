@@ -4,7 +4,11 @@
 
 TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
     : QWidget(parent), device_(std::move(device)) {
-  device_->OnEnded = [this] { Q_EMIT Ended(); };
+  device_->OnEnded = [this] {
+    // The report comes through the event loop: make sure it is about the movie open now.
+    if (state_ == mpPlaying && device_->AtEnd()) SetState(mpStopped);
+    Q_EMIT Ended();
+  };
   if (QWidget* surface = device_->Surface()) {
     surface->hide();
     surface->setParent(this);
@@ -14,6 +18,12 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
 TMediaPlayer::~TMediaPlayer() {
   // The surface may sit in another widget by now; the device owns and deletes it.
   device_->OnEnded = nullptr;
+}
+
+void TMediaPlayer::SetState(Mode state) {
+  const bool wasPlaying = state_ == mpPlaying;
+  state_ = state;
+  if (wasPlaying != (state == mpPlaying)) Q_EMIT PlayingChanged(state == mpPlaying);
 }
 
 void TMediaPlayer::RequireOpen() const {
@@ -26,7 +36,7 @@ void TMediaPlayer::Open() {
   opened_ = true;
   ++deviceId_;
   if (deviceId_ <= 0) deviceId_ = 1;
-  state_ = mpStopped;
+  SetState(mpStopped);
   parkedAtEnd_ = false;
   stepLength_ = device_->LengthMs() / 10;
   if (device_->HasVideo()) SetDisplay(display_);
@@ -35,7 +45,7 @@ void TMediaPlayer::Open() {
 void TMediaPlayer::Close() {
   if (!opened_) return;
   opened_ = false;
-  state_ = mpNotReady;
+  SetState(mpNotReady);
   stepLength_ = 0;
   // The picture goes out of sight but keeps its last frame for the next movie to replace.
   if (QWidget* surface = device_->Surface()) surface->hide();
@@ -43,7 +53,7 @@ void TMediaPlayer::Close() {
 
 int TMediaPlayer::GetMode() {
   if (!opened_) return mpNotReady;
-  if (state_ == mpPlaying && device_->AtEnd()) state_ = mpStopped;
+  if (state_ == mpPlaying && device_->AtEnd()) SetState(mpStopped);
   return state_;
 }
 
@@ -70,7 +80,7 @@ void TMediaPlayer::SeekStopped(int position) {
   device_->SeekMs(target);
   // The last frame starts before the end; the position still reads the length there.
   parkedAtEnd_ = target == length && length > 0;
-  state_ = mpStopped;
+  SetState(mpStopped);
 }
 
 void TMediaPlayer::RewindAtEnd() {
@@ -85,7 +95,7 @@ void TMediaPlayer::Play() {
   RewindAtEnd();
   parkedAtEnd_ = false;
   device_->SetPaused(false);
-  state_ = mpPlaying;
+  SetState(mpPlaying);
 }
 
 void TMediaPlayer::Pause() {
@@ -93,7 +103,7 @@ void TMediaPlayer::Pause() {
   switch (GetMode()) {
     case mpPlaying:
       device_->SetPaused(true);
-      state_ = mpPaused;
+      SetState(mpPaused);
       break;
     case mpPaused:
       Play();

@@ -66,9 +66,12 @@ class TMediaPlayer : public QWidget {
  Q_SIGNALS:
   // A playing movie reached its end (also seen as mode 1 at the next look).
   void Ended();
+  // The movie started or stopped playing (mode 2 begins or ends).
+  void PlayingChanged(bool playing);
 
  private:
   void RequireOpen() const;
+  void SetState(Mode state);
   void RewindAtEnd();
   void SeekStopped(int position);
   void ShowSurface();

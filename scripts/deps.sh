@@ -7,11 +7,11 @@ PACKAGES=(
   # build
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libmpv-dev
+  libmpv-dev libxcb1-dev
   # run
   fonts-ipafont-gothic
   # test: clips, X server, input, session bus
-  ffmpeg xvfb xauth xdotool x11-utils dbus
+  ffmpeg xvfb xauth xdotool x11-utils dbus dbus-x11
   # benchmarks: the mpv command-line player as the baseline
   mpv
 )

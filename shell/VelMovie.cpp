@@ -1,6 +1,7 @@
 // Program entry: options, start-up and shutdown order.
 #include "movie/Movie.h"
 #include "platform/Cursors.h"
+#include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "shell/CommandLine.h"
 #include "shell/VelRegi.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
+  Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
   auto movie = std::make_unique<TMovieForm>(command.params);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);

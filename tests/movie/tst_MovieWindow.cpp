@@ -96,7 +96,8 @@ class MovieWindowTest : public QObject {
     form.PendingFile = ClipPath(QStringLiteral("red.avi"));
     form.NextMIClick();
     QCOMPARE(int(form.PlayState), 3);
-    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
     QCOMPARE(int(form.PlayState), 2);
     QTest::qWait(300);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpStopped));
@@ -126,7 +127,8 @@ class MovieWindowTest : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
-    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
     QCOMPARE(int(form.PlayState), 1);
   }

@@ -1,0 +1,122 @@
+// The movie window's pointer, dragging by the picture, keys, wheel and activation.
+#include "movie/Movie.h"
+
+#include "movie/Skeleton.h"
+#include "platform/WindowPlacement.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+void TMovieForm::HidePointer() {
+  if (!CursorShown) return;
+  setCursor(Qt::BlankCursor);
+  CursorShown = false;
+}
+
+void TMovieForm::ShowPointer() {
+  if (CursorShown) return;
+  unsetCursor();
+  CursorShown = true;
+}
+
+void TMovieForm::FormActivate() {
+  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
+  if (FullScreenMI->isChecked()) HidePointer();
+}
+
+void TMovieForm::FormDeactivate() {
+  ShowPointer();
+}
+
+void TMovieForm::AppDeactivate() {
+  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
+}
+
+void TMovieForm::PlaylistActivate(QWidget* playlist) {
+  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(playlist, true);
+}
+
+void TMovieForm::changeEvent(QEvent* event) {
+  TVelmoraForm::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow())
+    FormActivate();
+  else
+    FormDeactivate();
+}
+
+void TMovieForm::SkeletonMouseDown(Qt::MouseButton button, int x, int y, QPoint) {
+  if (button == Qt::RightButton) ShowPointer();
+  if (button == Qt::LeftButton && FullScreenMI->isChecked()) HidePointer();
+  if (button == Qt::LeftButton && !FullScreenMI->isChecked() && !IgnoreMouseDown) {
+    if (!BlackBackgroundMI->isChecked() && !WindowPlacement::CanPlaceWindows()) {
+      // The window system places windows itself: let it move the window.
+      if (QWindow* window = windowHandle()) window->startSystemMove();
+    } else {
+      DragX = x;
+      DragY = y;
+      Dragging = true;
+    }
+  }
+  IgnoreMouseDown = false;
+}
+
+void TMovieForm::SkeletonMouseMove(int, int, QPoint global) {
+  if (Dragging) DragTo(global);
+}
+
+void TMovieForm::SkeletonMouseUp(Qt::MouseButton, int, int, QPoint global) {
+  if (!Dragging) return;
+  DragTo(global);
+  Dragging = false;
+}
+
+void TMovieForm::DragTo(QPoint global) {
+  // The picture's top-left corner goes to the pointer less the grabbed point. Computed from the
+  // pointer's screen position: the window system may not have finished the previous move yet,
+  // so positions relative to the moving window would be stale.
+  const QPoint pictureOrigin = global - QPoint(DragX, DragY);
+  const QPoint inPanel = Skeleton->pos();
+  if (BlackBackgroundMI->isChecked())
+    Panel1->move(pictureOrigin - inPanel - pos());
+  else
+    move(pictureOrigin - inPanel - Panel1->pos());
+}
+
+void TMovieForm::SkeletonDblClick() {
+  IgnoreMouseDown = true;
+  FullScreenMI->trigger();
+}
+
+void TMovieForm::FormKeyDown(int key) {
+  if (key == Qt::Key_PageUp) ChangeSize(1);
+  if (key == Qt::Key_PageDown) ChangeSize(-1);
+}
+
+void TMovieForm::keyPressEvent(QKeyEvent* event) {
+  FormKeyDown(event->key());
+  TVelmoraForm::keyPressEvent(event);
+}
+
+void TMovieForm::FormMouseWheelUp() {
+  ChangeSize(1);
+}
+void TMovieForm::FormMouseWheelDown() {
+  ChangeSize(-1);
+}
+
+void TMovieForm::wheelEvent(QWheelEvent* event) {
+  // One size step per notch (120 units); finer wheels add up to a notch.
+  wheelRemainder_ += event->angleDelta().y();
+  while (wheelRemainder_ >= 120) {
+    wheelRemainder_ -= 120;
+    FormMouseWheelUp();
+  }
+  while (wheelRemainder_ <= -120) {
+    wheelRemainder_ += 120;
+    FormMouseWheelDown();
+  }
+  event->ignore();
+}

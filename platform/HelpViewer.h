@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The program's help: one HTML document shipped inside the program, shown in a help window of
+// our own, opened at the topic of a help context number.
+namespace Help {
+
+void SetHelpFile(const QString& name);
+const QString& HelpFile();
+// Shows the help window at the topic for the context (the anchor "context-<n>").
+void ShowContext(int context);
+// The help window's current address (tests).
+QString CurrentSource();
+
+}  // namespace Help

@@ -1,0 +1,314 @@
+// The movie window's display: size steps against the screen, placement clamps, the three modes
+// and their settings, the pointer, dragging by the picture, and help.
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "platform/HelpViewer.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+#include "support/FakeMediaDevice.h"
+#include "support/TempSettings.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kMovie = Setting::kMovieSection;
+
+struct Fixture {
+  TempSettings settings;
+  std::unique_ptr<TMovieForm> form;
+
+  explicit Fixture(QSize screen = QSize(1024, 768), std::function<void()> before = {}) {
+    if (before) before();
+    // The screen size must be known while the window is created: it reads and clamps "Size".
+    TMovieForm::ScreenSizeSource = [screen] { return screen; };
+    form = std::make_unique<TMovieForm>(QStringList{}, std::make_unique<FakeMediaDevice>());
+    form->Timer1->stop();
+    form->ChangeSize(0);
+  }
+  ~Fixture() { TMovieForm::ScreenSizeSource = nullptr; }
+};
+
+QRect Bounds(const QWidget* w) {
+  return QRect(w->pos(), w->size());
+}
+
+}  // namespace
+
+class MovieDisplayTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void changeSize_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QSize>("window");
+    for (const auto& [screen, largest] :
+         {std::pair{QSize(640, 480), 12}, {QSize(800, 600), 17}, {QSize(1024, 768), 24}}) {
+      const QString name = QStringLiteral("%1x%2 ").arg(screen.width()).arg(screen.height());
+      const QSize top(320 + 32 * largest, 240 + 24 * largest);
+      QTest::newRow(qPrintable(name + QStringLiteral("up to the largest")))
+          << screen << largest - 1 << 1 << largest << top;
+      QTest::newRow(qPrintable(name + QStringLiteral("one past the largest")))
+          << screen << largest << 1 << largest << top;
+      QTest::newRow(qPrintable(name + QStringLiteral("one below the smallest")))
+          << screen << -7 << -1 << -7 << QSize(96, 72);
+    }
+    QTest::newRow("step 0") << QSize(1024, 768) << 0 << 0 << 0 << QSize(320, 240);
+    QTest::newRow("step 1") << QSize(1024, 768) << 0 << 1 << 1 << QSize(352, 264);
+    QTest::newRow("step -1") << QSize(1024, 768) << 0 << -1 << -1 << QSize(288, 216);
+  }
+
+  void changeSize() {
+    QFETCH(QSize, screen);
+    QFETCH(int, start);
+    QFETCH(int, delta);
+    QFETCH(int, step);
+    QFETCH(QSize, window);
+    Fixture f(screen, [&] { WriteRegInt(kMovie, Setting::kSize, start); });
+    QCOMPARE(f.form->SizeStep, start);
+    f.form->ChangeSize(delta);
+    QCOMPARE(f.form->SizeStep, step);
+    QCOMPARE(f.form->size(), window);
+    QCOMPARE(f.form->Panel1->size(), window);
+    QCOMPARE(f.form->Image1->geometry(), QRect(QPoint(0, 0), window));
+  }
+
+  void savedSizeOutsideTheScreen_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("step");
+    QTest::newRow("too large for 640x480") << QStringLiteral("24") << 12;
+    QTest::newRow("far too small") << QStringLiteral("-50") << -7;
+    QTest::newRow("not a number") << QStringLiteral("big") << 0;
+  }
+
+  void savedSizeOutsideTheScreen() {
+    QFETCH(QString, saved);
+    QFETCH(int, step);
+    Fixture f(QSize(640, 480), [&] { WriteRegString(kMovie, Setting::kSize, saved); });
+    QCOMPARE(f.form->SizeStep, step);
+    // The window gets a size, and the picture is directed into the panel.
+    QCOMPARE(f.form->width(), 320 + 32 * step);
+    QCOMPARE(f.form->Vp1->Display(), f.form->Panel1);
+  }
+
+  void placeWindow_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QPoint>("asked");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("normal, too far right")
+        << QStringLiteral("normal") << QPoint(5000, 10) << QPoint(1, 10);
+    QTest::newRow("normal, too far down")
+        << QStringLiteral("normal") << QPoint(10, 740) << QPoint(10, 1);
+    QTest::newRow("normal, negative stays")
+        << QStringLiteral("normal") << QPoint(-200, -30) << QPoint(-200, -30);
+    QTest::newRow("normal, just inside")
+        << QStringLiteral("normal") << QPoint(974, 718) << QPoint(974, 718);
+    QTest::newRow("black, too far right")
+        << QStringLiteral("black") << QPoint(975, 10) << QPoint(1, 10);
+    QTest::newRow("black, negative stays")
+        << QStringLiteral("black") << QPoint(-200, 5) << QPoint(-200, 5);
+  }
+
+  void placeWindow() {
+    QFETCH(QString, mode);
+    QFETCH(QPoint, asked);
+    QFETCH(QPoint, placed);
+    Fixture f;
+    if (mode == QStringLiteral("black")) f.form->BlackBackgroundMI->setChecked(true);
+    f.form->PlaceWindow(asked.x(), asked.y());
+    if (mode == QStringLiteral("black")) {
+      QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
+      QCOMPARE(f.form->Panel1->pos(), placed);
+    } else {
+      QCOMPARE(Bounds(f.form.get()), QRect(placed, QSize(320, 240)));
+      QCOMPARE(f.form->Panel1->pos(), QPoint(0, 0));
+    }
+  }
+
+  void fullScreenReturnsToItsPlace() {
+    Fixture f;
+    f.form->ChangeSize(1);
+    f.form->PlaceWindow(100, 100);
+    f.form->FullScreenMI->trigger();
+    QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
+    QCOMPARE(Bounds(f.form->Panel1), QRect(0, 0, 1024, 768));
+    QCOMPARE(ReadRegString(kMovie, Setting::kFullScreen), QStringLiteral("1"));
+    // Keys and wheel leave the size step alone in Full Screen.
+    f.form->FormKeyDown(Qt::Key_PageUp);
+    f.form->FormMouseWheelDown();
+    QCOMPARE(f.form->SizeStep, 1);
+    f.form->FullScreenMI->trigger();
+    QCOMPARE(Bounds(f.form.get()), QRect(100, 100, 352, 264));
+    QCOMPARE(ReadRegString(kMovie, Setting::kFullScreen), QStringLiteral("0"));
+  }
+
+  void blackBackgroundDragThenOff() {
+    Fixture f;
+    f.form->PlaceWindow(100, 100);
+    f.form->BlackBackgroundMI->trigger();
+    QCOMPARE(ReadRegString(kMovie, Setting::kBackground), QStringLiteral("1"));
+    QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
+    QCOMPARE(f.form->Panel1->pos(), QPoint(100, 100));
+    // Grab the picture at (10, 20) and let go 50 right and 30 down of where it was pressed.
+    const QPoint press = f.form->Panel1->pos() + QPoint(10, 20);
+    f.form->SkeletonMouseDown(Qt::LeftButton, 10, 20, press);
+    QVERIFY(f.form->Dragging);
+    f.form->SkeletonMouseMove(30, 20, press + QPoint(20, 0));
+    f.form->SkeletonMouseUp(Qt::LeftButton, 40, 50, press + QPoint(50, 30));
+    QVERIFY(!f.form->Dragging);
+    QCOMPARE(f.form->Panel1->pos(), QPoint(150, 130));
+    f.form->BlackBackgroundMI->trigger();
+    QCOMPARE(Bounds(f.form.get()), QRect(150, 130, 320, 240));
+    QCOMPARE(ReadRegString(kMovie, Setting::kBackground), QStringLiteral("0"));
+  }
+
+  void closeSavesThePlaceOfEachMode_data() {
+    QTest::addColumn<bool>("black");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QPoint>("saved");
+    // The window at 100,100; in Black Background its panel at 60,70.
+    QTest::newRow("normal") << false << false << QPoint(100, 100);
+    QTest::newRow("black background") << true << false << QPoint(60, 70);
+    QTest::newRow("black background, then full screen") << true << true << QPoint(60, 70);
+    QTest::newRow("full screen") << false << true << QPoint(100, 100);
+  }
+
+  void closeSavesThePlaceOfEachMode() {
+    QFETCH(bool, black);
+    QFETCH(bool, full);
+    QFETCH(QPoint, saved);
+    Fixture f;
+    f.form->ChangeSize(-2);
+    f.form->PlaceWindow(100, 100);
+    if (black) {
+      f.form->BlackBackgroundMI->trigger();
+      f.form->Panel1->move(60, 70);
+    }
+    if (full) f.form->FullScreenMI->trigger();
+    f.form->close();
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLeft), saved.x());
+    QCOMPARE(ReadRegInt(kMovie, Setting::kTop), saved.y());
+    QCOMPARE(ReadRegInt(kMovie, Setting::kSize), -2);
+  }
+
+  void modesComeBackAtCreation() {
+    Fixture f(QSize(1024, 768), [] {
+      WriteRegFlag(kMovie, Setting::kBackground, true);
+      WriteRegFlag(kMovie, Setting::kFullScreen, true);
+      WriteRegFlag(kMovie, Setting::kStayOnTop, true);
+      WriteRegInt(kMovie, Setting::kLeft, 40);
+      WriteRegInt(kMovie, Setting::kTop, 50);
+    });
+    QVERIFY(f.form->BlackBackgroundMI->isChecked());
+    QVERIFY(f.form->FullScreenMI->isChecked());
+    QVERIFY(f.form->StayOnTopMI->isChecked());
+    QVERIFY(!f.form->CursorShown);
+    QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
+    QCOMPARE(QPoint(f.form->FullScreenLeft, f.form->FullScreenTop), QPoint(40, 50));
+    // Leaving Full Screen puts the picture back on the black background where it was.
+    f.form->FullScreenMI->trigger();
+    QCOMPARE(f.form->Panel1->pos(), QPoint(40, 50));
+    QCOMPARE(f.form->Panel1->size(), QSize(320, 240));
+  }
+
+  void pointerRules() {
+    Fixture f;
+    QVERIFY(f.form->CursorShown);
+    f.form->FullScreenMI->trigger();
+    QVERIFY(!f.form->CursorShown);
+    QCOMPARE(f.form->cursor().shape(), Qt::BlankCursor);
+    f.form->SkeletonMouseDown(Qt::RightButton, 5, 5, QPoint(5, 5));  // before the menu
+    QVERIFY(f.form->CursorShown);
+    QVERIFY(!f.form->Dragging);
+    f.form->SkeletonMouseDown(Qt::LeftButton, 5, 5, QPoint(5, 5));
+    QVERIFY(!f.form->CursorShown);
+    QVERIFY(!f.form->Dragging);  // no drag in Full Screen
+    f.form->FormDeactivate();
+    QVERIFY(f.form->CursorShown);
+    f.form->FormActivate();
+    QVERIFY(!f.form->CursorShown);
+    f.form->FormActivate();  // twice: still one hide, balanced by one show
+    f.form->FullScreenMI->trigger();
+    QVERIFY(f.form->CursorShown);
+    QCOMPARE(f.form->cursor().shape(), Qt::ArrowCursor);
+    // Outside Full Screen activation never hides it.
+    f.form->FormActivate();
+    QVERIFY(f.form->CursorShown);
+  }
+
+  void doubleClickStartsNoDrag() {
+    Fixture f;
+    f.form->PlaceWindow(100, 100);
+    f.form->SkeletonDblClick();
+    QVERIFY(f.form->FullScreenMI->isChecked());
+    // The press that follows the double-click is ignored...
+    f.form->SkeletonMouseDown(Qt::LeftButton, 5, 5, QPoint(105, 105));
+    QVERIFY(!f.form->IgnoreMouseDown);
+    f.form->SkeletonDblClick();
+    QVERIFY(!f.form->FullScreenMI->isChecked());
+    f.form->SkeletonMouseDown(Qt::LeftButton, 5, 5, QPoint(105, 105));
+    QVERIFY(!f.form->Dragging);
+    QCOMPARE(f.form->pos(), QPoint(100, 100));
+    // ...but the next one drags again.
+    f.form->SkeletonMouseDown(Qt::LeftButton, 5, 5, QPoint(105, 105));
+    QVERIFY(f.form->Dragging);
+  }
+
+  void stayOnTopSetting() {
+    Fixture f;
+    f.form->StayOnTopMI->trigger();
+    QCOMPARE(ReadRegString(kMovie, Setting::kStayOnTop), QStringLiteral("1"));
+    QVERIFY(f.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QWidget playlist;
+    f.form->PlaylistActivate(&playlist);
+    QVERIFY(playlist.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    f.form->StayOnTopMI->trigger();
+    QCOMPARE(ReadRegString(kMovie, Setting::kStayOnTop), QStringLiteral("0"));
+    QVERIFY(!f.form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // The playlist window stays topmost.
+    QVERIFY(playlist.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
+
+  void menu() {
+    Fixture f;
+    const QList<QAction*> items = f.form->PopupMenu1->actions();
+    QStringList captions;
+    for (QAction* item : items)
+      captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    QCOMPARE(captions, (QStringList{QStringLiteral("Playlist..."), QStringLiteral("Help..."),
+                                    QStringLiteral("-"), QStringLiteral("Playback"),
+                                    QStringLiteral("-"), QStringLiteral("Black Background"),
+                                    QStringLiteral("Full Screen"), QStringLiteral("Stay on Top"),
+                                    QStringLiteral("-"), QStringLiteral("Exit")}));
+    QCOMPARE(f.form->PlaylistMI->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(f.form->HelpMI->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(f.form->BlackBackgroundMI->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    QCOMPARE(f.form->FullScreenMI->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(f.form->StayOnTopMI->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    QStringList playback;
+    for (QAction* item : f.form->PlaybackMI->actions())
+      playback << item->text() + QLatin1Char(' ') + item->shortcut().toString();
+    QCOMPARE(playback, (QStringList{QStringLiteral("Step Up"), QStringLiteral("Back Down"),
+                                    QStringLiteral("Next Right"), QStringLiteral("Prev Left"),
+                                    QStringLiteral("Pause Space")}));
+    for (QAction* mode : {f.form->BlackBackgroundMI, f.form->FullScreenMI, f.form->StayOnTopMI})
+      QVERIFY(mode->isCheckable());
+  }
+
+  void helpOpensAtTheMovieWindowTopic() {
+    Fixture f;
+    Help::SetHelpFile(QStringLiteral("VelMovie.html"));
+    f.form->HelpMI->trigger();
+    QCOMPARE(Help::CurrentSource(), QStringLiteral("qrc:/help/VelMovie.html#context-4"));
+  }
+};
+
+QTEST_MAIN(MovieDisplayTest)
+#include "tst_MovieDisplay.moc"
