@@ -16,6 +16,8 @@ void Run(ListBoxFixture& f, const QString& steps) {
       const auto key = step.endsWith(QStringLiteral("Dn")) ? Qt::Key_Down : Qt::Key_Up;
       QTest::keyClick(f.box, key,
                       step.startsWith(QLatin1Char('s')) ? Qt::ShiftModifier : Qt::NoModifier);
+    } else if (step.startsWith(QLatin1Char('r'))) {
+      QTest::mouseClick(f.box, Qt::RightButton, {}, f.ItemPoint(step.mid(1).toInt()));
     } else if (step == QStringLiteral("x")) {
       QTest::mouseClick(f.box, Qt::LeftButton, {}, f.RowPoint(f.box->Items().Count() + 1));
     } else {
@@ -78,6 +80,8 @@ class ColorListBoxTest : public QObject {
                                              << Log("change,selected,change,selected,selected");
     QTest::newRow("click below the items")
         << true << 5 << "2 x" << QList<int>{} << -1 << 2 << Log("change,selected");
+    QTest::newRow("right-click selects nothing")
+        << true << 8 << "2 r5" << QList<int>{2} << 2 << 2 << Log("change,selected");
     QTest::newRow("single: ctrl-click moves") << false << 8 << "2 c5" << QList<int>{} << 5 << -1
                                               << Log("change,selected,change,selected");
     QTest::newRow("down from none")
@@ -194,6 +198,20 @@ class ColorListBoxTest : public QObject {
     QTEST(f.box->CurIndex(), "curAfter");
     // The current mark stays on its item.
     QCOMPARE(f.box->Items()[f.box->CurIndex()], current);
+  }
+
+  // The owner sees the double click first; the second press then selects as a press does.
+  void doubleClick() {
+    ListBoxFixture f(10);
+    f.box->OnDblClick = [&f](TColorListBox* sender) {
+      f.log << QStringLiteral("dblclick %1").arg(sender->ItemIndex);
+    };
+    // As the window system delivers one: press, release, double click, release.
+    QTest::mouseClick(f.box, Qt::LeftButton, {}, f.ItemPoint(4));
+    QTest::mouseDClick(f.box, Qt::LeftButton, {}, f.ItemPoint(4));
+    QTest::mouseRelease(f.box, Qt::LeftButton, {}, f.ItemPoint(4));
+    QCOMPARE(f.log, Log("change,selected,dblclick 4,selected"));
+    QCOMPARE(f.parent.focusWidget(), f.box);
   }
 
   void dragNeedsItemDrag() {
