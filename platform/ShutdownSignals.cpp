@@ -1,5 +1,6 @@
 #include "platform/ShutdownSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -22,7 +23,9 @@ void OnShutdownSignal(std::function<void()> handler) {
   if (signalPipe[0] < 0) {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   }
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read);
+  // Owned by the application object, and gone with it.
+  auto* notifier =
+      new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier,
                    [notifier, handler = std::move(handler)] {
                      char buffer[16];

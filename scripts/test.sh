@@ -24,10 +24,11 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export QT_QPA_PLATFORM=xcb
 
+# One test at a time: window tests share one X server and its pointer.
 status=0
-ctest --test-dir build --output-on-failure -j2 || status=1
+ctest --test-dir build --output-on-failure || status=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan --output-on-failure -j2 || status=1
+ctest --test-dir build-asan --output-on-failure || status=1
 exit "$status"

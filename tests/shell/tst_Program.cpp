@@ -12,6 +12,14 @@
 
 namespace {
 
+// Deadlines are the program's promise in a normal build; the sanitizer build runs unoptimised
+// and instrumented, and gets twice the time.
+#ifdef VELMORA_SANITIZED
+constexpr int kSlowdown = 2;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 struct Run {
   int exitCode = -1;
   QProcess::ExitStatus status = QProcess::CrashExit;
@@ -79,7 +87,7 @@ class ProgramTest : public QObject {
     QCOMPARE(run.exitCode, 0);
     // A 2 s clip: it plays to its end, and the program is gone within 2 s after that.
     QVERIFY2(run.elapsedMs >= 1900, qPrintable(QString::number(run.elapsedMs)));
-    QVERIFY2(run.elapsedMs <= 4000, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(run.elapsedMs <= 4000 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
     // Settings are saved as on any shutdown.
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
@@ -101,7 +109,7 @@ class ProgramTest : public QObject {
     const Run run = Start({movie}, settings);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.elapsedMs <= 1000, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(run.elapsedMs <= 1000 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
   }
 
   void signalsShutDownInOrder_data() {

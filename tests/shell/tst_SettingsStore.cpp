@@ -160,11 +160,12 @@ class SettingsStoreTest : public QObject {
       writer.setProcessEnvironment(env);
       writer.start(QCoreApplication::applicationFilePath(), {});
       QVERIFY(writer.waitForStarted());
-      QTest::qWait(150 + 37 * attempt);
+      // Kill it at some instant after its first whole write, mostly in the middle of another.
+      QVERIFY(QTest::qWaitFor([&] { return QFile::exists(temp.MovieFile()); }, 20000));
+      QTest::qWait(5 + 23 * attempt);
       ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
       QVERIFY(writer.waitForFinished());
 
-      if (!QFile::exists(temp.MovieFile())) continue;
       QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
       QCOMPARE(fresh.status(), QSettings::NoError);
       QCOMPARE(fresh.value(Setting::kFileCnt).toString(), QStringLiteral("2000"));
