@@ -47,7 +47,11 @@ TMpvDevice::TMpvDevice() {
   SetOption(handle_, Mpv::kInputVoKeyboard, "no");
   SetOption(handle_, Mpv::kOsc, "no");
   SetOption(handle_, Mpv::kOsdLevel, "0");
+  // No built-in scripts either: they bring the subtitle renderer and its font scan for nothing.
   SetOption(handle_, Mpv::kLoadScripts, "no");
+  SetOption(handle_, Mpv::kLoadStatsOverlay, "no");
+  SetOption(handle_, Mpv::kLoadOsdConsole, "no");
+  SetOption(handle_, Mpv::kLoadAutoProfiles, "no");
   SetOption(handle_, Mpv::kYtdl, "no");
   SetOption(handle_, Mpv::kVo, "libmpv");
   SetOption(handle_, Mpv::kHwdec, "auto-safe");

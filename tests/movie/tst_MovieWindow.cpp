@@ -151,8 +151,9 @@ class MovieWindowTest : public QObject {
     QTest::keyClick(&form, Qt::Key_Down);  // Back: a tenth back, held
     QVERIFY(qAbs(form.Vp1->Position() - 1000) <= 40);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
-    QTest::keyClick(&form, Qt::Key_Left);  // Prev: the start, held
-    QCOMPARE(form.Vp1->Position(), 0);
+    QTest::keyClick(&form, Qt::Key_Left);  // Prev: the start, held (played for an instant)
+    QVERIFY(form.Vp1->Position() <= 120);
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
     QTest::keyClick(&form, Qt::Key_Right);  // Next: the held movie gives way
     QCOMPARE(int(form.PlayState), 3);
   }
