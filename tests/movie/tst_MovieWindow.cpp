@@ -49,6 +49,16 @@ bool WaitForFrames(TMovieForm& form, quint64 count, int timeoutMs) {
       timeoutMs);
 }
 
+// Shows the window, gives it the keyboard and plays the clip as a dropped file would.
+bool StartPlaying(TMovieForm& form, const QString& clip) {
+  form.show();
+  form.activateWindow();
+  if (!QTest::qWaitForWindowActive(&form)) return false;
+  form.HasPendingFile = true;
+  form.PendingFile = ClipPath(clip);
+  return QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000);
+}
+
 }  // namespace
 
 class MovieWindowTest : public QObject {
@@ -86,10 +96,7 @@ class MovieWindowTest : public QObject {
   void nextWhilePausedOpensUnplayed() {
     TempSettings settings;
     TMovieForm form({});
-    form.show();
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("mpeg4.avi"));
-    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
+    QVERIFY(StartPlaying(form, QStringLiteral("mpeg4.avi")));
     form.PauseMIClick();
     QCOMPARE(int(form.PlayState), 2);
     form.HasPendingFile = true;
@@ -109,12 +116,7 @@ class MovieWindowTest : public QObject {
   void dropWhilePausedPlays() {
     TempSettings settings;
     TMovieForm form({});
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("mpeg4.avi"));
-    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
+    QVERIFY(StartPlaying(form, QStringLiteral("mpeg4.avi")));
     QTest::keyClick(&form, Qt::Key_Space);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
 
@@ -136,12 +138,7 @@ class MovieWindowTest : public QObject {
   void playbackKeys() {
     TempSettings settings;
     TMovieForm form({});
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("h264.mp4"));
-    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
+    QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
     QTest::keyClick(&form, Qt::Key_Space);  // Pause
     QCOMPARE(int(form.PlayState), 2);
     form.Vp1->Seek(1000);
