@@ -1,0 +1,113 @@
+#include "bench/BenchSupport.h"
+
+#include <QByteArray>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+extern char** environ;
+
+namespace Bench {
+
+double Median(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const size_t middle = samples.size() / 2;
+  if (samples.size() % 2 == 1) return samples[middle];
+  return (samples[middle - 1] + samples[middle]) / 2;
+}
+
+bool MakeClip(const QStringList& ffmpegArguments, const QString& path) {
+  QProcess ffmpeg;
+  QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                        QStringLiteral("error"), QStringLiteral("-y")};
+  arguments << ffmpegArguments << path;
+  ffmpeg.start(QStringLiteral("ffmpeg"), arguments);
+  if (!ffmpeg.waitForFinished(120000)) return false;
+  return ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+double MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+namespace {
+
+// The parent's environment with the given entries put in place of those of the same name.
+std::vector<QByteArray> MergedEnvironment(const QStringList& extra) {
+  std::vector<QByteArray> merged;
+  for (char** entry = environ; *entry; ++entry) {
+    const QByteArray line(*entry);
+    const QByteArray name = line.left(line.indexOf('=') + 1);
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const QString& e) {
+      return e.toLocal8Bit().startsWith(name);
+    });
+    if (!replaced) merged.push_back(line);
+  }
+  for (const QString& e : extra)
+    merged.push_back(e.toLocal8Bit());
+  return merged;
+}
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+ChildRun RunChild(const QString& program, const QStringList& arguments,
+                  const QStringList& environment, bool keepOutput) {
+  ChildRun run;
+  // Everything the child gets is prepared before the clock starts.
+  std::vector<QByteArray> argumentBytes{program.toLocal8Bit()};
+  for (const QString& a : arguments)
+    argumentBytes.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& a : argumentBytes)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<QByteArray> environmentBytes = MergedEnvironment(environment);
+  std::vector<char*> envp;
+  for (QByteArray& e : environmentBytes)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!keepOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+  pid_t pid = 0;
+  run.startedAtMs = MonotonicMs();
+  const int spawned =
+      program.contains(QLatin1Char('/'))
+          ? posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data())
+          : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallMs = MonotonicMs() - run.startedAtMs;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.userSeconds = Seconds(usage.ru_utime);
+  run.systemSeconds = Seconds(usage.ru_stime);
+  return run;
+}
+
+}  // namespace Bench

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Small pieces the media benchmarks share: clips made on the spot, children run and timed,
+// medians.
+namespace Bench {
+
+// The median of the samples (the mean of the middle two for an even count); 0 for none.
+double Median(std::vector<double> samples);
+
+// Runs ffmpeg quietly with the given arguments, writing the clip at path. False when it failed.
+bool MakeClip(const QStringList& ffmpegArguments, const QString& path);
+
+// One child process run to its end: wall time from spawn to exit, and its CPU time.
+struct ChildRun {
+  bool ok = false;  // started and exited with status 0
+  int status = -1;
+  double wallMs = 0;
+  double userSeconds = 0;
+  double systemSeconds = 0;
+  double CpuSeconds() const { return userSeconds + systemSeconds; }
+  // CLOCK_MONOTONIC milliseconds at the spawn, for children that report their own moments.
+  double startedAtMs = 0;
+};
+
+// Starts program (looked up in PATH when it has no slash) with the arguments and the extra
+// environment entries ("NAME=value", replacing the parent's), its output thrown away unless
+// keepOutput, and waits for it.
+ChildRun RunChild(const QString& program, const QStringList& arguments,
+                  const QStringList& environment = {}, bool keepOutput = false);
+
+// CLOCK_MONOTONIC in milliseconds; the same clock in every process of the machine.
+double MonotonicMs();
+
+}  // namespace Bench

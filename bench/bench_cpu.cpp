@@ -1,0 +1,75 @@
+// CPU time to play a 10 s 1280 x 720 H.264 clip to its end at the normal window size: the program
+// itself (velmora-movie with the clip on its command line plays it once and exits) against the
+// mpv command-line player through its X11 output at the same window size (the baseline,
+// measured in the same run). User plus system seconds of each child, from wait4.
+#include "bench/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRuns = 5;
+
+void PrintSamples(const char* name, const std::vector<double>& samples, const char* format) {
+  std::printf("  %-24s", name);
+  for (double sample : samples)
+    std::printf(format, sample);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString clip = dir.path() + QStringLiteral("/hd.mp4");
+  if (!Bench::MakeClip(
+          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+           QStringLiteral("testsrc2=size=1280x720:rate=30:duration=10"), QStringLiteral("-c:v"),
+           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+          clip)) {
+    std::fprintf(stderr, "bench_cpu: ffmpeg could not make the clip\n");
+    return 1;
+  }
+  const QString program = QStringLiteral(VELMORA_MOVIE_BINARY);
+  const QStringList environment{QStringLiteral("VELMORA_AO=null"),
+                                QStringLiteral("XDG_CONFIG_HOME=") + dir.path()};
+  const QStringList mpvArguments{QStringLiteral("--ao=null"), QStringLiteral("--vo=x11"),
+                                 QStringLiteral("--no-config"), QStringLiteral("--autofit=320x240"),
+                                 clip};
+
+  std::vector<double> ourCpu, ourWall, mpvCpu, mpvWall, ourUser, mpvUser;
+  for (int run = 0; run < kRuns; ++run) {
+    const Bench::ChildRun our = Bench::RunChild(program, {clip}, environment);
+    const Bench::ChildRun their = Bench::RunChild(QStringLiteral("mpv"), mpvArguments, environment);
+    if (!our.ok || !their.ok) {
+      std::fprintf(stderr, "bench_cpu: a run failed (velmora-movie status %d, mpv status %d)\n",
+                   our.status, their.status);
+      return 1;
+    }
+    ourCpu.push_back(our.CpuSeconds());
+    ourUser.push_back(our.userSeconds);
+    ourWall.push_back(our.wallMs / 1000);
+    mpvCpu.push_back(their.CpuSeconds());
+    mpvUser.push_back(their.userSeconds);
+    mpvWall.push_back(their.wallMs / 1000);
+  }
+
+  std::printf("CPU to play a 10 s 1280x720 H.264 clip at 320x240 (s, user+sys of the child)\n");
+  PrintSamples("mpv --vo=x11 cpu", mpvCpu, " %6.2f");
+  PrintSamples("velmora-movie cpu", ourCpu, " %6.2f");
+  PrintSamples("mpv wall", mpvWall, " %6.2f");
+  PrintSamples("velmora-movie wall", ourWall, " %6.2f");
+  const double mpvMedian = Bench::Median(mpvCpu);
+  const double ourMedian = Bench::Median(ourCpu);
+  std::printf(
+      "  median cpu: velmora-movie %.2f s (user %.2f), mpv %.2f s (user %.2f), "
+      "ratio %.2f (aim <= 1.05)\n",
+      ourMedian, Bench::Median(ourUser), mpvMedian, Bench::Median(mpvUser),
+      mpvMedian > 0 ? ourMedian / mpvMedian : 0.0);
+  return 0;
+}

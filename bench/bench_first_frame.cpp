@@ -1,0 +1,81 @@
+// Start to first frame of a 1280 x 720 H.264 clip: the program's start-up (first_frame_probe, a
+// fresh process that starts as velmora-movie does and exits once its first frame is painted)
+// against the mpv command-line player showing one frame through its X11 output at the same
+// window size (the baseline, measured in the same run). Both are started by this process and
+// timed from the spawn to their exit, shutdown included.
+#include "bench/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRuns = 7;
+
+void PrintSamples(const char* name, const std::vector<double>& samples) {
+  std::printf("  %-26s", name);
+  for (double sample : samples)
+    std::printf(" %6.0f", sample);
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  const QString clip = dir.path() + QStringLiteral("/hd.mp4");
+  if (!Bench::MakeClip(
+          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+           QStringLiteral("testsrc2=size=1280x720:rate=30:duration=10"), QStringLiteral("-c:v"),
+           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+          clip)) {
+    std::fprintf(stderr, "bench_first_frame: ffmpeg could not make the clip\n");
+    return 1;
+  }
+  const QString probe = QStringLiteral(VELMORA_FIRST_FRAME_PROBE);
+  const QString report = dir.path() + QStringLiteral("/first-frame");
+  const QStringList environment{QStringLiteral("VELMORA_AO=null"),
+                                QStringLiteral("XDG_CONFIG_HOME=") + dir.path()};
+  const QStringList mpvArguments{QStringLiteral("--ao=null"),         QStringLiteral("--vo=x11"),
+                                 QStringLiteral("--no-config"),       QStringLiteral("--frames=1"),
+                                 QStringLiteral("--autofit=320x240"), clip};
+
+  std::vector<double> ours;
+  std::vector<double> oursPainted;
+  std::vector<double> mpv;
+  // One run of each first, not counted: the clip and the libraries come into the page cache.
+  for (int run = -1; run < kRuns; ++run) {
+    QFile::remove(report);
+    const Bench::ChildRun our = Bench::RunChild(probe, {clip, report}, environment);
+    const Bench::ChildRun their = Bench::RunChild(QStringLiteral("mpv"), mpvArguments, environment);
+    if (!our.ok || !their.ok) {
+      std::fprintf(stderr, "bench_first_frame: a run failed (probe status %d, mpv status %d)\n",
+                   our.status, their.status);
+      return 1;
+    }
+    if (run < 0) continue;
+    ours.push_back(our.wallMs);
+    mpv.push_back(their.wallMs);
+    QFile painted(report);
+    if (painted.open(QIODevice::ReadOnly))
+      oursPainted.push_back(painted.readAll().toDouble() - our.startedAtMs);
+  }
+
+  std::printf("start to first frame, 1280x720 H.264 shown at 320x240 (ms, spawn to exit)\n");
+  PrintSamples("mpv --vo=x11 --frames=1", mpv);
+  PrintSamples("velmora (first_frame_probe)", ours);
+  PrintSamples("  of which to first paint", oursPainted);
+  const double mpvMedian = Bench::Median(mpv);
+  const double ourMedian = Bench::Median(ours);
+  std::printf(
+      "  median: velmora %.0f ms (first paint at %.0f ms), mpv %.0f ms, ratio %.2f "
+      "(aim <= 1.1)\n",
+      ourMedian, Bench::Median(oursPainted), mpvMedian,
+      mpvMedian > 0 ? ourMedian / mpvMedian : 0.0);
+  return 0;
+}
