@@ -62,6 +62,9 @@ class WindowGaps : public QObject {
   }
 
   void OnEnded() {
+    // When the window's tick saw the end first and already opened the next movie, the report of
+    // the previous movie's end still arrives, late: no sample then.
+    if (shown_ < files_.size() && form_->Vp1->FileName == files_[shown_]) return;
     endedAt_ = Bench::MonotonicMs();
     hasEnd_ = true;
   }
@@ -74,7 +77,7 @@ class WindowGaps : public QObject {
     const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
     if (Bench::ColourOf(centre.red(), centre.green(), centre.blue()) != colours_[shown_]) return;
     if (shown_ > 0) {
-      // The window may notice the end at its tick before the player reports it; no sample then.
+      // The window may notice the end at its tick before the player reports it.
       if (hasEnd_)
         gaps_.push_back({now - endedAt_, loadedAt_ - endedAt_});
       else
