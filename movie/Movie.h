@@ -16,6 +16,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
+class TPlaylistDlg;
 class TScreenSaverInhibitor;
 class TSkeleton;
 class TVideoPlayer;
@@ -79,6 +80,10 @@ class TMovieForm final : public TVelmoraForm {
   void WMDropFiles(const QList<QUrl>& urls);
   // The next playlist entry's path; empty when the playlist has none.
   QString PlaylistStep();
+  // The playlist window asks for its focus entry to be played now.
+  void PlaylistPlayEntry(TPlaylistDlg* sender);
+  // The playlist window, created right after this one; none in tests of the window alone.
+  TPlaylistDlg* PlaylistDlg = nullptr;
 
   // Display.
   void ChangeSize(int delta);

@@ -5,6 +5,7 @@
 #include "movie/VideoPlayer.h"
 #include "platform/HelpViewer.h"
 #include "platform/WindowPlacement.h"
+#include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -120,7 +121,10 @@ void TMovieForm::StayOnTopMIClick() {
 }
 
 void TMovieForm::PlaylistMIClick() {
-  // The playlist window comes with the playlist; nothing to show before it exists.
+  if (!PlaylistDlg) return;
+  PlaylistDlg->show();
+  PlaylistDlg->raise();
+  PlaylistDlg->activateWindow();
 }
 
 void TMovieForm::HelpMIClick() {

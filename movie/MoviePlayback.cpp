@@ -1,8 +1,11 @@
 // The playback controller: the tick, the playback commands and dropped files.
 #include "movie/Movie.h"
 
+#include "controls/ColorBoxs.h"
+#include "movie/MovieCom.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
+#include "playlist/Playlist.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -60,7 +63,26 @@ void TMovieForm::Timer1Timer() {
 }
 
 QString TMovieForm::PlaylistStep() {
-  return QString();
+  if (!PlaylistDlg || PlaylistDlg->FileList.isEmpty()) return QString();
+  TColorListBox* list = PlaylistDlg->ListBox;
+  list->SetCurIndex(
+      NextEntryIndex(list->CurIndex(), list->Items().Count(), PlaylistDlg->RandomOn()));
+  PlaylistDlg->CurrentEntryChanged();
+  return PlaylistDlg->FileList[list->CurIndex()];
+}
+
+void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
+  TColorListBox* list = sender->ListBox;
+  const int chosen = list->ItemIndex;
+  // Enter over an entry with nothing selected: there is no entry to play.
+  if (chosen < 0 || chosen >= sender->FileList.size()) return;
+  HasPendingFile = true;
+  PendingFile = sender->FileList[chosen];
+  list->SetCurIndex(chosen);
+  sender->CurrentEntryChanged();
+  PlayState = 1;
+  NextMIClick();
+  if (sender->RandomOn()) MarkPlayed(chosen, static_cast<int>(sender->FileList.size()));
 }
 
 void TMovieForm::StepMIClick() {

@@ -7,6 +7,7 @@
 #include "platform/Random.h"
 #include "platform/ScreenSaver.h"
 #include "platform/WindowPlacement.h"
+#include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -164,6 +165,9 @@ void TMovieForm::showEvent(QShowEvent* event) {
 
 void TMovieForm::FormShow() {
   setAcceptDrops(true);
+  if (!PlaylistDlg) return;
+  PlaylistDlg->OnPlayEntry = [this](TPlaylistDlg* sender) { PlaylistPlayEntry(sender); };
+  PlaylistDlg->OnActivate = [this](TPlaylistDlg* sender) { PlaylistActivate(sender); };
 }
 
 void TMovieForm::FormClose() {

@@ -6,7 +6,8 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
     : QWidget(parent), device_(std::move(device)) {
   device_->OnEnded = [this] {
     // The report comes through the event loop: make sure it is about the movie open now.
-    if (state_ == mpPlaying && device_->AtEnd()) SetState(mpStopped);
+    if (!opened_ || !device_->AtEnd()) return;
+    if (state_ == mpPlaying) SetState(mpStopped);
     Q_EMIT Ended();
   };
   if (QWidget* surface = device_->Surface()) {
@@ -38,6 +39,7 @@ void TMediaPlayer::Open() {
   if (deviceId_ <= 0) deviceId_ = 1;
   SetState(mpStopped);
   parkedAtEnd_ = false;
+  atStart_ = true;
   stepLength_ = device_->LengthMs() / 10;
   if (device_->HasVideo()) SetDisplay(display_);
 }
@@ -74,6 +76,7 @@ void TMediaPlayer::Seek(int position) {
 }
 
 void TMediaPlayer::SeekStopped(int position) {
+  atStart_ = false;
   const int length = std::max(0, device_->LengthMs());
   const int target = std::clamp(position, 0, length);
   device_->SetPaused(true);
@@ -88,11 +91,14 @@ void TMediaPlayer::RewindAtEnd() {
     device_->SeekMs(0);
     parkedAtEnd_ = false;
   }
+  atStart_ = false;
 }
 
 void TMediaPlayer::Play() {
   RequireOpen();
-  RewindAtEnd();
+  // Right after an open the movie is at its start: no need to ask the device where it is.
+  if (!atStart_) RewindAtEnd();
+  atStart_ = false;
   parkedAtEnd_ = false;
   device_->SetPaused(false);
   SetState(mpPlaying);

@@ -83,4 +83,5 @@ class TMediaPlayer : public QWidget {
   int stepLength_ = 0;
   Mode state_ = mpNotReady;
   bool parkedAtEnd_ = false;
+  bool atStart_ = false;  // opened and not moved since
 };

@@ -24,6 +24,8 @@ constexpr uint64_t kEofReply = 1;
 // How long a seek may take, and how near its target the player must settle (a frame or two).
 constexpr int kSeekTimeoutMs = 2000;
 constexpr double kSeekToleranceMs = 100;
+// How long closing waits for the player to go idle.
+constexpr qint64 kStopTimeoutMs = 500;
 
 void SetOption(mpv_handle* handle, const char* name, const char* value) {
   mpv_set_option_string(handle, name, value);
@@ -85,6 +87,18 @@ TMpvDevice::TMpvDevice() {
 TMpvDevice::~TMpvDevice() {
   if (!handle_) return;
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  // Close the video while the render thread still serves it: freeing the render context under a
+  // live video output makes libmpv wait out its render timeout first.
+  SetOption(handle_, Mpv::kForceWindow, "no");
+  const char* stop[] = {Mpv::kStop, nullptr};
+  if (mpv_command(handle_, stop) >= 0) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kStopTimeoutMs) {
+      const mpv_event* event = mpv_wait_event(handle_, (kStopTimeoutMs - clock.elapsed()) / 1000.0);
+      if (event->event_id == MPV_EVENT_IDLE || event->event_id == MPV_EVENT_NONE) break;
+    }
+  }
   // The render context goes before the player core, as libmpv requires.
   renderer_.reset();
   mpv_terminate_destroy(handle_);

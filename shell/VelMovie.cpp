@@ -1,8 +1,10 @@
 // Program entry: options, start-up and shutdown order.
+#include "controls/CoolButton.h"
 #include "movie/Movie.h"
 #include "platform/Cursors.h"
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
+#include "playlist/Playlist.h"
 #include "shell/CommandLine.h"
 #include "shell/VelRegi.h"
 
@@ -36,6 +38,11 @@ int main(int argc, char** argv) {
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
   auto movie = std::make_unique<TMovieForm>(command.params);
+  auto playlist = std::make_unique<TPlaylistDlg>();
+  movie->PlaylistDlg = playlist.get();
+  // The mute flag is kept but has no control and no effect.
+  playlist->MuteBtn->hide();
+  playlist->MTImg->hide();
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
 
@@ -43,6 +50,8 @@ int main(int argc, char** argv) {
   const int status = app.exec();
 
   // Windows go in the reverse order of their creation; then everything written reaches disk.
+  playlist.reset();
+  movie->PlaylistDlg = nullptr;
   movie.reset();
   FlushRegistry();
   Cursors::Clear();

@@ -1,0 +1,140 @@
+// The playlist window's commands: drop, add, remove, move, play now, keys and toggles.
+#include "playlist/Playlist.h"
+
+#include "controls/ColorBoxs.h"
+#include "controls/CoolButton.h"
+#include "movie/MovieCom.h"
+#include "platform/HelpViewer.h"
+#include "playlist/DisplayText.h"
+#include "playlist/FileChecks.h"
+#include "playlist/FolderWalk.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
+
+void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
+  const QPoint at = ListBox->mapFromGlobal(screenPos);
+  InsertPos = ListBox->ItemAtPos(at.x(), at.y());
+  if (InsertPos == -1) InsertPos = static_cast<int>(FileList.size());
+  ClearSelection();
+
+  // Everything dropped goes in as one block, in the order given.
+  QStringList block;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    const QString name = url.toLocalFile();
+    if (IsExistingFile(name))
+      block << name;
+    else if (IsExistingFolder(name))
+      block << MovieFilesIn(name);
+  }
+  InsertFiles(block);
+  ResetPlayedMarks(static_cast<int>(FileList.size()));
+}
+
+void TPlaylistDlg::InsertFile(const QString& path) {
+  InsertFiles({path});
+}
+
+void TPlaylistDlg::AddFolderFiles(const QString& folder) {
+  InsertFiles(MovieFilesIn(folder));
+}
+
+void TPlaylistDlg::InsertFiles(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const int count = static_cast<int>(paths.size());
+  InsertPos = std::clamp(InsertPos, 0, static_cast<int>(FileList.size()));
+  if (ListBox->CurIndex() >= InsertPos) ListBox->SetCurIndex(ListBox->CurIndex() + count);
+  QStringList texts;
+  texts.reserve(count);
+  for (const QString& path : paths)
+    texts << DisplayText(path);
+  FileList.insert(InsertPos, count, QString());
+  std::copy(paths.begin(), paths.end(), FileList.begin() + InsertPos);
+  ListBox->Items().InsertBlock(InsertPos, texts);
+  ListBox->Selected.insert(
+      ListBox->Selected.begin() + std::min<qsizetype>(InsertPos, ListBox->Selected.size()),
+      static_cast<size_t>(count), false);
+  InsertPos += count;
+  PlaylistChanged();
+}
+
+void TPlaylistDlg::AddBtnClick() {
+  const QStringList chosen = ChooseFiles ? ChooseFiles(this) : [this] {
+    QFileDialog dialog(this, QStringLiteral("Add file(s) to playlist"), OpenDlgInitialDir);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(kOpenDlgFilter.split(QStringLiteral(";;")));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+  }();
+  if (chosen.isEmpty()) return;
+  QStringList texts;
+  for (const QString& path : chosen)
+    texts << DisplayText(path);
+  FileList << chosen;
+  ListBox->Items().InsertBlock(ListBox->Items().Count(), texts);
+  ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
+  OpenDlgInitialDir = QFileInfo(chosen.first()).absolutePath() + QLatin1Char('/');
+  ResetPlayedMarks(static_cast<int>(FileList.size()));
+  PlaylistChanged();
+}
+
+void TPlaylistDlg::DelBtnClick() {
+  if (ListBox->ItemIndex == -1) return;
+  // The same positions leave both lists, in one pass each.
+  QStringList kept;
+  kept.reserve(FileList.size());
+  const auto& selected = ListBox->Selected;
+  for (qsizetype i = 0; i < FileList.size(); ++i)
+    if (static_cast<size_t>(i) >= selected.size() || !selected[static_cast<size_t>(i)])
+      kept << FileList[i];
+  FileList.swap(kept);
+  ListBox->DeleteSelected();
+  ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
+  ResetPlayedMarks(static_cast<int>(FileList.size()));
+  PlaylistChanged();
+}
+
+void TPlaylistDlg::ListBoxItemMove() {
+  FileList.move(ListBox->MovedFrom, ListBox->MovedTo);
+  PlaylistChanged();
+}
+
+bool TPlaylistDlg::PointerOverEntry() const {
+  const QPoint at = ListBox->mapFromGlobal(QCursor::pos());
+  return ListBox->ItemAtPos(at.x(), at.y()) != -1;
+}
+
+void TPlaylistDlg::ListBoxDblClick() {
+  if (PointerOverEntry() && OnPlayEntry) OnPlayEntry(this);
+}
+
+void TPlaylistDlg::ListBoxKeyDown(int& key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      ListBoxDblClick();
+      break;
+    case Qt::Key_Delete:
+      DelBtnClick();
+      break;
+    case Qt::Key_F1:
+      Help::ShowContext(5);
+      break;
+    default:
+      break;
+  }
+}
+
+void TPlaylistDlg::MuteBtnClick() {
+  MTImg->setVisible(MuteBtn->Down());
+  WriteRegFlag(RegSection(), Setting::kMute, MuteBtn->Down());
+}
+
+void TPlaylistDlg::RandomBtnClick() {
+  RDImg->setVisible(RandomBtn->Down());
+  WriteRegFlag(RegSection(), Setting::kRandom, RandomBtn->Down());
+}

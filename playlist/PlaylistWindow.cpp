@@ -1,0 +1,240 @@
+// The playlist window's parts, creation with loading, destruction with saving, and layout.
+#include "playlist/Playlist.h"
+
+#include "controls/ColorBoxs.h"
+#include "controls/CoolButton.h"
+#include "controls/ImageBox.h"
+#include "movie/MovieCom.h"
+#include "platform/Cursors.h"
+#include "platform/Fonts.h"
+#include "playlist/DisplayText.h"
+#include "playlist/FileChecks.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+namespace {
+
+// Saves follow a change within this time; changes in between share the save.
+constexpr int kSaveDelayMs = 1000;
+
+QPixmap Picture(const QString& name) {
+  return QPixmap(QStringLiteral(":/playlist/%1.png").arg(name));
+}
+
+}  // namespace
+
+const QString TPlaylistDlg::kOpenDlgFilter = QStringLiteral(
+    "Video files (*.avi; *.mpg; \uFF65\uFF65\uFF65) "
+    "(*.avi *.mpg *.mpeg *.mov *.qt *.mp4 *.m4v *.mkv *.webm);;"
+    "AVI files (*.avi) (*.avi);;"
+    "MPEG files (*mpg; *.mpeg) (*.mpg *.mpeg);;"
+    "Quick Time Movie files(*.mov; *.qt) (*.mov *.qt);;"
+    "All files (*.*) (*)");
+
+TPlaylistDlg::TPlaylistDlg() : TVelmoraForm(nullptr, Qt::Tool) {
+  CreateParts();
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(kSaveDelayMs);
+  connect(&saveTimer_, &QTimer::timeout, this, &TPlaylistDlg::SavePlaylist);
+  FormCreate();
+}
+
+TPlaylistDlg::~TPlaylistDlg() {
+  saveTimer_.stop();
+  FormDestroy();
+}
+
+TCoolButton* TPlaylistDlg::MakeButton(const QString& picture, QRect bounds) {
+  auto* button = new TCoolButton(BtnPanel);
+  button->setGeometry(bounds);
+  // The stored strips hold four frames, whatever their shape says.
+  button->SetNumGlyphs(4);
+  button->LoadGlyph(Picture(picture).toImage());
+  button->Loaded();
+  return button;
+}
+
+void TPlaylistDlg::CreateParts() {
+  setWindowTitle(QStringLiteral(" Velmora Movie !"));
+  resize(383, 314);
+  move(192, 107);
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+  setFont(Fonts::PGothic(11));
+
+  Image1 = new QLabel(this);
+  Image1->setPixmap(Picture(QStringLiteral("Title")));
+  Image1->setGeometry(20, 16, 81, 23);
+
+  BtnPanel = new QWidget(this);
+  BtnPanel->setGeometry(200, 5, 169, 33);
+  Image2 = new QLabel(BtnPanel);
+  Image2->setPixmap(Picture(QStringLiteral("SortLabel")));
+  Image2->setGeometry(0, 12, 26, 7);
+
+  MuteBtn = MakeButton(QStringLiteral("MuteBtn"), QRect(55, 0, 26, 7));
+  MuteBtn->SetGroupIndex(1);
+  MuteBtn->SetAllowAllUp(true);
+  RandomBtn = MakeButton(QStringLiteral("RandomBtn"), QRect(103, 0, 66, 10));
+  RandomBtn->SetGroupIndex(2);
+  RandomBtn->SetAllowAllUp(true);
+  FileBtn = MakeButton(QStringLiteral("FileBtn"), QRect(28, 12, 18, 7));
+  PathBtn = MakeButton(QStringLiteral("PathBtn"), QRect(52, 12, 22, 8));
+  DateBtn = MakeButton(QStringLiteral("DateBtn"), QRect(80, 12, 22, 8));
+  SizeBtn = MakeButton(QStringLiteral("SizeBtn"), QRect(109, 12, 20, 7));
+  ShuffleBtn = MakeButton(QStringLiteral("ShuffleBtn"), QRect(134, 12, 35, 7));
+  AddBtn = MakeButton(QStringLiteral("AddBtn"), QRect(32, 24, 52, 8));
+  DelBtn = MakeButton(QStringLiteral("DelBtn"), QRect(98, 24, 71, 8));
+
+  MTImg = new QLabel(BtnPanel);
+  MTImg->setPixmap(Picture(QStringLiteral("MTImg")));
+  MTImg->setGeometry(45, 1, 7, 6);
+  RDImg = new QLabel(BtnPanel);
+  RDImg->setPixmap(Picture(QStringLiteral("RDImg")));
+  RDImg->setGeometry(93, 1, 7, 6);
+
+  ImageGroupBox1 = new TImageGroupBox(this);
+  ImageGroupBox1->setGeometry(5, 42, 365, 241);
+  ImageGroupBox1->SetBorderStyle(Qt::SolidLine);
+  ImageGroupBox1->SetBorderColor(Colors::clWhite);
+  ImageGroupBox1->SetBorderWidth(1);
+  ImageGroupBox1->SetBorderTopWidth(1);
+  ImageGroupBox1->SetInsideColor(Colors::clBlack);
+  ImageGroupBox1->SetFrameType(ftRectangle);
+
+  ListBox = new TColorListBox(ImageGroupBox1);
+  ListBox->setGeometry(4, 4, 357, 233);
+  ListBox->setFont(Fonts::PGothic(11));
+  ListBox->SetFontColor(Colors::clWhite);
+  ListBox->SetCurItem(true);
+  ListBox->SetCurIndex(0);
+  ListBox->SetStyle(TColorListBox::sRectangle);
+  ListBox->SetInsideColor(Colors::clBlack);
+  ListBox->SetFrameColor(Colors::clBlack);
+  ListBox->SetUpDownColor(Colors::RGB(200, 221, 255));
+  ListBox->SetMultiSelect(true);
+  ListBox->SetItemDrag(TColorListBox::dtItem);
+  ListBox->SetItemDelete(false);
+
+  connect(MuteBtn, &TCoolButton::OnClick, this, &TPlaylistDlg::MuteBtnClick);
+  connect(RandomBtn, &TCoolButton::OnClick, this, &TPlaylistDlg::RandomBtnClick);
+  for (TCoolButton* sort : {FileBtn, PathBtn, DateBtn, SizeBtn, ShuffleBtn})
+    connect(sort, &TCoolButton::OnClick, this, &TPlaylistDlg::SortBtnClick);
+  connect(AddBtn, &TCoolButton::OnClick, this, &TPlaylistDlg::AddBtnClick);
+  connect(DelBtn, &TCoolButton::OnClick, this, &TPlaylistDlg::DelBtnClick);
+  connect(DelBtn, &TCoolButton::OnDblClick, this, &TPlaylistDlg::DelBtnClick);
+  ListBox->OnDblClick = [this](TColorListBox*) { ListBoxDblClick(); };
+  ListBox->OnKeyDown = [this](TColorListBox*, int& key, Qt::KeyboardModifiers) {
+    ListBoxKeyDown(key);
+  };
+  ListBox->OnItemMove = [this](TColorListBox*) { ListBoxItemMove(); };
+}
+
+void TPlaylistDlg::FormCreate() {
+  SetRegSection(Setting::kMovieSectionName);
+  GeometryMode = 1;
+  DragMove = false;
+  TrackBounds = false;
+  TVelmoraForm::FormCreate();
+  setMinimumSize(290, 170);
+
+  FilesSection = RegSection() + QStringLiteral("\\Files");
+  const int count = ReadRegInt(RegSection(), Setting::kFileCnt);
+  FileList.clear();
+  QStringList texts;
+  for (int k = 1; k <= count; ++k) {
+    const QString path = ReadRegString(FilesSection, QString::number(k));
+    if (!IsExistingFile(path)) continue;
+    FileList << path;
+    texts << DisplayText(path);
+  }
+  ListBox->SetItems(texts);
+  ClearSelection();
+  ListBox->SetCurIndex(ReadRegInt(RegSection(), Setting::kLastNum));
+  RandomBtn->SetDown(ReadRegFlag(RegSection(), Setting::kRandom));
+  MuteBtn->SetDown(ReadRegFlag(RegSection(), Setting::kMute));
+  OpenDlgInitialDir = ReadRegString(RegSection(), Setting::kDir);
+  SortAscending = true;
+  ListBox->SetButtonColor(9856512);
+  ListBox->SetCurItemColor(13142016);
+  MTImg->setVisible(MuteBtn->Down());
+  RDImg->setVisible(RandomBtn->Down());
+  for (TCoolButton* button :
+       {AddBtn, DelBtn, FileBtn, PathBtn, DateBtn, SizeBtn, ShuffleBtn, RandomBtn, MuteBtn})
+    button->setCursor(Cursors::At(Cursors::kHand));
+  ListBox->SetUpDownCursor(Cursors::kHand);
+}
+
+void TPlaylistDlg::FormDestroy() {
+  TVelmoraForm::FormDestroy();
+  SavePlaylist();
+}
+
+void TPlaylistDlg::SavePlaylist() {
+  saveTimer_.stop();
+  EraseRegSection(FilesSection);
+  for (int k = 1; k <= FileList.size(); ++k)
+    WriteRegString(FilesSection, QString::number(k), FileList[k - 1]);
+  WriteRegInt(RegSection(), Setting::kFileCnt, static_cast<int>(FileList.size()));
+  WriteRegString(RegSection(), Setting::kDir, OpenDlgInitialDir);
+  WriteRegInt(RegSection(), Setting::kLastNum, ListBox->CurIndex());
+}
+
+void TPlaylistDlg::PlaylistChanged() {
+  // Not restarted by later changes: a stream of edits still reaches the disk within a second.
+  if (!saveTimer_.isActive()) saveTimer_.start();
+}
+
+void TPlaylistDlg::CurrentEntryChanged() {
+  WriteRegInt(RegSection(), Setting::kLastNum, ListBox->CurIndex());
+}
+
+bool TPlaylistDlg::RandomOn() const {
+  return !RDImg->isHidden();
+}
+
+void TPlaylistDlg::ClearSelection() {
+  ListBox->SetItemIndex(-1);
+  ListBox->AnchorIndex = -1;
+  ListBox->Selected.assign(static_cast<size_t>(FileList.size()), false);
+}
+
+void TPlaylistDlg::showEvent(QShowEvent* event) {
+  TVelmoraForm::showEvent(event);
+  FormShow();
+}
+
+void TPlaylistDlg::FormShow() {
+  setAcceptDrops(true);
+}
+
+void TPlaylistDlg::resizeEvent(QResizeEvent* event) {
+  TVelmoraForm::resizeEvent(event);
+  FormResize();
+}
+
+void TPlaylistDlg::FormResize() {
+  ImageGroupBox1->resize(width() - 10, ImageGroupBox1->height());
+  ImageGroupBox1->resize(ImageGroupBox1->width(), height() - 42 - 5);
+  ListBox->resize(ImageGroupBox1->width() - 8, ImageGroupBox1->height() - 8);
+  BtnPanel->move(width() - 169 - 8, BtnPanel->y());
+}
+
+void TPlaylistDlg::changeEvent(QEvent* event) {
+  TVelmoraForm::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && OnActivate) OnActivate(this);
+}
+
+void TPlaylistDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TPlaylistDlg::dropEvent(QDropEvent* event) {
+  WMDropFiles(event->mimeData()->urls(), mapToGlobal(event->position().toPoint()));
+  event->acceptProposedAction();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controls/ColorBoxs.h"
+#include "movie/MovieCom.h"
+#include "playlist/Playlist.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+#include "support/TempSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A playlist window on fresh settings, with real (empty) movie files to put in it.
+struct PlaylistFixture {
+  TempSettings settings;
+  QTemporaryDir files;
+  std::unique_ptr<TPlaylistDlg> dlg;
+
+  // Creates the file (and its folder) and answers its path.
+  QString MakeFile(const QString& relative, int size = 0) {
+    const QString path = files.filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(size, 'x'));
+    return path;
+  }
+
+  // Saves a playlist as a previous run would have, then opens the window on it.
+  void Open(const QStringList& stored = {}, int lastNum = 0) {
+    for (int k = 1; k <= stored.size(); ++k)
+      WriteRegString(Setting::kFilesSection, QString::number(k), stored[k - 1]);
+    WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(stored.size()));
+    WriteRegInt(Setting::kMovieSection, Setting::kLastNum, lastNum);
+    dlg = std::make_unique<TPlaylistDlg>();
+  }
+
+  // The entries' file names, for short comparisons.
+  QStringList Names() const {
+    QStringList names;
+    for (const QString& path : dlg->FileList)
+      names << QFileInfo(path).fileName();
+    return names;
+  }
+
+  // A screen point over the entry's row, or below the last row for -1.
+  QPoint OverEntry(int index) const {
+    TColorListBox* list = dlg->ListBox;
+    for (int y = 0; y < list->height(); ++y) {
+      if (list->ItemAtPos(40, y) == index) return list->mapToGlobal(QPoint(40, y));
+    }
+    return list->mapToGlobal(QPoint(40, list->height() - 3));
+  }
+};

@@ -1,0 +1,240 @@
+// Playing through the playlist: the next-entry rule, random play without repeats, a chosen
+// entry, crash safety of the saved playlist, and a whole run on real clips with real libmpv.
+#include "PlaylistFixture.h"
+#include "controls/CoolButton.h"
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "support/Clips.h"
+#include "support/FakeMediaDevice.h"
+
+#include <QProcess>
+#include <QSet>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+// A movie window on a scripted device and a playlist window of n files, wired as at start-up.
+struct Playback : PlaylistFixture {
+  FakeMediaDevice* device = nullptr;
+  std::unique_ptr<TMovieForm> form;
+
+  explicit Playback(int n, int lastNum = 0, bool random = false) {
+    WriteRegFlag(Setting::kMovieSection, Setting::kRandom, random);
+    QStringList paths;
+    for (int i = 0; i < n; ++i)
+      paths << MakeFile(QStringLiteral("%1.avi").arg(i));
+    auto owned = std::make_unique<FakeMediaDevice>();
+    device = owned.get();
+    for (const QString& path : paths)
+      device->Movies[path] = {true, 2000};
+    form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
+    form->Timer1->stop();
+    Open(paths, lastNum);
+    form->PlaylistDlg = dlg.get();
+    form->FormShow();
+  }
+  ~Playback() {
+    form->PlaylistDlg = nullptr;
+    dlg.reset();
+  }
+
+  // Lets the current movie end and runs the tick; answers the index of the entry now playing.
+  int Next() {
+    device->Ended = true;
+    form->Timer1Timer();
+    return dlg->ListBox->CurIndex();
+  }
+};
+
+}  // namespace
+
+class PlaylistPlaybackTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void sequentialRule_data() {
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("next");
+    QTest::newRow("middle") << 1 << 3 << 2;
+    QTest::newRow("last wraps") << 2 << 3 << 0;
+    QTest::newRow("none yet") << -1 << 3 << 0;
+    QTest::newRow("saved beyond the list") << 7 << 3 << 0;
+    QTest::newRow("saved far below the list") << -5 << 3 << 0;
+    QTest::newRow("one entry") << 0 << 1 << 0;
+  }
+
+  void sequentialRule() {
+    QFETCH(int, current);
+    QFETCH(int, count);
+    QFETCH(int, next);
+    QCOMPARE(NextEntryIndex(current, count, false), next);
+  }
+
+  void randomCycles() {
+    PlayedMarks.clear();  // as at start-up: no reset yet
+    for (int cycle = 0; cycle < 20; ++cycle) {
+      QSet<int> seen;
+      for (int i = 0; i < 3; ++i)
+        seen.insert(NextEntryIndex(0, 3, true));
+      QCOMPARE(seen.size(), 3);
+      QCOMPARE(PlayedMarks, QStringLiteral("111"));
+    }
+    // The pick after a full cycle starts a new one: one mark set.
+    NextEntryIndex(0, 3, true);
+    QCOMPARE(PlayedMarks.count(QLatin1Char('1')), 1);
+    // Marks shorter than the list (random switched on before any reset) are rebuilt first.
+    PlayedMarks = QStringLiteral("0");
+    const int pick = NextEntryIndex(0, 5, true);
+    QVERIFY(pick >= 0 && pick < 5);
+    QCOMPARE(PlayedMarks.size(), 5);
+    QCOMPARE(PlayedMarks.count(QLatin1Char('1')), 1);
+  }
+
+  void playsInOrderAndWraps() {
+    Playback p(3, 1);
+    QCOMPARE(p.Next(), 2);
+    QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
+             QStringLiteral("load ") + p.dlg->FileList[2]);
+    QCOMPARE(p.Next(), 0);
+    QCOMPARE(p.Next(), 1);
+    // The place reached is saved at once.
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
+  }
+
+  void savedIndexBeyondTheList() {
+    Playback p(2, 9);
+    QCOMPARE(p.Next(), 0);
+  }
+
+  void randomPlaysEachOncePerCycle() {
+    Playback p(3, 0, true);
+    PlayedMarks.clear();
+    QSet<int> seen;
+    for (int i = 0; i < 3; ++i)
+      seen.insert(p.Next());
+    QCOMPARE(seen.size(), 3);
+  }
+
+  void chosenEntryWhilePaused() {
+    Playback p(4, 0, true);
+    PlayedMarks.clear();
+    p.form->Timer1Timer();  // plays entry 0 ... or a random one
+    p.form->PauseMIClick();
+    QCOMPARE(int(p.form->PlayState), 2);
+    p.dlg->ListBox->SetItemIndex(2);
+    p.dlg->OnPlayEntry(p.dlg.get());
+    QCOMPARE(int(p.form->PlayState), 0);
+    QCOMPARE(p.dlg->ListBox->CurIndex(), 2);
+    QCOMPARE(PlayedMarks.size(), 4);
+    QCOMPARE(PlayedMarks[2], QLatin1Char('1'));
+    p.form->Timer1Timer();
+    QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
+             QStringLiteral("load ") + p.dlg->FileList[2]);
+    QCOMPARE(int(p.form->PlayState), 1);
+    // No focus entry: nothing changes.
+    p.dlg->ListBox->SetItemIndex(-1);
+    p.dlg->OnPlayEntry(p.dlg.get());
+    QCOMPARE(int(p.form->PlayState), 1);
+    QVERIFY(!p.form->HasPendingFile);
+  }
+
+  void playedMarksFollowTheCommands() {
+    Playback p(4);
+    PlayedMarks = QStringLiteral("1010");
+    p.dlg->FileBtn->Click();
+    QCOMPARE(PlayedMarks, QStringLiteral("0000"));
+    PlayedMarks = QStringLiteral("1010");
+    p.dlg->WMDropFiles({QUrl::fromLocalFile(p.dlg->FileList[0])}, QPoint(-500, -500));
+    QCOMPARE(PlayedMarks, QStringLiteral("00000"));
+  }
+
+  void killedAfterAChangeKeepsIt() {
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    const QString b = f.MakeFile(QStringLiteral("b.avi"));
+    f.Open({a}, 0);
+    f.dlg.reset();
+    FlushRegistry();
+    // A child adds b and is killed three seconds later, without any shutdown.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.settings.ConfigHome());
+    env.insert(QStringLiteral("VELMORA_TEST_ADD"), b);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(10000));  // "added"
+    QTest::qWait(3000);
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    // The next start sees the changed playlist.
+    QSettings saved(f.settings.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(saved.value(Setting::kFileCnt).toString(), QStringLiteral("2"));
+    QCOMPARE(saved.value(QStringLiteral("Files/2")).toString(), b);
+  }
+
+  void wholeRunOnRealClips() {
+    PlaylistFixture f;
+    const QStringList stored{
+        ClipPath(QStringLiteral("red.avi")), ClipPath(QStringLiteral("missing.avi")),
+        ClipPath(QStringLiteral("random.avi")), ClipPath(QStringLiteral("mpeg1.mpg"))};
+    QStringList opened;
+    {
+      TMovieForm form({});
+      f.Open(stored, -1);
+      form.PlaylistDlg = f.dlg.get();
+      QCOMPARE(f.dlg->FileList.size(), 3);  // the missing one is gone at loading
+      QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
+        if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();
+      });
+      form.show();
+      // red (1 s), the corrupt one is skipped, mpeg1 (2 s), then red again.
+      QVERIFY2(QTest::qWaitFor([&] { return opened.size() >= 3; }, 15000),
+               qPrintable(opened.join(QLatin1Char(' '))));
+      QCOMPARE(opened.mid(0, 3),
+               (QStringList{QStringLiteral("red.avi"), QStringLiteral("mpeg1.mpg"),
+                            QStringLiteral("red.avi")}));
+      form.close();
+      form.PlaylistDlg = nullptr;
+      f.dlg.reset();  // saves, with red.avi current
+    }
+    // After a restart the run goes on after the entry that was current.
+    opened.clear();
+    TMovieForm form({});
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    form.PlaylistDlg = f.dlg.get();
+    QCOMPARE(f.dlg->ListBox->CurIndex(), 0);
+    QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
+      if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();
+    });
+    form.show();
+    QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    QCOMPARE(opened.first(), QStringLiteral("mpeg1.mpg"));
+    form.PlaylistDlg = nullptr;
+    f.dlg.reset();
+  }
+};
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  const QString add = qEnvironmentVariable("VELMORA_TEST_ADD");
+  if (!add.isEmpty()) {
+    // The child of killedAfterAChangeKeepsIt: one change, then it waits to be killed.
+    TPlaylistDlg dlg;
+    dlg.InsertPos = static_cast<int>(dlg.FileList.size());
+    dlg.InsertFile(add);
+    std::puts("added");
+    std::fflush(stdout);
+    return app.exec();
+  }
+  PlaylistPlaybackTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PlaylistPlayback.moc"
