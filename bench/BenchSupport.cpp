@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -108,6 +109,23 @@ ChildRun RunChild(const QString& program, const QStringList& arguments,
   run.userSeconds = Seconds(usage.ru_utime);
   run.systemSeconds = Seconds(usage.ru_stime);
   return run;
+}
+
+bool MakeHdClip(const QString& path) {
+  return MakeClip(
+      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("testsrc2=size=1280x720:rate=30:duration=10"), QStringLiteral("-c:v"),
+       QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
+       QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+      path);
+}
+
+void PrintSamples(const char* name, const std::vector<double>& samples, const char* format,
+                  int width) {
+  std::printf("  %-*s", width, name);
+  for (double sample : samples)
+    std::printf(format, sample);
+  std::printf("\n");
 }
 
 }  // namespace Bench

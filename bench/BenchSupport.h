@@ -15,6 +15,13 @@ double Median(std::vector<double> samples);
 // Runs ffmpeg quietly with the given arguments, writing the clip at path. False when it failed.
 bool MakeClip(const QStringList& ffmpegArguments, const QString& path);
 
+// The 10 s 1280 x 720 H.264 test clip of the start-up and CPU benchmarks.
+bool MakeHdClip(const QString& path);
+
+// One line: the name, then every sample in the printf format (for example " %6.2f").
+void PrintSamples(const char* name, const std::vector<double>& samples, const char* format,
+                  int width = 24);
+
 // One child process run to its end: wall time from spawn to exit, and its CPU time.
 struct ChildRun {
   bool ok = false;  // started and exited with status 0

@@ -13,25 +13,13 @@ namespace {
 
 constexpr int kRuns = 5;
 
-void PrintSamples(const char* name, const std::vector<double>& samples, const char* format) {
-  std::printf("  %-24s", name);
-  for (double sample : samples)
-    std::printf(format, sample);
-  std::printf("\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   const QString clip = dir.path() + QStringLiteral("/hd.mp4");
-  if (!Bench::MakeClip(
-          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-           QStringLiteral("testsrc2=size=1280x720:rate=30:duration=10"), QStringLiteral("-c:v"),
-           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-          clip)) {
+  if (!Bench::MakeHdClip(clip)) {
     std::fprintf(stderr, "bench_cpu: ffmpeg could not make the clip\n");
     return 1;
   }
@@ -60,10 +48,10 @@ int main(int argc, char** argv) {
   }
 
   std::printf("CPU to play a 10 s 1280x720 H.264 clip at 320x240 (s, user+sys of the child)\n");
-  PrintSamples("mpv --vo=x11 cpu", mpvCpu, " %6.2f");
-  PrintSamples("velmora-movie cpu", ourCpu, " %6.2f");
-  PrintSamples("mpv wall", mpvWall, " %6.2f");
-  PrintSamples("velmora-movie wall", ourWall, " %6.2f");
+  Bench::PrintSamples("mpv --vo=x11 cpu", mpvCpu, " %6.2f");
+  Bench::PrintSamples("velmora-movie cpu", ourCpu, " %6.2f");
+  Bench::PrintSamples("mpv wall", mpvWall, " %6.2f");
+  Bench::PrintSamples("velmora-movie wall", ourWall, " %6.2f");
   const double mpvMedian = Bench::Median(mpvCpu);
   const double ourMedian = Bench::Median(ourCpu);
   std::printf(

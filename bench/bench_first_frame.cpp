@@ -15,25 +15,13 @@ namespace {
 
 constexpr int kRuns = 7;
 
-void PrintSamples(const char* name, const std::vector<double>& samples) {
-  std::printf("  %-26s", name);
-  for (double sample : samples)
-    std::printf(" %6.0f", sample);
-  std::printf("\n");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   const QString clip = dir.path() + QStringLiteral("/hd.mp4");
-  if (!Bench::MakeClip(
-          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-           QStringLiteral("testsrc2=size=1280x720:rate=30:duration=10"), QStringLiteral("-c:v"),
-           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("veryfast"),
-           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-          clip)) {
+  if (!Bench::MakeHdClip(clip)) {
     std::fprintf(stderr, "bench_first_frame: ffmpeg could not make the clip\n");
     return 1;
   }
@@ -67,9 +55,9 @@ int main(int argc, char** argv) {
   }
 
   std::printf("start to first frame, 1280x720 H.264 shown at 320x240 (ms, spawn to exit)\n");
-  PrintSamples("mpv --vo=x11 --frames=1", mpv);
-  PrintSamples("velmora (first_frame_probe)", ours);
-  PrintSamples("  of which to first paint", oursPainted);
+  Bench::PrintSamples("mpv --vo=x11 --frames=1", mpv, " %6.0f", 26);
+  Bench::PrintSamples("velmora (first_frame_probe)", ours, " %6.0f", 26);
+  Bench::PrintSamples("  of which to first paint", oursPainted, " %6.0f", 26);
   const double mpvMedian = Bench::Median(mpv);
   const double ourMedian = Bench::Median(ours);
   std::printf(
