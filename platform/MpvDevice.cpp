@@ -79,7 +79,7 @@ TMpvDevice::TMpvDevice() {
       [](void* self) {
         auto* device = static_cast<TMpvDevice*>(self);
         QMetaObject::invokeMethod(
-            &device->wakeRelay_, [device] { device->DrainEvents(); }, Qt::QueuedConnection);
+            &device->wakeRelay_, [device] { device->DrainEvents(true); }, Qt::QueuedConnection);
       },
       this);
 }
@@ -158,6 +158,7 @@ bool TMpvDevice::Load(const QString& path) {
       started = true;
     if (event->event_id == MPV_EVENT_FILE_LOADED && started) {
       loaded_ = true;
+      eofReached_ = false;  // whatever the file before reported on the way
       ReadTracks();
       return true;
     }
@@ -235,15 +236,16 @@ int TMpvDevice::PositionMs() {
 bool TMpvDevice::SeekPending() {
   // A seek runs some time after the command; until it is done the player still reports the old
   // position (and the end, if it was there).
-  if (pendingSeek_ >= 0) DrainEvents();
+  if (pendingSeek_ >= 0) DrainEvents(false);
   return pendingSeek_ >= 0;
 }
 
 bool TMpvDevice::AtEnd() {
   if (!loaded_ || SeekPending()) return false;
-  int flag = 0;
-  mpv_get_property(handle_, Mpv::kEofReached, MPV_FORMAT_FLAG, &flag);
-  return flag != 0;
+  // The observed property, brought up to date from the event queue: asking the player itself
+  // would wait for its core, which is slowest right when a movie ends.
+  DrainEvents(false);
+  return eofReached_;
 }
 
 void TMpvDevice::SetPaused(bool paused) {
@@ -254,7 +256,7 @@ void TMpvDevice::SetPaused(bool paused) {
 
 void TMpvDevice::SeekMs(int position) {
   if (!handle_ || !loaded_) return;
-  DrainEvents();
+  DrainEvents(false);
   const QByteArray seconds = QByteArray::number(position / 1000.0, 'f', 3);
   const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
   if (mpv_command(handle_, args) < 0) return;
@@ -275,22 +277,23 @@ void TMpvDevice::SeekMs(int position) {
     }
     Handle(*event);
   }
+  eofReached_ = false;  // an end reported before the seek is over
 }
 
 void TMpvDevice::SetSpeed(double speed) {
   if (handle_) mpv_set_property(handle_, Mpv::kSpeed, MPV_FORMAT_DOUBLE, &speed);
 }
 
-void TMpvDevice::DrainEvents() {
+void TMpvDevice::DrainEvents(bool fromEventLoop) {
   if (!handle_) return;
   for (;;) {
     const mpv_event* event = mpv_wait_event(handle_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
-    Handle(*event);
+    Handle(*event, fromEventLoop);
   }
 }
 
-void TMpvDevice::Handle(const mpv_event& event) {
+void TMpvDevice::Handle(const mpv_event& event, bool fromEventLoop) {
   if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && pendingSeek_ >= 0 &&
       std::abs(DoubleProperty(Mpv::kTimePos) * 1000 - pendingSeek_) <= kSeekToleranceMs)
     pendingSeek_ = -1;
@@ -299,8 +302,12 @@ void TMpvDevice::Handle(const mpv_event& event) {
   const bool reached = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
   const bool ended = reached && !eofReached_ && loaded_;
   eofReached_ = reached;
-  // Reported through the event loop, never from inside a call of ours (Load waits on events).
-  if (ended && OnEnded) {
+  if (!ended || !OnEnded) return;
+  // Straight from the event loop the report goes out at once; from inside a call of ours (a
+  // load, a seek, a look at the mode) it waits for the event loop, so no caller is re-entered.
+  if (fromEventLoop) {
+    OnEnded();
+  } else {
     QMetaObject::invokeMethod(
         &wakeRelay_,
         [this] {

@@ -38,8 +38,8 @@ class TMpvDevice final : public TMediaDevice {
   bool IsValid() const { return handle_ != nullptr; }
 
  private:
-  void DrainEvents();
-  void Handle(const mpv_event& event);
+  void DrainEvents(bool fromEventLoop);
+  void Handle(const mpv_event& event, bool fromEventLoop = false);
   void ReadTracks();
   double DoubleProperty(const char* name) const;
   bool SeekPending();

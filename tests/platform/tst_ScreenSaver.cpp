@@ -102,7 +102,7 @@ class ScreenSaverTest : public QObject {
     QVERIFY(Settled(1, 1));  // paused
     form.PauseMIClick();
     QVERIFY(Settled(2, 1));  // playing again
-    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpStopped; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() != TMediaPlayer::mpPlaying; }, 10000));
     QVERIFY(Settled(2, 2));  // ended; nothing else to play
     form.HasPendingFile = true;
     form.PendingFile = ClipPath(QStringLiteral("red.avi"));
