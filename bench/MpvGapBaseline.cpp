@@ -28,6 +28,7 @@ namespace {
 struct ColourChange {
   double atMs = 0;
   int colour = Bench::kOther;
+  double previousFrameMs = 0;  // when the last frame of the colour before was rendered
 };
 
 // Renders every frame libmpv offers into memory and notes when the picture's colour changes.
@@ -68,6 +69,7 @@ class RenderThread {
   void Run() {
     std::vector<std::uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
     int lastColour = -1;
+    double lastFrameMs = 0;
     for (;;) {
       {
         std::unique_lock lock(mutex_);
@@ -92,8 +94,9 @@ class RenderThread {
       if (colour != lastColour) {
         lastColour = colour;
         std::lock_guard lock(mutex_);
-        changes_.push_back({now, colour});
+        changes_.push_back({now, colour, lastFrameMs});
       }
+      lastFrameMs = now;
     }
   }
 
@@ -177,7 +180,8 @@ std::vector<Bench::GapSample> MpvPlaylistGaps(const QStringList& files,
     for (const ColourChange& change : changes) {
       if (change.atMs <= endTimes[i] || change.atMs > endTimes[i + 1]) continue;
       if (change.colour == colours[i + 1]) {
-        gaps.push_back({change.atMs - endTimes[i], loadTimes[i + 1] - endTimes[i]});
+        gaps.push_back({change.atMs - endTimes[i], loadTimes[i + 1] - endTimes[i],
+                        change.atMs - change.previousFrameMs});
         break;
       }
     }

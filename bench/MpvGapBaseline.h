@@ -24,6 +24,9 @@ namespace Bench {
 struct GapSample {
   double totalMs = 0;
   double loadedMs = 0;
+  // What the viewer sees: from the last frame of one movie to the first frame of the next
+  // (each movie's last frame is shown for one frame time in both).
+  double frameToFrameMs = 0;
 };
 
 enum Colour { kOther = 0, kRed = 1, kBlue = 2 };

@@ -70,16 +70,18 @@ class WindowGaps : public QObject {
   }
 
   void OnFrame() {
+    const double now = Bench::MonotonicMs();
+    // Frames of the movie before: remember when its last one arrived.
+    if (shown_ > 0 && form_->Vp1->FileName == files_[shown_ - 1]) lastFrameAt_ = now;
     // Only the frames that may be the next movie's first are looked at: once it is open.
     if (!expecting_ || form_->Vp1->FileName != files_[shown_]) return;
-    const double now = Bench::MonotonicMs();
     const QImage picture = surface_->grab().toImage();
     const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
     if (Bench::ColourOf(centre.red(), centre.green(), centre.blue()) != colours_[shown_]) return;
     if (shown_ > 0) {
       // The window may notice the end at its tick before the player reports it.
       if (hasEnd_)
-        gaps_.push_back({now - endedAt_, loadedAt_ - endedAt_});
+        gaps_.push_back({now - endedAt_, loadedAt_ - endedAt_, now - lastFrameAt_});
       else
         ++missed_;
     }
@@ -100,6 +102,7 @@ class WindowGaps : public QObject {
   bool hasEnd_ = false;
   double endedAt_ = 0;
   double loadedAt_ = 0;
+  double lastFrameAt_ = 0;
   std::vector<Bench::GapSample> gaps_;
   int missed_ = 0;
 };
@@ -115,11 +118,13 @@ void PrintSamples(const char* name, const std::vector<Bench::GapSample>& samples
 Bench::GapSample Medians(const std::vector<Bench::GapSample>& samples) {
   std::vector<double> totals;
   std::vector<double> loads;
+  std::vector<double> frames;
   for (const Bench::GapSample& sample : samples) {
     totals.push_back(sample.totalMs);
     loads.push_back(sample.loadedMs);
+    frames.push_back(sample.frameToFrameMs);
   }
-  return {Bench::Median(totals), Bench::Median(loads)};
+  return {Bench::Median(totals), Bench::Median(loads), Bench::Median(frames)};
 }
 
 }  // namespace
@@ -178,6 +183,11 @@ int main(int argc, char** argv) {
   std::printf("  median: movie window %.1f ms, libmpv playlist %.1f ms, ratio %.2f (aim <= 1)\n",
               ourMedian.totalMs, mpvMedian.totalMs,
               mpvMedian.totalMs > 0 ? ourMedian.totalMs / mpvMedian.totalMs : 0.0);
+  std::printf(
+      "  last frame of one movie to the first of the next (median, what the viewer sees): movie "
+      "window %.1f ms, libmpv playlist %.1f ms, ratio %.2f (aim <= 1)\n",
+      ourMedian.frameToFrameMs, mpvMedian.frameToFrameMs,
+      mpvMedian.frameToFrameMs > 0 ? ourMedian.frameToFrameMs / mpvMedian.frameToFrameMs : 0.0);
   const bool enough = mpvGaps.size() >= 5 && ourGaps.size() >= 5;
   if (!enough) std::fprintf(stderr, "bench_transition: fewer than 5 samples on a side\n");
   return enough ? 0 : 1;
