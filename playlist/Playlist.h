@@ -99,6 +99,4 @@ class TPlaylistDlg final : public TVelmoraForm {
   void PlaylistChanged();
 
   QTimer saveTimer_;
-  // Paths gathered during a drop, inserted as one block.
-  QStringList* gathering_ = nullptr;
 };

@@ -67,7 +67,6 @@ void TPlaylistDlg::AddBtnClick() {
     QFileDialog dialog(this, QStringLiteral("Add file(s) to playlist"), OpenDlgInitialDir);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(kOpenDlgFilter.split(QStringLiteral(";;")));
-    dialog.setOption(QFileDialog::ReadOnly, false);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
   }();
   if (chosen.isEmpty()) return;
