@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -39,13 +41,18 @@ bool LooksDamaged(const QString& path) {
 TSettingsFile::TSettingsFile(const QString& path) : path_(path) {
   SetAsideIfDamaged();
   settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+  settings_->installEventFilter(&holdBack_);
   flushTimer_.setSingleShot(true);
-  flushTimer_.setInterval(0);
   QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
 }
 
 TSettingsFile::~TSettingsFile() {
   Flush();
+}
+
+bool TSettingsFile::HoldBackAutoSync::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::UpdateRequest) return true;
+  return QObject::eventFilter(watched, event);
 }
 
 void TSettingsFile::SetAsideIfDamaged() {
@@ -61,7 +68,11 @@ void TSettingsFile::SetAsideIfDamaged() {
 
 void TSettingsFile::MarkDirty() {
   dirty_ = true;
-  if (!flushTimer_.isActive()) flushTimer_.start();
+  if (flushTimer_.isActive()) return;
+  // At most one file write a second: a playlist whose every entry fails (a drive gone) moves its
+  // current entry ten times a second, for as long as nobody comes.
+  const qint64 since = lastFlush_.isValid() ? lastFlush_.elapsed() : kMinFlushIntervalMs;
+  flushTimer_.start(static_cast<int>(std::max<qint64>(0, kMinFlushIntervalMs - since)));
 }
 
 void TSettingsFile::Flush() {
@@ -70,6 +81,7 @@ void TSettingsFile::Flush() {
   dirty_ = false;
   QDir().mkpath(QFileInfo(path_).absolutePath());
   settings_->sync();
+  lastFlush_.start();
 }
 
 TSettingsFile& SettingsFileAt(const QString& path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QString>
 #include <QTimer>
@@ -10,8 +11,9 @@
 //
 // Reads and writes go to QSettings' in-memory copy, so a value written is seen by the next read
 // at once. Writes only mark the file dirty; the file itself is written once per burst, when the
-// event loop next runs (or at Flush), and always through QSaveFile's atomic rename, so a kill at
-// any instant leaves either the old file or the new one.
+// event loop next runs but never more often than once a second (or at once by Flush), and always
+// through QSaveFile's atomic rename, so a kill at any instant leaves either the old file or the
+// new one.
 //
 // A file that cannot be read or parsed is renamed aside (<name>.damaged-<time>) before anything
 // is written, and the program starts from an empty store.
@@ -30,9 +32,18 @@ class TSettingsFile final {
  private:
   void SetAsideIfDamaged();
 
+  // QSettings writes its file on its own at the next turn of the event loop after a change;
+  // this file decides when to write instead, so that event is held back.
+  struct HoldBackAutoSync final : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override;
+  };
+
   QString path_;
+  HoldBackAutoSync holdBack_;
   std::unique_ptr<QSettings> settings_;
+  static constexpr qint64 kMinFlushIntervalMs = 1000;
   QTimer flushTimer_;
+  QElapsedTimer lastFlush_;
   bool dirty_ = false;
 };
 

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -22,6 +23,13 @@ const QString kFiles = Setting::kFilesSection;
 QStringList DamagedCopies(const TempSettings& temp) {
   return QDir(temp.ConfigHome() + QStringLiteral("/Velmora"))
       .entryList({QStringLiteral("Movie.conf.damaged-*")}, QDir::AllEntries | QDir::System);
+}
+
+// The settings file's bytes as they are on disk (a QSettings of this process could answer from
+// the store's copy in memory).
+QByteArray OnDisk(const TempSettings& temp) {
+  QFile file(temp.MovieFile());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Run as a child: writes whole playlists of 2000 entries in a loop until killed.
@@ -119,11 +127,18 @@ class SettingsStoreTest : public QObject {
     WriteRegString(kFiles, QStringLiteral("1"), value);
     WriteRegString(kMovie, Setting::kDir, value);
     FlushRegistry();
-    // Read back through a fresh reader of the file, not only the store's own copy.
-    QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
-    QCOMPARE(fresh.value(QStringLiteral("Files/1")).toString(), value);
-    QCOMPARE(fresh.value(Setting::kDir).toString(), value);
     QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), value);
+    // Read back from the disk by another process, as the next start would.
+    QProcess reader;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_TEST_READER"), QStringLiteral("1"));
+    reader.setProcessEnvironment(env);
+    reader.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(reader.waitForFinished(10000));
+    const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(lines[0])), value);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(lines[1])), value);
   }
 
   void layoutIsQSettingsIni() {
@@ -147,8 +162,23 @@ class SettingsStoreTest : public QObject {
     QVERIFY(!QFile::exists(temp.MovieFile()));
     QCoreApplication::processEvents();
     // ...and then all of it does.
-    QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
-    QCOMPARE(fresh.value(QStringLiteral("Files/1000")).toString(), QStringLiteral("/m.avi"));
+    const QByteArray disk = OnDisk(temp);
+    QVERIFY(disk.contains("\n1=/m.avi\n"));
+    QVERIFY(disk.contains("\n1000=/m.avi\n"));
+  }
+
+  void writesAreSpacedASecondApart() {
+    TempSettings temp;
+    WriteRegInt(kMovie, Setting::kLastNum, 1);
+    QCoreApplication::processEvents();
+    QVERIFY(OnDisk(temp).contains("LastNum=1\n"));
+    // A second burst right after the first waits for the second to pass...
+    WriteRegInt(kMovie, Setting::kLastNum, 2);
+    QCoreApplication::processEvents();
+    QTest::qWait(300);
+    QVERIFY(OnDisk(temp).contains("LastNum=1\n"));
+    // ...and then reaches the file without anything else happening.
+    QVERIFY(QTest::qWaitFor([&] { return OnDisk(temp).contains("LastNum=2\n"); }, 2000));
   }
 
   void killedWriterLeavesAWholeFile() {
@@ -232,8 +262,7 @@ class SettingsStoreTest : public QObject {
     // The store works on from defaults and writes a fresh file.
     WriteRegInt(kMovie, Setting::kSize, 4);
     FlushRegistry();
-    QSettings fresh(path, QSettings::IniFormat);
-    QCOMPARE(fresh.value(Setting::kSize).toString(), QStringLiteral("4"));
+    QVERIFY(OnDisk(temp).contains("Size=4\n"));
   }
 
   void healthyFileIsKept() {
@@ -252,6 +281,12 @@ class SettingsStoreTest : public QObject {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (qEnvironmentVariableIsSet("VELMORA_TEST_WRITER")) return RunWriter();
+  if (qEnvironmentVariableIsSet("VELMORA_TEST_READER")) {
+    std::printf("%s\n%s\n",
+                ReadRegString(kFiles, QStringLiteral("1")).toUtf8().toBase64().constData(),
+                ReadRegString(kMovie, Setting::kDir).toUtf8().toBase64().constData());
+    return 0;
+  }
   SettingsStoreTest test;
   return QTest::qExec(&test, argc, argv);
 }
