@@ -280,10 +280,6 @@ void TMpvDevice::SeekMs(int position) {
   eofReached_ = false;  // an end reported before the seek is over
 }
 
-void TMpvDevice::SetSpeed(double speed) {
-  if (handle_) mpv_set_property(handle_, Mpv::kSpeed, MPV_FORMAT_DOUBLE, &speed);
-}
-
 void TMpvDevice::DrainEvents(bool fromEventLoop) {
   if (!handle_) return;
   for (;;) {

@@ -32,11 +32,6 @@ class TMpvDevice final : public TMediaDevice {
   void SetPaused(bool paused) override;
   void SeekMs(int position) override;
   QWidget* Surface() override;
-
-  // Playback speed (1 is real time); tests play clips faster.
-  void SetSpeed(double speed);
-  bool IsValid() const { return handle_ != nullptr; }
-
  private:
   void DrainEvents(bool fromEventLoop);
   void Handle(const mpv_event& event, bool fromEventLoop = false);

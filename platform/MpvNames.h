@@ -29,7 +29,6 @@ inline constexpr const char* kPause = "pause";
 inline constexpr const char* kDuration = "duration";
 inline constexpr const char* kTimePos = "time-pos";
 inline constexpr const char* kEofReached = "eof-reached";
-inline constexpr const char* kSpeed = "speed";
 inline constexpr const char* kTrackList = "track-list";
 
 // Commands.
