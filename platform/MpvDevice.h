@@ -32,6 +32,7 @@ class TMpvDevice final : public TMediaDevice {
   void SetPaused(bool paused) override;
   void SeekMs(int position) override;
   QWidget* Surface() override;
+
  private:
   void DrainEvents(bool fromEventLoop);
   void Handle(const mpv_event& event, bool fromEventLoop = false);
