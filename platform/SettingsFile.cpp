@@ -43,7 +43,7 @@ TSettingsFile::TSettingsFile(const QString& path) : path_(path) {
   settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
   settings_->installEventFilter(&holdBack_);
   flushTimer_.setSingleShot(true);
-  QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
+  QObject::connect(&flushTimer_, &QTimer::timeout, [this] { StartBackgroundWrite(); });
 }
 
 TSettingsFile::~TSettingsFile() {
@@ -75,8 +75,31 @@ void TSettingsFile::MarkDirty() {
   flushTimer_.start(static_cast<int>(std::max<qint64>(0, kMinFlushIntervalMs - since)));
 }
 
+void TSettingsFile::StartBackgroundWrite() {
+  if (writing_) {
+    // The last write is still going; it may have missed what came since.
+    flushTimer_.start(kWriterBusyRetryMs);
+    return;
+  }
+  WaitForWriter();
+  if (!dirty_) return;
+  dirty_ = false;
+  QDir().mkpath(QFileInfo(path_).absolutePath());
+  writing_ = true;
+  writer_ = std::thread([this] {
+    QSettings(path_, QSettings::IniFormat).sync();
+    writing_ = false;
+  });
+  lastFlush_.start();
+}
+
+void TSettingsFile::WaitForWriter() {
+  if (writer_.joinable()) writer_.join();
+}
+
 void TSettingsFile::Flush() {
   flushTimer_.stop();
+  WaitForWriter();
   if (!dirty_) return;
   dirty_ = false;
   QDir().mkpath(QFileInfo(path_).absolutePath());

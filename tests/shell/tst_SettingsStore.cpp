@@ -161,17 +161,37 @@ class SettingsStoreTest : public QObject {
     // Nothing reaches the file until the event loop runs once...
     QVERIFY(!QFile::exists(temp.MovieFile()));
     QCoreApplication::processEvents();
-    // ...and then all of it does.
-    const QByteArray disk = OnDisk(temp);
-    QVERIFY(disk.contains("\n1=/m.avi\n"));
-    QVERIFY(disk.contains("\n1000=/m.avi\n"));
+    // ...and then all of it does, written by the store's writer thread.
+    QVERIFY(QTest::qWaitFor([&] { return OnDisk(temp).contains("\n1000=/m.avi\n"); }, 2000));
+    QVERIFY(OnDisk(temp).contains("\n1=/m.avi\n"));
+  }
+
+  void writesDuringABackgroundWriteAreKept() {
+    TempSettings temp;
+    EraseRegSection(kFiles);
+    for (int i = 1; i <= 20000; ++i)
+      WriteRegString(kFiles, QString::number(i), QStringLiteral("/movies/%1.avi").arg(i));
+    QCoreApplication::processEvents();  // the writer thread starts on the big burst
+    // The program goes on using the store while the file is being written.
+    WriteRegInt(kMovie, Setting::kLastNum, 7);
+    WriteRegString(kFiles, QStringLiteral("20001"), QStringLiteral("/movies/late.avi"));
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLastNum), 7);
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("20000")), QStringLiteral("/movies/20000.avi"));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          const QByteArray disk = OnDisk(temp);
+          return disk.contains("LastNum=7\n") && disk.contains("\n20001=/movies/late.avi\n");
+        },
+        4000));
+    QSettings fresh(temp.MovieFile(), QSettings::IniFormat);
+    fresh.beginGroup(QStringLiteral("Files"));
+    QCOMPARE(fresh.childKeys().size(), 20001);
   }
 
   void writesAreSpacedASecondApart() {
     TempSettings temp;
     WriteRegInt(kMovie, Setting::kLastNum, 1);
-    QCoreApplication::processEvents();
-    QVERIFY(OnDisk(temp).contains("LastNum=1\n"));
+    QVERIFY(QTest::qWaitFor([&] { return OnDisk(temp).contains("LastNum=1\n"); }, 2000));
     // A second burst right after the first waits for the second to pass...
     WriteRegInt(kMovie, Setting::kLastNum, 2);
     QCoreApplication::processEvents();

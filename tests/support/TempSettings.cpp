@@ -1,5 +1,7 @@
 #include "support/TempSettings.h"
 
+#include "shell/VelRegi.h"
+
 TempSettings::TempSettings()
     : previous_(qgetenv("XDG_CONFIG_HOME")),
       hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
@@ -7,6 +9,8 @@ TempSettings::TempSettings()
 }
 
 TempSettings::~TempSettings() {
+  // Let a write under way end before the folder goes.
+  FlushRegistry();
   if (hadPrevious_)
     qputenv("XDG_CONFIG_HOME", previous_);
   else
