@@ -68,6 +68,7 @@ class RenderThread {
 
   void Run() {
     std::vector<std::uint8_t> pixels(static_cast<size_t>(width_) * height_ * 4);
+    std::vector<std::uint8_t> previous;
     int lastColour = -1;
     double lastFrameMs = 0;
     for (;;) {
@@ -89,6 +90,9 @@ class RenderThread {
       };
       if (mpv_render_context_render(context_, params) < 0) continue;
       const double now = Bench::MonotonicMs();
+      // The clips' frames all differ: the same picture again is a redraw, not a new frame.
+      if (pixels == previous) continue;
+      previous = pixels;
       const std::uint8_t* centre = pixels.data() + (height_ / 2) * stride + (width_ / 2) * 4;
       const int colour = Bench::ColourOf(centre[2], centre[1], centre[0]);
       if (colour != lastColour) {

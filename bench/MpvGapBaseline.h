@@ -24,8 +24,8 @@ namespace Bench {
 struct GapSample {
   double totalMs = 0;
   double loadedMs = 0;
-  // What the viewer sees: from the last frame of one movie to the first frame of the next
-  // (each movie's last frame is shown for one frame time in both).
+  // What the viewer sees: from the last new picture of one movie to the first picture of the
+  // next (redraws of the same picture do not count; every frame of the clips differs).
   double frameToFrameMs = 0;
 };
 

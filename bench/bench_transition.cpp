@@ -1,12 +1,16 @@
-// The gap between two movies: from the end of one movie to the first frame of the next one in the
-// movie window, against libmpv's own playlist transition on the same clips (the baseline,
-// measured in the same run). The clips alternate between solid red and solid blue, so the first
-// frame of the next movie is the first one of the other colour.
+// The gap between two movies of the playlist: from the end of one movie to the first frame of
+// the next one in the movie window, against libmpv's own playlist transition on the same clips
+// (the baseline, measured in the same run). The clips alternate between red and blue, with noise
+// that makes every frame differ from the one before, so the first frame of the next movie is the
+// first one of the other colour.
 #include "bench/BenchSupport.h"
 #include "bench/MpvGapBaseline.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
+#include "playlist/Playlist.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -22,89 +26,83 @@ constexpr int kTransitionsPerRound = 3;
 constexpr int kWidth = 320;  // the movie window's picture at its normal size
 constexpr int kHeight = 240;
 
-// Queues the clips one after another in a fresh movie window, each one while the one before it
-// plays, and times each movie's end to the next movie's first frame.
+// Plays the clips as a playlist in a fresh movie window and times each movie's end to the next
+// movie's first frame. The first frame of a movie is the first one of its colour.
 class WindowGaps : public QObject {
  public:
   WindowGaps(const QStringList& files, const std::vector<int>& colours)
-      : files_(files), colours_(colours) {}
+      : files_(files), colours_(colours), count_(static_cast<size_t>(files.size())) {}
 
   std::vector<Bench::GapSample> Run() {
+    // The playlist as a previous run left it, to be played from its first entry.
+    EraseRegSection(Setting::kFilesSection);
+    for (int k = 1; k <= files_.size(); ++k)
+      WriteRegString(Setting::kFilesSection, QString::number(k), files_[k - 1]);
+    WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(files_.size()));
+    WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
+    WriteRegFlag(Setting::kMovieSection, Setting::kRandom, false);
+
     TMovieForm form({});
+    TPlaylistDlg playlist;
+    form.PlaylistDlg = &playlist;
     form_ = &form;
     surface_ = form.Panel1->findChild<TMpvSurface*>();
     if (!surface_) return {};
     // The stamp must be taken as the player reports the end, before the window's own handler
     // opens the next movie: ours goes first, the window's is connected again after it.
     disconnect(form.Vp1, &TMediaPlayer::Ended, &form, &TMovieForm::Timer1Timer);
-    connect(form.Vp1, &TMediaPlayer::Ended, this, [this] { OnEnded(); });
+    connect(form.Vp1, &TMediaPlayer::Ended, this,
+            [this] { ends_.push_back(Bench::MonotonicMs()); });
     connect(form.Vp1, &TMediaPlayer::Ended, &form, &TMovieForm::Timer1Timer);
-    connect(form.Vp1, &TMediaPlayer::Ended, this, [this] { loadedAt_ = Bench::MonotonicMs(); });
+    connect(form.Vp1, &TMediaPlayer::Ended, this,
+            [this] { opens_.push_back(Bench::MonotonicMs()); });
     connect(surface_, &TMpvSurface::FrameShown, this, [this] { OnFrame(); });
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return {};
 
-    Queue(0);
-    const bool done = QTest::qWaitFor([this] { return next_ >= files_.size() && !expecting_; },
-                                      static_cast<int>(6000 * files_.size()));
+    const bool done =
+        QTest::qWaitFor([this] { return changes_.size() >= count_ && ends_.size() + 1 >= count_; },
+                        static_cast<int>(6000 * files_.size()));
     if (!done) std::fprintf(stderr, "bench_transition: the movie window did not finish\n");
+    form.PlaylistDlg = nullptr;
     form_ = nullptr;
-    return gaps_;
-  }
 
-  int Missed() const { return missed_; }
+    std::vector<Bench::GapSample> gaps;
+    for (size_t i = 0; i + 1 < changes_.size() && i < ends_.size() && i < opens_.size(); ++i)
+      gaps.push_back({changes_[i + 1].atMs - ends_[i], opens_[i] - ends_[i],
+                      changes_[i + 1].atMs - changes_[i + 1].previousFrameMs});
+    return gaps;
+  }
 
  private:
-  void Queue(qsizetype index) {
-    form_->PendingFile = files_[index];
-    form_->HasPendingFile = true;
-    next_ = index + 1;
-  }
-
-  void OnEnded() {
-    // When the window's tick saw the end first and already opened the next movie, the report of
-    // the previous movie's end still arrives, late: no sample then.
-    if (shown_ < files_.size() && form_->Vp1->FileName == files_[shown_]) return;
-    endedAt_ = Bench::MonotonicMs();
-    hasEnd_ = true;
-  }
+  struct Change {
+    double atMs;
+    double previousFrameMs;
+  };
 
   void OnFrame() {
     const double now = Bench::MonotonicMs();
-    // Frames of the movie before: remember when its last one arrived.
-    if (shown_ > 0 && form_->Vp1->FileName == files_[shown_ - 1]) lastFrameAt_ = now;
-    // Only the frames that may be the next movie's first are looked at: once it is open.
-    if (!expecting_ || form_->Vp1->FileName != files_[shown_]) return;
     const QImage picture = surface_->grab().toImage();
+    // The clips' frames all differ: the same picture again is a redraw, not a new frame.
+    if (picture == lastPicture_) return;
+    lastPicture_ = picture;
     const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    if (Bench::ColourOf(centre.red(), centre.green(), centre.blue()) != colours_[shown_]) return;
-    if (shown_ > 0) {
-      // The window may notice the end at its tick before the player reports it.
-      if (hasEnd_)
-        gaps_.push_back({now - endedAt_, loadedAt_ - endedAt_, now - lastFrameAt_});
-      else
-        ++missed_;
-    }
-    hasEnd_ = false;
-    ++shown_;
-    expecting_ = shown_ < files_.size();
-    // The next movie is queued while this one plays.
-    if (next_ < files_.size()) Queue(next_);
+    const int colour = Bench::ColourOf(centre.red(), centre.green(), centre.blue());
+    if (changes_.size() < count_ && colour == colours_[changes_.size()])
+      changes_.push_back({now, lastFrameAt_});
+    lastFrameAt_ = now;
   }
 
   const QStringList files_;
   const std::vector<int> colours_;
+  const size_t count_;
   TMovieForm* form_ = nullptr;
   TMpvSurface* surface_ = nullptr;
-  qsizetype next_ = 0;   // the next file to queue
-  qsizetype shown_ = 0;  // files whose first frame was seen
-  bool expecting_ = true;
-  bool hasEnd_ = false;
-  double endedAt_ = 0;
-  double loadedAt_ = 0;
+  std::vector<double> ends_;   // each movie's end, as the player reported it
+  std::vector<double> opens_;  // when the window had opened the next movie after it
+  std::vector<Change> changes_;
   double lastFrameAt_ = 0;
-  std::vector<Bench::GapSample> gaps_;
-  int missed_ = 0;
+  QImage lastPicture_;
 };
 
 void PrintSamples(const char* name, const std::vector<Bench::GapSample>& samples) {
@@ -142,6 +140,7 @@ int main(int argc, char** argv) {
         QStringLiteral("color=c=%1:size=320x240:rate=30:duration=2").arg(QLatin1String(colour));
     if (!Bench::MakeClip(
             {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
+             QStringLiteral("-vf"), QStringLiteral("noise=alls=20:allf=t+u"),
              QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
              QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
             path)) {
@@ -159,21 +158,18 @@ int main(int argc, char** argv) {
   // Rounds of each in turn, so that a slow spell of the machine falls on both.
   std::vector<Bench::GapSample> mpvGaps;
   std::vector<Bench::GapSample> ourGaps;
-  int missed = 0;
   for (int round = 0; round < kRounds; ++round) {
     for (const Bench::GapSample& gap : MpvPlaylistGaps(files, colours, kWidth, kHeight))
       mpvGaps.push_back(gap);
     WindowGaps window(files, colours);
     for (const Bench::GapSample& gap : window.Run())
       ourGaps.push_back(gap);
-    missed += window.Missed();
   }
 
   std::printf(
       "movie to movie gap: end of a 2 s 320x240 H.264 clip to the next clip's first frame\n");
   PrintSamples("libmpv playlist (ms)", mpvGaps);
   PrintSamples("movie window (ms)", ourGaps);
-  if (missed > 0) std::printf("  (%d ends seen by the window's tick first, not counted)\n", missed);
   const Bench::GapSample mpvMedian = Medians(mpvGaps);
   const Bench::GapSample ourMedian = Medians(ourGaps);
   std::printf(

@@ -80,6 +80,8 @@ class TMovieForm final : public TVelmoraForm {
   void WMDropFiles(const QList<QUrl>& urls);
   // The next playlist entry's path; empty when the playlist has none.
   QString PlaylistStep();
+  // The path PlaylistStep will give next, changing nothing.
+  QString PlaylistPeek();
   // The playlist window asks for its focus entry to be played now.
   void PlaylistPlayEntry(TPlaylistDlg* sender);
   // The playlist window, created right after this one; none in tests of the window alone.

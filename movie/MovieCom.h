@@ -15,5 +15,11 @@ void ResetPlayedMarks(int count);
 // an entry not yet played in this cycle, starting a new cycle when all have played.
 int NextEntryIndex(int currentIndex, int count, bool randomFlag);
 
+// The entry NextEntryIndex will give for the same arguments, found ahead of time and changing
+// nothing the playlist sees. A random pick is drawn here and kept: the next NextEntryIndex takes
+// it as long as the index, the count and the marks are still the same, so the entry prepared
+// ahead is the one that plays, and every pick is still drawn fairly from the unplayed entries.
+int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag);
+
 // Marks the entry as played in this cycle, building the marks first when they do not reach it.
 void MarkPlayed(int index, int count);

@@ -21,6 +21,9 @@ void TMovieForm::Guarded(Command command) {
 
 void TMovieForm::Timer1Timer() {
   if (PlayState == 1 && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = 0;
+  // While a playlist movie plays, the player learns which one comes next, so that it can go
+  // straight on to it at the end; this tick still decides, and opens what it decides.
+  if (PlayState == 1 && !CommandLineMode && !HasPendingFile) Vp1->PrepareNext(PlaylistPeek());
   if (PlayState == 1 || PlayState == 2) return;
 
   QString file;
@@ -69,6 +72,13 @@ QString TMovieForm::PlaylistStep() {
       NextEntryIndex(list->CurIndex(), list->Items().Count(), PlaylistDlg->RandomOn()));
   PlaylistDlg->CurrentEntryChanged();
   return PlaylistDlg->FileList[list->CurIndex()];
+}
+
+QString TMovieForm::PlaylistPeek() {
+  if (!PlaylistDlg || PlaylistDlg->FileList.isEmpty()) return QString();
+  const TColorListBox* list = PlaylistDlg->ListBox;
+  return PlaylistDlg->FileList[PeekNextEntryIndex(list->CurIndex(), list->Items().Count(),
+                                                  PlaylistDlg->RandomOn())];
 }
 
 void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {

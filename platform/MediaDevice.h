@@ -34,6 +34,12 @@ class TMediaDevice {
   // Exact seek; the position reads the target at once.
   virtual void SeekMs(int position) = 0;
 
+  // Names the file most likely loaded next, while the open one plays, so that the device can go
+  // straight on to it when the open one ends; the end is still reported, and a Load of that same
+  // file then finds it under way. A pause, a seek, Unload or a Load of any other file cancels
+  // it. Only a hint: a device may ignore it. Empty: no next file.
+  virtual void PrepareNext(const QString& path) = 0;
+
   // The widget the device draws the picture into; the device owns it.
   virtual QWidget* Surface() = 0;
 

@@ -132,6 +132,10 @@ void TMediaPlayer::Back() {
   SeekStopped(Position() - stepLength_);
 }
 
+void TMediaPlayer::PrepareNext(const QString& fileName) {
+  if (opened_ && state_ == mpPlaying) device_->PrepareNext(fileName);
+}
+
 void TMediaPlayer::SetDisplay(QWidget* display) {
   display_ = display;
   if (!opened_ || !device_->HasVideo()) return;

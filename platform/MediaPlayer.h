@@ -45,6 +45,9 @@ class TMediaPlayer : public QWidget {
   void Pause();             // raises; pauses a playing movie, resumes a paused one
   void Step();              // raises; forward one step length, needs video
   void Back();              // raises; back one step length, needs video
+  // While a movie plays: the one most likely opened next, so that the change from one to the
+  // other waits for nothing. Opening it still goes through Open; anything else cancels it.
+  void PrepareNext(const QString& fileName);
 
   // A tenth of the movie's length, taken at open.
   int StepLength() const { return stepLength_; }

@@ -31,6 +31,27 @@ void SetOption(mpv_handle* handle, const char* name, const char* value) {
   mpv_set_option_string(handle, name, value);
 }
 
+constexpr int64_t kLoadFailed = -2;
+
+// Hands the file to libmpv ("replace" or "append") and answers its playlist entry: -1 when
+// libmpv does not say, kLoadFailed when it refused the command.
+int64_t LoadFile(mpv_handle* handle, const QString& path, const char* how) {
+  const QByteArray native = QFile::encodeName(path);
+  const char* args[] = {Mpv::kLoadFile, native.constData(), how, nullptr};
+  mpv_node result{};
+  if (mpv_command_ret(handle, args, &result) < 0) return kLoadFailed;
+  int64_t entry = -1;
+  if (result.format == MPV_FORMAT_NODE_MAP) {
+    for (int i = 0; i < result.u.list->num; ++i) {
+      if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id" &&
+          result.u.list->values[i].format == MPV_FORMAT_INT64)
+        entry = result.u.list->values[i].u.int64;
+    }
+  }
+  mpv_free_node_contents(&result);
+  return entry;
+}
+
 // One line on stderr per failed file, as the program's only report.
 void Report(const QString& path, const char* what) {
   std::fprintf(stderr, "velmora-movie: %s: %s\n", qUtf8Printable(path), what);
@@ -63,6 +84,8 @@ TMpvDevice::TMpvDevice() {
   SetOption(handle_, Mpv::kAudioDisplay, "no");
   // Exact steps in MPEG program streams need the demuxer to start a little earlier.
   SetOption(handle_, Mpv::kHrSeekDemuxerOffset, "1");
+  // A prepared next file is opened while the open one is still ending.
+  SetOption(handle_, Mpv::kPrefetchPlaylist, "yes");
   SetOption(handle_, Mpv::kPause, "yes");
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle_, Mpv::kAo, ao.constData());
@@ -110,39 +133,57 @@ QWidget* TMpvDevice::Surface() {
 
 bool TMpvDevice::Load(const QString& path) {
   pendingSeek_ = -1;
+  if (handle_ && next_.entry >= 0 && path == next_.path && (next_.started || ended_))
+    return TakeNext(path);
   loaded_ = false;
   hasVideo_ = false;
   videoSize_ = QSize();
   eofReached_ = false;
+  ended_ = false;
+  entry_ = -1;
   if (!handle_ || !renderer_ || !renderer_->IsValid()) return false;
+  ForgetNext();
   // Only regular files: a FIFO would block the reader, a dead mount would never answer.
   if (!IsRegularFileWithin(path, kProbeTimeout)) {
     Unload();
     return false;
   }
   SetPaused(true);
-  const QByteArray native = QFile::encodeName(path);
-  const char* args[] = {Mpv::kLoadFile, native.constData(), "replace", nullptr};
-  mpv_node result{};
-  if (mpv_command_ret(handle_, args, &result) < 0) {
+  const int64_t entry = LoadFile(handle_, path, "replace");
+  if (entry == kLoadFailed) {
     Unload();
     return false;
   }
-  int64_t entry = -1;
-  if (result.format == MPV_FORMAT_NODE_MAP) {
-    for (int i = 0; i < result.u.list->num; ++i) {
-      if (std::string_view(result.u.list->keys[i]) == "playlist_entry_id" &&
-          result.u.list->values[i].format == MPV_FORMAT_INT64)
-        entry = result.u.list->values[i].u.int64;
-    }
-  }
-  mpv_free_node_contents(&result);
+  return WaitForEntry(path, entry, entry < 0);
+}
 
+// The prepared file: libmpv went on to it when the open one ended (or is about to). Nothing is
+// loaded again; only its outcome is awaited, if it is not known yet.
+bool TMpvDevice::TakeNext(const QString& path) {
+  const NextFile next = next_;
+  next_ = {};
+  loaded_ = false;
+  hasVideo_ = false;
+  videoSize_ = QSize();
+  eofReached_ = false;
+  ended_ = false;
+  entry_ = -1;
+  if (next.failed) {
+    Report(path, next.error < 0 ? mpv_error_string(next.error) : "could not be opened");
+    return false;
+  }
+  if (next.loaded) {
+    LoadedNow(next.entry);
+    return true;
+  }
+  return WaitForEntry(path, next.entry, next.started);
+}
+
+bool TMpvDevice::WaitForEntry(const QString& path, int64_t entry, bool started) {
   // Wait here, bounded, for this entry's outcome. Events of the file being replaced are
   // handled as usual on the way.
   QElapsedTimer clock;
   clock.start();
-  bool started = entry < 0;
   for (;;) {
     const qint64 left = kLoadTimeoutMs - clock.elapsed();
     if (left <= 0) {
@@ -157,9 +198,7 @@ bool TMpvDevice::Load(const QString& path) {
         static_cast<const mpv_event_start_file*>(event->data)->playlist_entry_id == entry)
       started = true;
     if (event->event_id == MPV_EVENT_FILE_LOADED && started) {
-      loaded_ = true;
-      eofReached_ = false;  // whatever the file before reported on the way
-      ReadTracks();
+      LoadedNow(entry);
       return true;
     }
     if (event->event_id == MPV_EVENT_END_FILE) {
@@ -174,13 +213,49 @@ bool TMpvDevice::Load(const QString& path) {
   }
 }
 
+void TMpvDevice::LoadedNow(int64_t entry) {
+  loaded_ = true;
+  entry_ = entry;
+  eofReached_ = false;  // whatever the file before reported on the way
+  ended_ = false;
+  ReadTracks();
+}
+
+void TMpvDevice::PrepareNext(const QString& path) {
+  if (path == next_.path) return;
+  ForgetNext();
+  next_.path = path;  // a refused file is remembered too, so it is not looked at again
+  // Only while a movie plays on: paused, seeking or at its end, the open file stays.
+  if (!handle_ || !loaded_ || paused_ || eofReached_ || ended_ || pendingSeek_ >= 0) {
+    next_ = {};
+    return;
+  }
+  if (path.isEmpty() || !IsRegularFileWithin(path, kProbeTimeout)) return;
+  const int64_t entry = LoadFile(handle_, path, "append");
+  if (entry >= 0) next_.entry = entry;
+}
+
+void TMpvDevice::ForgetNext() {
+  if (next_.entry >= 0 && handle_) {
+    // Every entry but the one playing goes; when libmpv has already gone on to the prepared
+    // file, that one stays until the next load replaces it.
+    const char* clear[] = {Mpv::kPlaylistClear, nullptr};
+    mpv_command(handle_, clear);
+  }
+  next_ = {};
+}
+
 void TMpvDevice::Unload() {
   loaded_ = false;
   hasVideo_ = false;
   videoSize_ = QSize();
   eofReached_ = false;
+  ended_ = false;
+  entry_ = -1;
+  next_ = {};
   pendingSeek_ = -1;
   if (!handle_) return;
+  // Stopping also empties libmpv's playlist, a prepared next file with it.
   const char* args[] = {Mpv::kStop, nullptr};
   mpv_command(handle_, args);
 }
@@ -245,22 +320,27 @@ bool TMpvDevice::AtEnd() {
   // The observed property, brought up to date from the event queue: asking the player itself
   // would wait for its core, which is slowest right when a movie ends.
   DrainEvents(false);
-  return eofReached_;
+  return eofReached_ || ended_;
 }
 
 void TMpvDevice::SetPaused(bool paused) {
   if (!handle_) return;
+  if (paused) ForgetNext();
+  paused_ = paused;
   int flag = paused ? 1 : 0;
   mpv_set_property(handle_, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
 }
 
 void TMpvDevice::SeekMs(int position) {
   if (!handle_ || !loaded_) return;
+  // A seek to the end would run on into the prepared file.
+  ForgetNext();
   DrainEvents(false);
   const QByteArray seconds = QByteArray::number(position / 1000.0, 'f', 3);
   const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
   if (mpv_command(handle_, args) < 0) return;
   eofReached_ = false;
+  ended_ = false;
   pendingSeek_ = position;
   // Seeks complete before the call returns, as stepping through a movie expects: wait, bounded,
   // for the player to settle at the target.
@@ -278,6 +358,7 @@ void TMpvDevice::SeekMs(int position) {
     Handle(*event);
   }
   eofReached_ = false;  // an end reported before the seek is over
+  ended_ = false;
 }
 
 void TMpvDevice::DrainEvents(bool fromEventLoop) {
@@ -290,15 +371,57 @@ void TMpvDevice::DrainEvents(bool fromEventLoop) {
 }
 
 void TMpvDevice::Handle(const mpv_event& event, bool fromEventLoop) {
-  if (event.event_id == MPV_EVENT_PLAYBACK_RESTART && pendingSeek_ >= 0 &&
-      std::abs(DoubleProperty(Mpv::kTimePos) * 1000 - pendingSeek_) <= kSeekToleranceMs)
-    pendingSeek_ = -1;
-  if (event.event_id != MPV_EVENT_PROPERTY_CHANGE || event.reply_userdata != kEofReply) return;
-  const auto* property = static_cast<const mpv_event_property*>(event.data);
-  const bool reached = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
-  const bool ended = reached && !eofReached_ && loaded_;
-  eofReached_ = reached;
-  if (!ended || !OnEnded) return;
+  switch (event.event_id) {
+    case MPV_EVENT_PLAYBACK_RESTART:
+      if (pendingSeek_ >= 0 &&
+          std::abs(DoubleProperty(Mpv::kTimePos) * 1000 - pendingSeek_) <= kSeekToleranceMs)
+        pendingSeek_ = -1;
+      return;
+    case MPV_EVENT_START_FILE:
+      if (next_.entry >= 0 &&
+          static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == next_.entry)
+        next_.started = true;
+      return;
+    case MPV_EVENT_FILE_LOADED:
+      if (next_.started) next_.loaded = true;
+      return;
+    case MPV_EVENT_END_FILE: {
+      const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+      if (next_.entry >= 0 && end->playlist_entry_id == next_.entry) {
+        if (end->reason == MPV_END_FILE_REASON_ERROR || !next_.loaded) {
+          next_.failed = true;
+          next_.error = end->error;
+        }
+        return;
+      }
+      // The open file ran out and libmpv went on to the prepared one (or to nothing, when the
+      // file broke off in the middle): the end is reported as when the file is held at its end.
+      const bool ranOut =
+          end->reason == MPV_END_FILE_REASON_EOF || end->reason == MPV_END_FILE_REASON_ERROR;
+      if (loaded_ && entry_ >= 0 && end->playlist_entry_id == entry_ && ranOut && !ended_) {
+        const bool first = !eofReached_;
+        ended_ = true;
+        if (first) ReportEnd(fromEventLoop);
+      }
+      return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+      if (event.reply_userdata != kEofReply) return;
+      const auto* property = static_cast<const mpv_event_property*>(event.data);
+      const bool reached =
+          property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+      const bool first = reached && !eofReached_ && !ended_ && loaded_;
+      eofReached_ = reached;
+      if (first) ReportEnd(fromEventLoop);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void TMpvDevice::ReportEnd(bool fromEventLoop) {
+  if (!OnEnded) return;
   // Straight from the event loop the report goes out at once; from inside a call of ours (a
   // load, a seek, a look at the mode) it waits for the event loop, so no caller is re-entered.
   if (fromEventLoop) {

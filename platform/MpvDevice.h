@@ -31,11 +31,27 @@ class TMpvDevice final : public TMediaDevice {
   bool AtEnd() override;
   void SetPaused(bool paused) override;
   void SeekMs(int position) override;
+  void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 
  private:
+  // The file handed to libmpv to follow the open one, and what libmpv has done with it so far.
+  struct NextFile {
+    int64_t entry = -1;  // its playlist entry; -1 when it was refused or none was asked for
+    QString path;
+    bool started = false;
+    bool loaded = false;
+    bool failed = false;
+    int error = 0;
+  };
+
+  bool WaitForEntry(const QString& path, int64_t entry, bool started);
+  bool TakeNext(const QString& path);
+  void ForgetNext();
+  void LoadedNow(int64_t entry);
   void DrainEvents(bool fromEventLoop);
   void Handle(const mpv_event& event, bool fromEventLoop = false);
+  void ReportEnd(bool fromEventLoop);
   void ReadTracks();
   double DoubleProperty(const char* name) const;
   bool SeekPending();
@@ -46,6 +62,10 @@ class TMpvDevice final : public TMediaDevice {
   bool loaded_ = false;
   bool hasVideo_ = false;
   QSize videoSize_;
-  bool eofReached_ = false;
+  bool eofReached_ = false;  // held at the end (the last file in libmpv's playlist)
+  bool ended_ = false;       // played to its end and left for the next file
+  bool paused_ = true;
+  int64_t entry_ = -1;  // the open file's playlist entry
+  NextFile next_;
   int pendingSeek_ = -1;  // target of a seek not yet carried out
 };

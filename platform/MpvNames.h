@@ -23,6 +23,7 @@ inline constexpr const char* kForceWindow = "force-window";
 inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
+inline constexpr const char* kPrefetchPlaylist = "prefetch-playlist";
 
 // Properties read or set while playing.
 inline constexpr const char* kPause = "pause";
@@ -34,6 +35,7 @@ inline constexpr const char* kTrackList = "track-list";
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";
 inline constexpr const char* kStop = "stop";
+inline constexpr const char* kPlaylistClear = "playlist-clear";
 inline constexpr const char* kSeek = "seek";
 
 }  // namespace Mpv

@@ -145,6 +145,74 @@ class MediaPlayerTest : public QObject {
     QCOMPARE(rect, QRect(0, 0, 400, 300));
   }
 
+  void preparedNextFollowsAtOnce() {
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    player.PrepareNext(ClipPath(QStringLiteral("h264.mp4")));  // 2 s
+    QVERIFY(ended.wait(4000));
+    QCOMPARE(player.GetMode(), 1);
+    // Opening the prepared file takes it as it is, already under way: its length is its own.
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("h264.mp4"))));
+    QVERIFY2(qAbs(player.Length() - 2000) <= 80, qPrintable(QString::number(player.Length())));
+    player.Play();
+    QCOMPARE(player.GetMode(), 2);
+    // With nothing prepared after it, it is held at its end as usual.
+    QVERIFY(WaitForMode(player, 1, 4000));
+    QTest::qWait(300);
+    QVERIFY(player.Position() >= player.Length() - 100);
+  }
+
+  void preparedNextIsCancelled_data() {
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("pause") << QStringLiteral("pause");
+    QTest::newRow("seek") << QStringLiteral("seek");
+    QTest::newRow("another file opened") << QStringLiteral("open");
+  }
+
+  void preparedNextIsCancelled() {
+    // After the cancel, the open movie plays to its end and stays there: libmpv does not run
+    // on into the file that was prepared.
+    QFETCH(QString, cancel);
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    player.Play();
+    player.PrepareNext(ClipPath(QStringLiteral("h264.mp4")));
+    if (cancel == QStringLiteral("pause")) {
+      player.Pause();
+      player.Pause();
+    } else if (cancel == QStringLiteral("seek")) {
+      player.Seek(500);
+      player.Play();
+    } else {
+      QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+      player.Play();
+    }
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    QVERIFY(ended.wait(4000));
+    QTest::qWait(300);
+    QCOMPARE(player.GetMode(), 1);
+    QVERIFY2(qAbs(player.Length() - 1000) <= 80, qPrintable(QString::number(player.Length())));
+    QVERIFY2(player.Position() >= player.Length() - 100,
+             qPrintable(QString::number(player.Position())));
+  }
+
+  void preparedNextThatFails() {
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    player.PrepareNext(ClipPath(QStringLiteral("random.avi")));
+    QVERIFY(ended.wait(4000));
+    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("random.avi"))));
+    QCOMPARE(player.DeviceID(), 0);
+    // The player goes on with the next file as usual.
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("mpeg4.avi"))));
+    player.Play();
+    QCOMPARE(player.GetMode(), 2);
+  }
+
   void fifoDoesNotFreeze() {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("pipe.avi"));

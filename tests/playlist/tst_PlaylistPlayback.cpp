@@ -95,6 +95,35 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(PlayedMarks.count(QLatin1Char('1')), 1);
   }
 
+  void preparedNextIsTheOneThatPlays_data() {
+    QTest::addColumn<bool>("random");
+    QTest::newRow("list order") << false;
+    QTest::newRow("random") << true;
+  }
+
+  void preparedNextIsTheOneThatPlays() {
+    // While a movie plays, the tick names the next movie to the player ahead of time; the entry
+    // the tick then steps to at the end is that one, also when random picks it.
+    QFETCH(bool, random);
+    Playback p(5, 0, random);
+    PlayedMarks.clear();
+    p.form->Timer1Timer();
+    QSet<int> cycle{p.dlg->ListBox->CurIndex()};
+    for (int i = 0; i < 15; ++i) {
+      if (i == 7) ResetPlayedMarks(5);  // the marks change (a sort): the pick is drawn again
+      p.form->Timer1Timer();            // a tick while the movie plays
+      const QString prepared = p.device->Prepared;
+      QVERIFY(!prepared.isEmpty());
+      QCOMPARE(p.form->PlaylistPeek(), prepared);  // the same answer while nothing changes
+      const int next = p.Next();
+      QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
+               QStringLiteral("load ") + prepared);
+      if (!random) QCOMPARE(next, (i + 2) % 5);
+      if (i < 4) cycle.insert(next);
+    }
+    if (random) QCOMPARE(cycle.size(), 5);  // still each entry once per cycle
+  }
+
   void playsInOrderAndWraps() {
     Playback p(3, 1);
     QCOMPARE(p.Next(), 2);

@@ -24,6 +24,8 @@ class FakeMediaDevice final : public TMediaDevice {
   QStringList Calls;
   // The movie has played to its end (the test decides when).
   bool Ended = false;
+  // The last file named as the next one.
+  QString Prepared;
 
   bool Load(const QString& path) override;
   void Unload() override { open_ = false; }
@@ -36,6 +38,7 @@ class FakeMediaDevice final : public TMediaDevice {
     Calls << (paused ? QStringLiteral("pause") : QStringLiteral("play"));
   }
   void SeekMs(int position) override;
+  void PrepareNext(const QString& path) override { Prepared = path; }
   QWidget* Surface() override { return surface_.get(); }
 
  private:
