@@ -1,8 +1,10 @@
 // Start to first frame of a 1280 x 720 H.264 clip: the program's start-up (first_frame_probe, a
 // fresh process that starts as velmora-movie does and exits once its first frame is painted)
 // against the mpv command-line player showing one frame through its X11 output at the same
-// window size (the baseline, measured in the same run). Both are started by this process and
-// timed from the spawn to their exit, shutdown included.
+// window size (the baseline, measured in the same run), once with its own default of software
+// decoding and once with the program's setting, hardware decoding where safe (which costs a probe
+// of the decoders at each open). All are started by this process and timed from the spawn to
+// their exit, shutdown included.
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
@@ -35,20 +37,27 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours;
   std::vector<double> oursPainted;
+  QStringList mpvHwdecArguments = mpvArguments;
+  mpvHwdecArguments.prepend(QStringLiteral("--hwdec=auto-safe"));
   std::vector<double> mpv;
+  std::vector<double> mpvHwdec;
   // One run of each first, not counted: the clip and the libraries come into the page cache.
   for (int run = -1; run < kRuns; ++run) {
     QFile::remove(report);
     const Bench::ChildRun our = Bench::RunChild(probe, {clip, report}, environment);
     const Bench::ChildRun their = Bench::RunChild(QStringLiteral("mpv"), mpvArguments, environment);
-    if (!our.ok || !their.ok) {
-      std::fprintf(stderr, "bench_first_frame: a run failed (probe status %d, mpv status %d)\n",
-                   our.status, their.status);
+    const Bench::ChildRun theirHwdec =
+        Bench::RunChild(QStringLiteral("mpv"), mpvHwdecArguments, environment);
+    if (!our.ok || !their.ok || !theirHwdec.ok) {
+      std::fprintf(stderr,
+                   "bench_first_frame: a run failed (probe status %d, mpv status %d and %d)\n",
+                   our.status, their.status, theirHwdec.status);
       return 1;
     }
     if (run < 0) continue;
     ours.push_back(our.wallMs);
     mpv.push_back(their.wallMs);
+    mpvHwdec.push_back(theirHwdec.wallMs);
     QFile painted(report);
     if (painted.open(QIODevice::ReadOnly))
       oursPainted.push_back(painted.readAll().toDouble() - our.startedAtMs);
@@ -56,14 +65,18 @@ int main(int argc, char** argv) {
 
   std::printf("start to first frame, 1280x720 H.264 shown at 320x240 (ms, spawn to exit)\n");
   Bench::PrintSamples("mpv --vo=x11 --frames=1", mpv, " %6.0f", 26);
+  Bench::PrintSamples("  the same, hwdec=auto-safe", mpvHwdec, " %6.0f", 26);
   Bench::PrintSamples("velmora (first_frame_probe)", ours, " %6.0f", 26);
   Bench::PrintSamples("  of which to first paint", oursPainted, " %6.0f", 26);
   const double mpvMedian = Bench::Median(mpv);
+  const double mpvHwdecMedian = Bench::Median(mpvHwdec);
   const double ourMedian = Bench::Median(ours);
   std::printf(
       "  median: velmora %.0f ms (first paint at %.0f ms), mpv %.0f ms, ratio %.2f "
       "(aim <= 1.1)\n",
       ourMedian, Bench::Median(oursPainted), mpvMedian,
       mpvMedian > 0 ? ourMedian / mpvMedian : 0.0);
+  std::printf("  against mpv with the same hardware decoding setting: %.0f ms, ratio %.2f\n",
+              mpvHwdecMedian, mpvHwdecMedian > 0 ? ourMedian / mpvHwdecMedian : 0.0);
   return 0;
 }

@@ -160,6 +160,11 @@ void TMovieForm::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
+    // The first tick comes as soon as the window is up rather than a whole interval later, so
+    // the first movie starts at once; the ticks after it keep their pace.
+    QTimer::singleShot(0, this, [this] {
+      if (Timer1->isActive()) Timer1Timer();
+    });
   }
 }
 
