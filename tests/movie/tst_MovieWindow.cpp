@@ -69,6 +69,9 @@ class MovieWindowTest : public QObject {
     TempSettings settings;
     TMovieForm form({ClipPath(QStringLiteral("mpeg4.avi"))});
     form.show();
+    // The first tick comes with the window's first turn of the event loop, not a tick later.
+    QCoreApplication::processEvents();
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(WaitForFrames(form, 5, 5000));
     QCOMPARE(form.size(), QSize(320, 240));
