@@ -135,12 +135,7 @@ bool TMpvDevice::Load(const QString& path) {
   pendingSeek_ = -1;
   if (handle_ && next_.entry >= 0 && path == next_.path && (next_.started || ended_))
     return TakeNext(path);
-  loaded_ = false;
-  hasVideo_ = false;
-  videoSize_ = QSize();
-  eofReached_ = false;
-  ended_ = false;
-  entry_ = -1;
+  ClearOpenFile();
   if (!handle_ || !renderer_ || !renderer_->IsValid()) return false;
   ForgetNext();
   // Only regular files: a FIFO would block the reader, a dead mount would never answer.
@@ -162,12 +157,7 @@ bool TMpvDevice::Load(const QString& path) {
 bool TMpvDevice::TakeNext(const QString& path) {
   const NextFile next = next_;
   next_ = {};
-  loaded_ = false;
-  hasVideo_ = false;
-  videoSize_ = QSize();
-  eofReached_ = false;
-  ended_ = false;
-  entry_ = -1;
+  ClearOpenFile();
   if (next.failed) {
     Report(path, next.error < 0 ? mpv_error_string(next.error) : "could not be opened");
     return false;
@@ -213,6 +203,15 @@ bool TMpvDevice::WaitForEntry(const QString& path, int64_t entry, bool started) 
   }
 }
 
+void TMpvDevice::ClearOpenFile() {
+  loaded_ = false;
+  hasVideo_ = false;
+  videoSize_ = QSize();
+  eofReached_ = false;
+  ended_ = false;
+  entry_ = -1;
+}
+
 void TMpvDevice::LoadedNow(int64_t entry) {
   loaded_ = true;
   entry_ = entry;
@@ -246,12 +245,7 @@ void TMpvDevice::ForgetNext() {
 }
 
 void TMpvDevice::Unload() {
-  loaded_ = false;
-  hasVideo_ = false;
-  videoSize_ = QSize();
-  eofReached_ = false;
-  ended_ = false;
-  entry_ = -1;
+  ClearOpenFile();
   next_ = {};
   pendingSeek_ = -1;
   if (!handle_) return;

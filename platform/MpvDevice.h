@@ -48,6 +48,7 @@ class TMpvDevice final : public TMediaDevice {
   bool WaitForEntry(const QString& path, int64_t entry, bool started);
   bool TakeNext(const QString& path);
   void ForgetNext();
+  void ClearOpenFile();
   void LoadedNow(int64_t entry);
   void DrainEvents(bool fromEventLoop);
   void Handle(const mpv_event& event, bool fromEventLoop = false);
