@@ -82,6 +82,9 @@ class TMovieForm final : public TVelmoraForm {
   QString PlaylistStep();
   // The path PlaylistStep will give next, changing nothing.
   QString PlaylistPeek();
+  // While a playlist movie plays, tells the player which movie comes next (at each tick, and at
+  // once when the playlist changes).
+  void PrepareNextMovie();
   // The playlist window asks for its focus entry to be played now.
   void PlaylistPlayEntry(TPlaylistDlg* sender);
   // The playlist window, created right after this one; none in tests of the window alone.

@@ -21,9 +21,7 @@ void TMovieForm::Guarded(Command command) {
 
 void TMovieForm::Timer1Timer() {
   if (PlayState == 1 && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = 0;
-  // While a playlist movie plays, the player learns which one comes next, so that it can go
-  // straight on to it at the end; this tick still decides, and opens what it decides.
-  if (PlayState == 1 && !CommandLineMode && !HasPendingFile) Vp1->PrepareNext(PlaylistPeek());
+  PrepareNextMovie();
   if (PlayState == 1 || PlayState == 2) return;
 
   QString file;
@@ -72,6 +70,12 @@ QString TMovieForm::PlaylistStep() {
       NextEntryIndex(list->CurIndex(), list->Items().Count(), PlaylistDlg->RandomOn()));
   PlaylistDlg->CurrentEntryChanged();
   return PlaylistDlg->FileList[list->CurIndex()];
+}
+
+void TMovieForm::PrepareNextMovie() {
+  // The player can then go straight on to the next movie at the end; the tick still decides,
+  // and opens what it decides.
+  if (PlayState == 1 && !CommandLineMode && !HasPendingFile) Vp1->PrepareNext(PlaylistPeek());
 }
 
 QString TMovieForm::PlaylistPeek() {

@@ -30,6 +30,12 @@ TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
 
 TMovieForm::~TMovieForm() {
   Timer1->stop();
+  // A playlist window that stays must not call into this one any more.
+  if (PlaylistDlg) {
+    PlaylistDlg->OnPlayEntry = nullptr;
+    PlaylistDlg->OnActivate = nullptr;
+    PlaylistDlg->OnOrderChanged = nullptr;
+  }
   FormDestroy();
 }
 
@@ -173,6 +179,7 @@ void TMovieForm::FormShow() {
   if (!PlaylistDlg) return;
   PlaylistDlg->OnPlayEntry = [this](TPlaylistDlg* sender) { PlaylistPlayEntry(sender); };
   PlaylistDlg->OnActivate = [this](TPlaylistDlg* sender) { PlaylistActivate(sender); };
+  PlaylistDlg->OnOrderChanged = [this](TPlaylistDlg*) { PrepareNextMovie(); };
 }
 
 void TMovieForm::FormClose() {

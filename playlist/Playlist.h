@@ -47,6 +47,9 @@ class TPlaylistDlg final : public TVelmoraForm {
   std::function<void(TPlaylistDlg* sender)> OnPlayEntry;
   // Fired when the window becomes the active window.
   std::function<void(TPlaylistDlg* sender)> OnActivate;
+  // Fired when the entries or the play order change, so the movie after the playing one may be
+  // another one now.
+  std::function<void(TPlaylistDlg* sender)> OnOrderChanged;
   QString FilesSection;
   QStringList FileList;
 

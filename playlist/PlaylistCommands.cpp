@@ -136,4 +136,5 @@ void TPlaylistDlg::MuteBtnClick() {
 void TPlaylistDlg::RandomBtnClick() {
   RDImg->setVisible(RandomBtn->Down());
   WriteRegFlag(RegSection(), Setting::kRandom, RandomBtn->Down());
+  if (OnOrderChanged) OnOrderChanged(this);
 }

@@ -188,6 +188,7 @@ void TPlaylistDlg::SavePlaylist() {
 void TPlaylistDlg::PlaylistChanged() {
   // Not restarted by later changes: a stream of edits still reaches the disk within a second.
   if (!saveTimer_.isActive()) saveTimer_.start();
+  if (OnOrderChanged) OnOrderChanged(this);
 }
 
 void TPlaylistDlg::CurrentEntryChanged() {

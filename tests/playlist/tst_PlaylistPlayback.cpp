@@ -124,6 +124,26 @@ class PlaylistPlaybackTest : public QObject {
     if (random) QCOMPARE(cycle.size(), 5);  // still each entry once per cycle
   }
 
+  void preparedNextFollowsPlaylistChanges() {
+    Playback p(5, 0);
+    p.form->Timer1Timer();  // plays entry 1
+    p.form->Timer1Timer();  // and names entry 2 as the next
+    QCOMPARE(p.device->Prepared, p.dlg->FileList[2]);
+    // Sorted the other way round, another movie follows the playing one: the player hears of
+    // it at once, not at the next tick.
+    p.dlg->FileBtn->Click();
+    p.dlg->FileBtn->Click();
+    QCOMPARE(QFileInfo(p.dlg->FileList[3]).fileName(), QStringLiteral("1.avi"));
+    QCOMPARE(p.device->Prepared, p.dlg->FileList[4]);
+    // So it does when random play is switched on.
+    p.dlg->RandomBtn->SetDown(true);
+    p.dlg->RandomBtnClick();
+    QVERIFY(p.dlg->RandomOn());
+    const QString peeked = p.form->PlaylistPeek();
+    QCOMPARE(p.device->Prepared, peeked);
+    QCOMPARE(p.form->PlaylistStep(), peeked);
+  }
+
   void playsInOrderAndWraps() {
     Playback p(3, 1);
     QCOMPARE(p.Next(), 2);
