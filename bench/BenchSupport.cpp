@@ -120,6 +120,21 @@ bool MakeHdClip(const QString& path) {
       path);
 }
 
+bool HdClipSetUp::Make(const char* benchmark) {
+  clip = dir.path() + QStringLiteral("/hd.mp4");
+  environment = {QStringLiteral("VELMORA_AO=null"),
+                 QStringLiteral("XDG_CONFIG_HOME=") + dir.path()};
+  if (MakeHdClip(clip)) return true;
+  std::fprintf(stderr, "%s: ffmpeg could not make the clip\n", benchmark);
+  return false;
+}
+
+QStringList MpvWindowArguments(const QString& clip, const QStringList& extra) {
+  return extra + QStringList{QStringLiteral("--ao=null"), QStringLiteral("--vo=x11"),
+                             QStringLiteral("--no-config"), QStringLiteral("--autofit=320x240"),
+                             clip};
+}
+
 void PrintSamples(const char* name, const std::vector<double>& samples, const char* format,
                   int width) {
   std::printf("  %-*s", width, name);

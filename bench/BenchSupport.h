@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -17,6 +18,21 @@ bool MakeClip(const QStringList& ffmpegArguments, const QString& path);
 
 // The 10 s 1280 x 720 H.264 test clip of the start-up and CPU benchmarks.
 bool MakeHdClip(const QString& path);
+
+// What the benchmarks that run the program and mpv on the HD clip share: a temporary folder that
+// holds the clip and serves as the children's configuration folder, and the children's
+// environment (null audio output, that folder).
+struct HdClipSetUp {
+  QTemporaryDir dir;
+  QString clip;
+  QStringList environment;
+  // Makes the clip; false, with a line on stderr naming the benchmark, when ffmpeg failed.
+  bool Make(const char* benchmark);
+};
+
+// mpv's arguments to play the clip through its X11 output at the movie window's normal size,
+// without audio or user configuration; extra options go first.
+QStringList MpvWindowArguments(const QString& clip, const QStringList& extra = {});
 
 // One line: the name, then every sample in the printf format (for example " %6.2f").
 void PrintSamples(const char* name, const std::vector<double>& samples, const char* format,

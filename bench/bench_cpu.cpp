@@ -5,7 +5,6 @@
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -17,18 +16,12 @@ constexpr int kRuns = 5;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
-  const QString clip = dir.path() + QStringLiteral("/hd.mp4");
-  if (!Bench::MakeHdClip(clip)) {
-    std::fprintf(stderr, "bench_cpu: ffmpeg could not make the clip\n");
-    return 1;
-  }
+  Bench::HdClipSetUp setUp;
+  if (!setUp.Make("bench_cpu")) return 1;
+  const QString& clip = setUp.clip;
+  const QStringList& environment = setUp.environment;
   const QString program = QStringLiteral(VELMORA_MOVIE_BINARY);
-  const QStringList environment{QStringLiteral("VELMORA_AO=null"),
-                                QStringLiteral("XDG_CONFIG_HOME=") + dir.path()};
-  const QStringList mpvArguments{QStringLiteral("--ao=null"), QStringLiteral("--vo=x11"),
-                                 QStringLiteral("--no-config"), QStringLiteral("--autofit=320x240"),
-                                 clip};
+  const QStringList mpvArguments = Bench::MpvWindowArguments(clip);
 
   std::vector<double> ourCpu, ourWall, mpvCpu, mpvWall, ourUser, mpvUser;
   for (int run = 0; run < kRuns; ++run) {

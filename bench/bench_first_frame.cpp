@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -21,24 +20,18 @@ constexpr int kRuns = 7;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTemporaryDir dir;
-  const QString clip = dir.path() + QStringLiteral("/hd.mp4");
-  if (!Bench::MakeHdClip(clip)) {
-    std::fprintf(stderr, "bench_first_frame: ffmpeg could not make the clip\n");
-    return 1;
-  }
+  Bench::HdClipSetUp setUp;
+  if (!setUp.Make("bench_first_frame")) return 1;
+  const QString& clip = setUp.clip;
+  const QStringList& environment = setUp.environment;
   const QString probe = QStringLiteral(VELMORA_FIRST_FRAME_PROBE);
-  const QString report = dir.path() + QStringLiteral("/first-frame");
-  const QStringList environment{QStringLiteral("VELMORA_AO=null"),
-                                QStringLiteral("XDG_CONFIG_HOME=") + dir.path()};
-  const QStringList mpvArguments{QStringLiteral("--ao=null"),         QStringLiteral("--vo=x11"),
-                                 QStringLiteral("--no-config"),       QStringLiteral("--frames=1"),
-                                 QStringLiteral("--autofit=320x240"), clip};
+  const QString report = setUp.dir.path() + QStringLiteral("/first-frame");
+  const QStringList mpvArguments = Bench::MpvWindowArguments(clip, {QStringLiteral("--frames=1")});
+  const QStringList mpvHwdecArguments = Bench::MpvWindowArguments(
+      clip, {QStringLiteral("--frames=1"), QStringLiteral("--hwdec=auto-safe")});
 
   std::vector<double> ours;
   std::vector<double> oursPainted;
-  QStringList mpvHwdecArguments = mpvArguments;
-  mpvHwdecArguments.prepend(QStringLiteral("--hwdec=auto-safe"));
   std::vector<double> mpv;
   std::vector<double> mpvHwdec;
   // One run of each first, not counted: the clip and the libraries come into the page cache.

@@ -4,14 +4,12 @@
 // millisecond at which the first frame was painted.
 #include "bench/BenchSupport.h"
 #include "movie/Movie.h"
-#include "platform/Cursors.h"
 #include "platform/MpvRenderer.h"
-#include "shell/VelRegi.h"
+#include "shell/Application.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
-#include <QIcon>
 #include <QTimer>
 
 #include <memory>
@@ -48,10 +46,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  app.setApplicationName(QStringLiteral("velmora-movie"));
-  app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
-  app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
-  app.setQuitOnLastWindowClosed(false);
+  SetUpApplication(app);
 
   auto movie = std::make_unique<TMovieForm>(QStringList{QString::fromLocal8Bit(argv[1])});
   auto* surface = movie->Panel1->findChild<TMpvSurface*>();
@@ -64,8 +59,7 @@ int main(int argc, char** argv) {
   app.exec();
 
   movie.reset();
-  FlushRegistry();
-  Cursors::Clear();
+  FinishApplication();
   if (watch.PaintedAtMs() == 0) return 1;
   if (argc >= 3) {
     QFile report(QString::fromLocal8Bit(argv[2]));

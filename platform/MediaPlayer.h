@@ -64,8 +64,6 @@ class TMediaPlayer : public QWidget {
   // The picture's rectangle; with no movie with video open, the caller's rectangle is left as is.
   void GetDisplayRect(QRect& rect) const;
 
-  TMediaDevice& Device() { return *device_; }
-
  Q_SIGNALS:
   // A playing movie reached its end (also seen as mode 1 at the next look).
   void Ended();

@@ -13,7 +13,6 @@ class TScreenSaverInhibitor final : public QObject {
   ~TScreenSaverInhibitor() override;
 
   void SetInhibited(bool on);
-  bool Inhibited() const { return wanted_; }
 
  private:
   void Request();

@@ -21,12 +21,8 @@ class TStringList final {
 
   int Count() const { return static_cast<int>(FStrings.size()); }
   const QString& operator[](int index) const { return FStrings.at(index); }
-  const QString& Strings(int index) const { return FStrings.at(index); }
   void SetString(int index, const QString& text);
   const QStringList& List() const { return FStrings; }
-
-  // The position of text, or -1.
-  int IndexOf(const QString& text) const { return static_cast<int>(FStrings.indexOf(text)); }
 
   // Returns the position of the new string.
   int Add(const QString& text);
@@ -46,7 +42,6 @@ class TStringList final {
 
   void BeginUpdate() { ++FUpdateCount; }
   void EndUpdate();
-  bool InUpdate() const { return FUpdateCount > 0; }
 
  private:
   void Changed();

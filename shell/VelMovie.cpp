@@ -1,15 +1,13 @@
 // Program entry: options, start-up and shutdown order.
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
-#include "platform/Cursors.h"
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
+#include "shell/Application.h"
 #include "shell/CommandLine.h"
-#include "shell/VelRegi.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <memory>
@@ -31,10 +29,7 @@ int main(int argc, char** argv) {
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  app.setApplicationName(QStringLiteral("velmora-movie"));
-  app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
-  app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
-  app.setQuitOnLastWindowClosed(false);
+  SetUpApplication(app);
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
   auto movie = std::make_unique<TMovieForm>(command.params);
@@ -53,7 +48,6 @@ int main(int argc, char** argv) {
   playlist.reset();
   movie->PlaylistDlg = nullptr;
   movie.reset();
-  FlushRegistry();
-  Cursors::Clear();
+  FinishApplication();
   return status;
 }

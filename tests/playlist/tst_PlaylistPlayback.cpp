@@ -38,7 +38,7 @@ struct Playback : PlaylistFixture {
     form->FormShow();
   }
   ~Playback() {
-    form->PlaylistDlg = nullptr;
+    if (form) form->PlaylistDlg = nullptr;
     dlg.reset();
   }
 
@@ -142,6 +142,17 @@ class PlaylistPlaybackTest : public QObject {
     const QString peeked = p.form->PlaylistPeek();
     QCOMPARE(p.device->Prepared, peeked);
     QCOMPARE(p.form->PlaylistStep(), peeked);
+  }
+
+  void playlistOutlivesTheMovieWindow() {
+    // The playlist window's commands no longer reach a movie window that is gone (the sanitizer
+    // build sees any call into it).
+    Playback p(3, 0);
+    p.form->Timer1Timer();
+    p.form.reset();
+    p.dlg->FileBtn->Click();
+    p.dlg->FileBtn->Click();
+    QCOMPARE(QFileInfo(p.dlg->FileList.first()).fileName(), QStringLiteral("2.avi"));
   }
 
   void playsInOrderAndWraps() {

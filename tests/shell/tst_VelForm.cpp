@@ -146,10 +146,15 @@ class VelFormTest : public QObject {
       QCoreApplication::processEvents();
       QVERIFY(recorded > 0);
     }
-    // Destroyed: the application's events reach no hook of it any more (ASan would catch a use).
-    QObject other;
-    QCoreApplication::postEvent(&other, new QEvent(QEvent::User));
+    // Gone: its hook records nothing more, and the hook of another tracking window still works.
+    const int before = recorded;
+    int recordedBySecond = 0;
+    auto second = MakeForm(0, true);
+    second->OnBoundsRecorded = [&](TVelmoraForm*) { ++recordedBySecond; };
+    QCoreApplication::postEvent(second.get(), new QEvent(QEvent::User));
     QCoreApplication::processEvents();
+    QVERIFY(recordedBySecond > 0);
+    QCOMPARE(recorded, before);
   }
 
   void sectionName() {
