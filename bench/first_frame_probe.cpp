@@ -5,7 +5,7 @@
 #include "bench/BenchSupport.h"
 #include "movie/Movie.h"
 #include "platform/MpvRenderer.h"
-#include "shell/Application.h"
+#include "app/Application.h"
 
 #include <QApplication>
 #include <QEvent>

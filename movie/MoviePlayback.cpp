@@ -2,7 +2,7 @@
 #include "movie/Movie.h"
 
 #include "controls/ColorBoxs.h"
-#include "movie/MovieCom.h"
+#include "playlist/MovieCom.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"

@@ -3,7 +3,7 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
-#include "movie/MovieCom.h"
+#include "playlist/MovieCom.h"
 #include "platform/HelpViewer.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"

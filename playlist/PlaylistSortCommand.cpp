@@ -3,7 +3,7 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
-#include "movie/MovieCom.h"
+#include "playlist/MovieCom.h"
 #include "playlist/PlaylistSort.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "controls/ImageBox.h"
-#include "movie/MovieCom.h"
+#include "playlist/MovieCom.h"
 #include "platform/Cursors.h"
 #include "platform/Fonts.h"
 #include "playlist/DisplayText.h"
@@ -164,6 +164,9 @@ void TPlaylistDlg::FormCreate() {
   ListBox->SetCurItemColor(13142016);
   MTImg->setVisible(MuteBtn->Down());
   RDImg->setVisible(RandomBtn->Down());
+  // The mute flag is loaded and saved, but has no control and no effect.
+  MuteBtn->hide();
+  MTImg->hide();
   for (TCoolButton* button :
        {AddBtn, DelBtn, FileBtn, PathBtn, DateBtn, SizeBtn, ShuffleBtn, RandomBtn, MuteBtn})
     button->setCursor(Cursors::At(Cursors::kHand));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/ColorBoxs.h"
-#include "movie/MovieCom.h"
+#include "playlist/MovieCom.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"

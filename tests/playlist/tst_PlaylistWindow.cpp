@@ -57,6 +57,7 @@ class PlaylistWindowTest : public QObject {
     QVERIFY(f.dlg->RandomOn());
     QVERIFY(!f.dlg->MuteBtn->Down());
     QVERIFY(f.dlg->MTImg->isHidden());
+    QVERIFY(f.dlg->MuteBtn->isHidden());  // the flag has no control
     QVERIFY(f.dlg->width() >= 290 && f.dlg->height() >= 170);
     // Toggling writes at once.
     f.dlg->RandomBtn->SetDown(false);

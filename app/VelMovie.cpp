@@ -1,11 +1,10 @@
 // Program entry: options, start-up and shutdown order.
-#include "controls/CoolButton.h"
 #include "movie/Movie.h"
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
-#include "shell/Application.h"
-#include "shell/CommandLine.h"
+#include "app/Application.h"
+#include "app/CommandLine.h"
 
 #include <QApplication>
 
@@ -35,9 +34,6 @@ int main(int argc, char** argv) {
   auto movie = std::make_unique<TMovieForm>(command.params);
   auto playlist = std::make_unique<TPlaylistDlg>();
   movie->PlaylistDlg = playlist.get();
-  // The mute flag is kept but has no control and no effect.
-  playlist->MuteBtn->hide();
-  playlist->MTImg->hide();
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
 

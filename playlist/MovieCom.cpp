@@ -1,4 +1,4 @@
-#include "movie/MovieCom.h"
+#include "playlist/MovieCom.h"
 
 #include "platform/Random.h"
 

@@ -1,4 +1,4 @@
-#include "shell/CommandLine.h"
+#include "app/CommandLine.h"
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {
   TCommandLine result;

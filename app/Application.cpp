@@ -1,4 +1,4 @@
-#include "shell/Application.h"
+#include "app/Application.h"
 
 #include "platform/Cursors.h"
 #include "shell/VelRegi.h"
