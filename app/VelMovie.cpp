@@ -1,10 +1,10 @@
 // Program entry: options, start-up and shutdown order.
+#include "app/Application.h"
+#include "app/CommandLine.h"
 #include "movie/Movie.h"
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
-#include "app/Application.h"
-#include "app/CommandLine.h"
 
 #include <QApplication>
 
@@ -42,7 +42,6 @@ int main(int argc, char** argv) {
 
   // Windows go in the reverse order of their creation; then everything written reaches disk.
   playlist.reset();
-  movie->PlaylistDlg = nullptr;
   movie.reset();
   FinishApplication();
   return status;

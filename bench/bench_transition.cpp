@@ -64,7 +64,6 @@ class WindowGaps : public QObject {
         QTest::qWaitFor([this] { return changes_.size() >= count_ && ends_.size() + 1 >= count_; },
                         static_cast<int>(6000 * files_.size()));
     if (!done) std::fprintf(stderr, "bench_transition: the movie window did not finish\n");
-    form.PlaylistDlg = nullptr;
     form_ = nullptr;
 
     std::vector<Bench::GapSample> gaps;

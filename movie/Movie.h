@@ -4,6 +4,7 @@
 #include "shell/VelForm.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QStringList>
 #include <QUrl>
@@ -87,8 +88,9 @@ class TMovieForm final : public TVelmoraForm {
   void PrepareNextMovie();
   // The playlist window asks for its focus entry to be played now.
   void PlaylistPlayEntry(TPlaylistDlg* sender);
-  // The playlist window, created right after this one; none in tests of the window alone.
-  TPlaylistDlg* PlaylistDlg = nullptr;
+  // The playlist window, created right after this one; none in tests of the window alone. Either
+  // window may go first: the connections made in FormShow end with it.
+  QPointer<TPlaylistDlg> PlaylistDlg;
 
   // Display.
   void ChangeSize(int delta);

@@ -1,8 +1,6 @@
 // The playback controller: the tick, the playback commands and dropped files.
 #include "movie/Movie.h"
 
-#include "controls/ColorBoxs.h"
-#include "playlist/MovieCom.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
@@ -64,12 +62,7 @@ void TMovieForm::Timer1Timer() {
 }
 
 QString TMovieForm::PlaylistStep() {
-  if (!PlaylistDlg || PlaylistDlg->FileList.isEmpty()) return QString();
-  TColorListBox* list = PlaylistDlg->ListBox;
-  list->SetCurIndex(
-      NextEntryIndex(list->CurIndex(), list->Items().Count(), PlaylistDlg->RandomOn()));
-  PlaylistDlg->CurrentEntryChanged();
-  return PlaylistDlg->FileList[list->CurIndex()];
+  return PlaylistDlg ? PlaylistDlg->StepToNextEntry() : QString();
 }
 
 void TMovieForm::PrepareNextMovie() {
@@ -79,24 +72,17 @@ void TMovieForm::PrepareNextMovie() {
 }
 
 QString TMovieForm::PlaylistPeek() {
-  if (!PlaylistDlg || PlaylistDlg->FileList.isEmpty()) return QString();
-  const TColorListBox* list = PlaylistDlg->ListBox;
-  return PlaylistDlg->FileList[PeekNextEntryIndex(list->CurIndex(), list->Items().Count(),
-                                                  PlaylistDlg->RandomOn())];
+  return PlaylistDlg ? PlaylistDlg->PeekNextEntry() : QString();
 }
 
 void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
-  TColorListBox* list = sender->ListBox;
-  const int chosen = list->ItemIndex;
-  // Enter over an entry with nothing selected: there is no entry to play.
-  if (chosen < 0 || chosen >= sender->FileList.size()) return;
+  const QString chosen = sender->TakeFocusEntry();
+  if (chosen.isEmpty()) return;
   HasPendingFile = true;
-  PendingFile = sender->FileList[chosen];
-  list->SetCurIndex(chosen);
-  sender->CurrentEntryChanged();
+  PendingFile = chosen;
+  // Played even when the current movie is held: Next turns 1 into 0.
   PlayState = 1;
   NextMIClick();
-  if (sender->RandomOn()) MarkPlayed(chosen, static_cast<int>(sender->FileList.size()));
 }
 
 void TMovieForm::StepMIClick() {

@@ -30,12 +30,6 @@ TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
 
 TMovieForm::~TMovieForm() {
   Timer1->stop();
-  // A playlist window that stays must not call into this one any more.
-  if (PlaylistDlg) {
-    PlaylistDlg->OnPlayEntry = nullptr;
-    PlaylistDlg->OnActivate = nullptr;
-    PlaylistDlg->OnOrderChanged = nullptr;
-  }
   FormDestroy();
 }
 
@@ -177,9 +171,13 @@ void TMovieForm::showEvent(QShowEvent* event) {
 void TMovieForm::FormShow() {
   setAcceptDrops(true);
   if (!PlaylistDlg) return;
-  PlaylistDlg->OnPlayEntry = [this](TPlaylistDlg* sender) { PlaylistPlayEntry(sender); };
-  PlaylistDlg->OnActivate = [this](TPlaylistDlg* sender) { PlaylistActivate(sender); };
-  PlaylistDlg->OnOrderChanged = [this](TPlaylistDlg*) { PrepareNextMovie(); };
+  // This window is the context of each connection: they end with either window.
+  connect(PlaylistDlg, &TPlaylistDlg::OnPlayEntry, this, &TMovieForm::PlaylistPlayEntry,
+          Qt::UniqueConnection);
+  connect(PlaylistDlg, &TPlaylistDlg::OnActivate, this, &TMovieForm::PlaylistActivate,
+          Qt::UniqueConnection);
+  connect(PlaylistDlg, &TPlaylistDlg::OnOrderChanged, this, &TMovieForm::PrepareNextMovie,
+          Qt::UniqueConnection);
 }
 
 void TMovieForm::FormClose() {

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QSize>
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -12,9 +11,14 @@ class QWidget;
 //
 // Times are in milliseconds. At most one file is open at a time; loading a file replaces the
 // one that was open. All calls come from the GUI thread.
-class TMediaDevice {
+//
+// The device reports through its signals only, and always from the event loop: a report is
+// posted, never delivered from inside a call of the device, so a listener may call the device
+// again straight away.
+class TMediaDevice : public QObject {
+  Q_OBJECT
  public:
-  virtual ~TMediaDevice() = default;
+  ~TMediaDevice() override = default;
 
   // Opens the file, held still at its start, and waits until it is loaded or has failed, never
   // longer than a few seconds. True: the file is open. False: nothing is open any more.
@@ -43,6 +47,15 @@ class TMediaDevice {
   // The widget the device draws the picture into; the device owns it.
   virtual QWidget* Surface() = 0;
 
-  // Called on the GUI thread, from the event loop, when a playing movie reaches its end.
-  std::function<void()> OnEnded;
+ Q_SIGNALS:
+  // A playing movie reached its end. Listeners check AtEnd: by the time the report arrives,
+  // another file may be open.
+  void Ended();
+
+ protected:
+  // Posts Ended to the event queue; the report dies with the device.
+  void PostEnded() {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT Ended(); }, Qt::QueuedConnection);
+  }
 };

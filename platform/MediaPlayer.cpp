@@ -4,21 +4,21 @@
 
 TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
     : QWidget(parent), device_(std::move(device)) {
-  device_->OnEnded = [this] {
-    // The report comes through the event loop: make sure it is about the movie open now.
-    if (!opened_ || !device_->AtEnd()) return;
-    if (state_ == mpPlaying) SetState(mpStopped);
-    Q_EMIT Ended();
-  };
+  connect(device_.get(), &TMediaDevice::Ended, this, &TMediaPlayer::DeviceEnded);
   if (QWidget* surface = device_->Surface()) {
     surface->hide();
     surface->setParent(this);
   }
 }
 
-TMediaPlayer::~TMediaPlayer() {
-  // The surface may sit in another widget by now; the device owns and deletes it.
-  device_->OnEnded = nullptr;
+// The surface may sit in another widget by now; the device owns and deletes it.
+TMediaPlayer::~TMediaPlayer() = default;
+
+void TMediaPlayer::DeviceEnded() {
+  // The report was queued: make sure it is about the movie open now.
+  if (!opened_ || !device_->AtEnd()) return;
+  if (state_ == mpPlaying) SetState(mpStopped);
+  Q_EMIT Ended();
 }
 
 void TMediaPlayer::SetState(Mode state) {

@@ -71,6 +71,7 @@ class TMediaPlayer : public QWidget {
   void PlayingChanged(bool playing);
 
  private:
+  void DeviceEnded();
   void RequireOpen() const;
   void SetState(Mode state);
   void RewindAtEnd();

@@ -97,12 +97,14 @@ TMpvDevice::TMpvDevice() {
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = std::make_unique<TMpvRenderer>(handle_);
   mpv_observe_property(handle_, kEofReply, Mpv::kEofReached, MPV_FORMAT_FLAG);
+  // libmpv calls this on a thread of its own: the events are read on the GUI thread, and the
+  // queued calls die with the device.
   mpv_set_wakeup_callback(
       handle_,
       [](void* self) {
         auto* device = static_cast<TMpvDevice*>(self);
         QMetaObject::invokeMethod(
-            &device->wakeRelay_, [device] { device->DrainEvents(true); }, Qt::QueuedConnection);
+            device, [device] { device->DrainEvents(); }, Qt::QueuedConnection);
       },
       this);
 }
@@ -305,7 +307,7 @@ int TMpvDevice::PositionMs() {
 bool TMpvDevice::SeekPending() {
   // A seek runs some time after the command; until it is done the player still reports the old
   // position (and the end, if it was there).
-  if (pendingSeek_ >= 0) DrainEvents(false);
+  if (pendingSeek_ >= 0) DrainEvents();
   return pendingSeek_ >= 0;
 }
 
@@ -313,7 +315,7 @@ bool TMpvDevice::AtEnd() {
   if (!loaded_ || SeekPending()) return false;
   // The observed property, brought up to date from the event queue: asking the player itself
   // would wait for its core, which is slowest right when a movie ends.
-  DrainEvents(false);
+  DrainEvents();
   return eofReached_ || ended_;
 }
 
@@ -329,7 +331,7 @@ void TMpvDevice::SeekMs(int position) {
   if (!handle_ || !loaded_) return;
   // A seek to the end would run on into the prepared file.
   ForgetNext();
-  DrainEvents(false);
+  DrainEvents();
   const QByteArray seconds = QByteArray::number(position / 1000.0, 'f', 3);
   const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
   if (mpv_command(handle_, args) < 0) return;
@@ -355,16 +357,16 @@ void TMpvDevice::SeekMs(int position) {
   ended_ = false;
 }
 
-void TMpvDevice::DrainEvents(bool fromEventLoop) {
+void TMpvDevice::DrainEvents() {
   if (!handle_) return;
   for (;;) {
     const mpv_event* event = mpv_wait_event(handle_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
-    Handle(*event, fromEventLoop);
+    Handle(*event);
   }
 }
 
-void TMpvDevice::Handle(const mpv_event& event, bool fromEventLoop) {
+void TMpvDevice::Handle(const mpv_event& event) {
   switch (event.event_id) {
     case MPV_EVENT_PLAYBACK_RESTART:
       if (pendingSeek_ >= 0 &&
@@ -395,7 +397,7 @@ void TMpvDevice::Handle(const mpv_event& event, bool fromEventLoop) {
       if (loaded_ && entry_ >= 0 && end->playlist_entry_id == entry_ && ranOut && !ended_) {
         const bool first = !eofReached_;
         ended_ = true;
-        if (first) ReportEnd(fromEventLoop);
+        if (first) PostEnded();
       }
       return;
     }
@@ -406,26 +408,10 @@ void TMpvDevice::Handle(const mpv_event& event, bool fromEventLoop) {
           property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
       const bool first = reached && !eofReached_ && !ended_ && loaded_;
       eofReached_ = reached;
-      if (first) ReportEnd(fromEventLoop);
+      if (first) PostEnded();
       return;
     }
     default:
       return;
-  }
-}
-
-void TMpvDevice::ReportEnd(bool fromEventLoop) {
-  if (!OnEnded) return;
-  // Straight from the event loop the report goes out at once; from inside a call of ours (a
-  // load, a seek, a look at the mode) it waits for the event loop, so no caller is re-entered.
-  if (fromEventLoop) {
-    OnEnded();
-  } else {
-    QMetaObject::invokeMethod(
-        &wakeRelay_,
-        [this] {
-          if (OnEnded) OnEnded();
-        },
-        Qt::QueuedConnection);
   }
 }

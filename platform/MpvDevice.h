@@ -2,8 +2,6 @@
 
 #include "platform/MediaDevice.h"
 
-#include <QObject>
-
 #include <cstdint>
 #include <memory>
 
@@ -50,16 +48,14 @@ class TMpvDevice final : public TMediaDevice {
   void ForgetNext();
   void ClearOpenFile();
   void LoadedNow(int64_t entry);
-  void DrainEvents(bool fromEventLoop);
-  void Handle(const mpv_event& event, bool fromEventLoop = false);
-  void ReportEnd(bool fromEventLoop);
+  void DrainEvents();
+  void Handle(const mpv_event& event);
   void ReadTracks();
   double DoubleProperty(const char* name) const;
   bool SeekPending();
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvRenderer> renderer_;
-  QObject wakeRelay_;  // the wakeup callback's calls arrive on the GUI thread through it
   bool loaded_ = false;
   bool hasVideo_ = false;
   QSize videoSize_;

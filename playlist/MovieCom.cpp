@@ -10,19 +10,9 @@ void ResetPlayedMarks(int count) {
 
 namespace {
 
-// A random pick drawn ahead by PeekNextEntryIndex, with what it was drawn for.
-struct Reservation {
-  bool valid = false;
-  int currentIndex = 0;
-  int count = 0;
-  QString marks;
-  int pick = 0;
-};
-Reservation reserved;
-
-bool ReservationHolds(int currentIndex, int count) {
-  return reserved.valid && reserved.currentIndex == currentIndex && reserved.count == count &&
-         reserved.marks == PlayedMarks;
+bool PickHolds(const TDrawnPick& ahead, int currentIndex, int count) {
+  return ahead.valid && ahead.currentIndex == currentIndex && ahead.count == count &&
+         ahead.marks == PlayedMarks;
 }
 
 // Marks that do not cover every entry (random play switched on before any reset), or with no
@@ -46,24 +36,24 @@ int InRange(int candidate, int count) {
 
 }  // namespace
 
-int NextEntryIndex(int currentIndex, int count, bool randomFlag) {
+int NextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick* ahead) {
   if (!randomFlag) return InRange(currentIndex + 1, count);
-  const bool drawnAhead = ReservationHolds(currentIndex, count);
-  reserved.valid = false;
+  const bool drawnAhead = ahead && PickHolds(*ahead, currentIndex, count);
+  if (ahead) ahead->valid = false;
   if (MarksNeedReset(PlayedMarks, count)) ResetPlayedMarks(count);
-  const int candidate = drawnAhead ? reserved.pick : DrawUnplayed(PlayedMarks, count);
+  const int candidate = drawnAhead ? ahead->pick : DrawUnplayed(PlayedMarks, count);
   PlayedMarks[candidate] = QLatin1Char('1');
   return InRange(candidate, count);
 }
 
-int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag) {
+int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick& ahead) {
   if (!randomFlag) return InRange(currentIndex + 1, count);
-  if (!ReservationHolds(currentIndex, count)) {
+  if (!PickHolds(ahead, currentIndex, count)) {
     const QString marks =
         MarksNeedReset(PlayedMarks, count) ? QString(count, QLatin1Char('0')) : PlayedMarks;
-    reserved = {true, currentIndex, count, PlayedMarks, DrawUnplayed(marks, count)};
+    ahead = {true, currentIndex, count, PlayedMarks, DrawUnplayed(marks, count)};
   }
-  return InRange(reserved.pick, count);
+  return InRange(ahead.pick, count);
 }
 
 void MarkPlayed(int index, int count) {

@@ -10,16 +10,27 @@ extern QString PlayedMarks;
 // count characters "0"; the empty text for a count of 0 or less.
 void ResetPlayedMarks(int count);
 
+// A random pick drawn ahead of time, with what it was drawn for. The playlist keeps one, so that
+// the movie prepared to follow the playing one is the movie that then plays.
+struct TDrawnPick {
+  bool valid = false;
+  int currentIndex = 0;
+  int count = 0;
+  QString marks;
+  int pick = 0;
+};
+
 // The entry to play after currentIndex among count entries (count > 0): the next one in list
 // order (the first after the last, and 0 for an index outside the list), or, with random play,
-// an entry not yet played in this cycle, starting a new cycle when all have played.
-int NextEntryIndex(int currentIndex, int count, bool randomFlag);
+// an entry not yet played in this cycle, starting a new cycle when all have played. With random
+// play, a pick drawn ahead for the same index, count and marks is taken instead of a new draw.
+int NextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick* ahead = nullptr);
 
 // The entry NextEntryIndex will give for the same arguments, found ahead of time and changing
-// nothing the playlist sees. A random pick is drawn here and kept: the next NextEntryIndex takes
-// it as long as the index, the count and the marks are still the same, so the entry prepared
-// ahead is the one that plays, and every pick is still drawn fairly from the unplayed entries.
-int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag);
+// nothing the playlist sees. A random pick is drawn here and kept in ahead; it holds as long as
+// the index, the count and the marks are still the same, so every pick is still drawn fairly
+// from the unplayed entries.
+int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick& ahead);
 
 // Marks the entry as played in this cycle, building the marks first when they do not reach it.
 void MarkPlayed(int index, int count);

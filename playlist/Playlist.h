@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playlist/MovieCom.h"
 #include "shell/VelForm.h"
 
 #include <QLabel>
@@ -18,6 +19,11 @@ class TImageGroupBox;
 // commands to add, drop, remove, reorder, sort and shuffle entries and to play one at once.
 // FileList holds the full paths, ListBox->Items() their display texts, always in step; the
 // current entry is ListBox->CurIndex(). Closing the window only hides it.
+//
+// The playlist owns its sequencing: the movie window asks it for the next entry, a peek at it or
+// the entry chosen to play now, and hears through OnOrderChanged that the order changed. Every
+// command that changes the entries ends in one change path (EntriesChanged), which resets the
+// played marks where the command calls for it before anyone is told.
 class TPlaylistDlg final : public TVelmoraForm {
   Q_OBJECT
  public:
@@ -43,13 +49,6 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   bool SortAscending = true;
   int InsertPos = 0;
-  // Asks the movie window to play the focus entry now.
-  std::function<void(TPlaylistDlg* sender)> OnPlayEntry;
-  // Fired when the window becomes the active window.
-  std::function<void(TPlaylistDlg* sender)> OnActivate;
-  // Fired when the entries or the play order change, so the movie after the playing one may be
-  // another one now.
-  std::function<void(TPlaylistDlg* sender)> OnOrderChanged;
   QString FilesSection;
   QStringList FileList;
 
@@ -61,6 +60,17 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   // The random flag, as the movie window reads it: the indicator is shown.
   bool RandomOn() const;
+
+  // Sequencing, for the movie window.
+  // Moves the current entry to the one to play next (list order, or random without repeats) and
+  // answers its path; empty when the playlist has no entries. The place reached is saved.
+  QString StepToNextEntry();
+  // The path StepToNextEntry will answer next, changing nothing the user sees; empty with no
+  // entries. A random pick drawn here is kept for that step.
+  QString PeekNextEntry();
+  // Makes the focus entry the current one (marked played in random play) and answers its path;
+  // empty when there is no focus entry.
+  QString TakeFocusEntry();
 
   void FormCreate();
   void FormDestroy();
@@ -80,8 +90,15 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   // Saves the whole playlist now: the entries, "FileCnt", "Dir" and "LastNum".
   void SavePlaylist();
-  // The current entry moved (the movie window's playlist step): keep "LastNum" up to date.
-  void CurrentEntryChanged();
+
+ Q_SIGNALS:
+  // Asks the movie window to play the focus entry now.
+  void OnPlayEntry(TPlaylistDlg* sender);
+  // The window became the active window.
+  void OnActivate(TPlaylistDlg* sender);
+  // The entries or the play order changed (the marks already reset): the movie after the playing
+  // one may be another one now.
+  void OnOrderChanged(TPlaylistDlg* sender);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -98,8 +115,13 @@ class TPlaylistDlg final : public TVelmoraForm {
   // Sets every selection flag off and sizes the flags to the entries.
   void ClearSelection();
   bool PointerOverEntry() const;
-  // A change to the list: it is saved within a second, so a crash loses nothing.
-  void PlaylistChanged();
+  enum class TMarks { Keep, Reset };
+  // Where every change to the entries or their order ends: the marks first, then the save
+  // (on disk within a second, so a crash loses nothing), then the listeners.
+  void EntriesChanged(TMarks marks);
+  // The current entry moved: "LastNum" follows at once.
+  void CurrentEntryChanged();
 
   QTimer saveTimer_;
+  TDrawnPick drawnPick_;
 };

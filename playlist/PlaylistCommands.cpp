@@ -3,7 +3,6 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
-#include "playlist/MovieCom.h"
 #include "platform/HelpViewer.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
@@ -32,15 +31,17 @@ void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
       block << MovieFilesIn(name);
   }
   InsertFiles(block);
-  ResetPlayedMarks(static_cast<int>(FileList.size()));
+  EntriesChanged(TMarks::Reset);
 }
 
 void TPlaylistDlg::InsertFile(const QString& path) {
   InsertFiles({path});
+  EntriesChanged(TMarks::Reset);
 }
 
 void TPlaylistDlg::AddFolderFiles(const QString& folder) {
   InsertFiles(MovieFilesIn(folder));
+  EntriesChanged(TMarks::Reset);
 }
 
 void TPlaylistDlg::InsertFiles(const QStringList& paths) {
@@ -54,12 +55,13 @@ void TPlaylistDlg::InsertFiles(const QStringList& paths) {
     texts << DisplayText(path);
   FileList.insert(InsertPos, count, QString());
   std::copy(paths.begin(), paths.end(), FileList.begin() + InsertPos);
-  ListBox->Items().InsertBlock(InsertPos, texts);
+  // The selection flags first: the list control sizes its flags to the items when they change,
+  // and must find them in step already.
   ListBox->Selected.insert(
       ListBox->Selected.begin() + std::min<qsizetype>(InsertPos, ListBox->Selected.size()),
       static_cast<size_t>(count), false);
+  ListBox->Items().InsertBlock(InsertPos, texts);
   InsertPos += count;
-  PlaylistChanged();
 }
 
 void TPlaylistDlg::AddBtnClick() {
@@ -77,8 +79,7 @@ void TPlaylistDlg::AddBtnClick() {
   ListBox->Items().InsertBlock(ListBox->Items().Count(), texts);
   ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
   OpenDlgInitialDir = QFileInfo(chosen.first()).absolutePath() + QLatin1Char('/');
-  ResetPlayedMarks(static_cast<int>(FileList.size()));
-  PlaylistChanged();
+  EntriesChanged(TMarks::Reset);
 }
 
 void TPlaylistDlg::DelBtnClick() {
@@ -93,13 +94,13 @@ void TPlaylistDlg::DelBtnClick() {
   FileList.swap(kept);
   ListBox->DeleteSelected();
   ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
-  ResetPlayedMarks(static_cast<int>(FileList.size()));
-  PlaylistChanged();
+  EntriesChanged(TMarks::Reset);
 }
 
 void TPlaylistDlg::ListBoxItemMove() {
   FileList.move(ListBox->MovedFrom, ListBox->MovedTo);
-  PlaylistChanged();
+  // The marks stay with the positions, not with the moved entries.
+  EntriesChanged(TMarks::Keep);
 }
 
 bool TPlaylistDlg::PointerOverEntry() const {
@@ -108,7 +109,7 @@ bool TPlaylistDlg::PointerOverEntry() const {
 }
 
 void TPlaylistDlg::ListBoxDblClick() {
-  if (PointerOverEntry() && OnPlayEntry) OnPlayEntry(this);
+  if (PointerOverEntry()) Q_EMIT OnPlayEntry(this);
 }
 
 void TPlaylistDlg::ListBoxKeyDown(int& key) {
@@ -136,5 +137,6 @@ void TPlaylistDlg::MuteBtnClick() {
 void TPlaylistDlg::RandomBtnClick() {
   RDImg->setVisible(RandomBtn->Down());
   WriteRegFlag(RegSection(), Setting::kRandom, RandomBtn->Down());
-  if (OnOrderChanged) OnOrderChanged(this);
+  // The order changes; the marks stay as they are.
+  Q_EMIT OnOrderChanged(this);
 }

@@ -3,7 +3,6 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
-#include "playlist/MovieCom.h"
 #include "playlist/PlaylistSort.h"
 
 #include <vector>
@@ -57,7 +56,6 @@ void TPlaylistDlg::SortBtnClick(QObject* sender) {
   ListBox->Updating = false;
   ListBox->SetItemIndex(focus);
   ListBox->DrawItems();
-  ResetPlayedMarks(static_cast<int>(FileList.size()));
   SortAscending = !SortAscending;
-  PlaylistChanged();
+  EntriesChanged(TMarks::Reset);
 }

@@ -4,7 +4,6 @@
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "controls/ImageBox.h"
-#include "playlist/MovieCom.h"
 #include "platform/Cursors.h"
 #include "platform/Fonts.h"
 #include "playlist/DisplayText.h"
@@ -17,8 +16,9 @@
 
 namespace {
 
-// Saves follow a change within this time; changes in between share the save.
-constexpr int kSaveDelayMs = 1000;
+// A change goes to the settings store at the next turn of the event loop, so that the changes of
+// one command or one drop share a save; the store writes the file within a second of that.
+constexpr int kSaveDelayMs = 0;
 
 QPixmap Picture(const QString& name) {
   return QPixmap(QStringLiteral(":/playlist/%1.png").arg(name));
@@ -188,10 +188,11 @@ void TPlaylistDlg::SavePlaylist() {
   WriteRegInt(RegSection(), Setting::kLastNum, ListBox->CurIndex());
 }
 
-void TPlaylistDlg::PlaylistChanged() {
-  // Not restarted by later changes: a stream of edits still reaches the disk within a second.
+void TPlaylistDlg::EntriesChanged(TMarks marks) {
+  if (marks == TMarks::Reset) ResetPlayedMarks(static_cast<int>(FileList.size()));
+  // Not restarted by later changes: a stream of edits still reaches the disk in time.
   if (!saveTimer_.isActive()) saveTimer_.start();
-  if (OnOrderChanged) OnOrderChanged(this);
+  Q_EMIT OnOrderChanged(this);
 }
 
 void TPlaylistDlg::CurrentEntryChanged() {
@@ -200,6 +201,30 @@ void TPlaylistDlg::CurrentEntryChanged() {
 
 bool TPlaylistDlg::RandomOn() const {
   return !RDImg->isHidden();
+}
+
+QString TPlaylistDlg::StepToNextEntry() {
+  if (FileList.isEmpty()) return QString();
+  ListBox->SetCurIndex(
+      NextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(), &drawnPick_));
+  CurrentEntryChanged();
+  return FileList[ListBox->CurIndex()];
+}
+
+QString TPlaylistDlg::PeekNextEntry() {
+  if (FileList.isEmpty()) return QString();
+  return FileList[PeekNextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(),
+                                     drawnPick_)];
+}
+
+QString TPlaylistDlg::TakeFocusEntry() {
+  const int chosen = ListBox->ItemIndex;
+  // Enter over an entry with nothing selected: there is no entry to play.
+  if (chosen < 0 || chosen >= FileList.size()) return QString();
+  ListBox->SetCurIndex(chosen);
+  CurrentEntryChanged();
+  if (RandomOn()) MarkPlayed(chosen, static_cast<int>(FileList.size()));
+  return FileList[chosen];
 }
 
 void TPlaylistDlg::ClearSelection() {
@@ -231,7 +256,7 @@ void TPlaylistDlg::FormResize() {
 
 void TPlaylistDlg::changeEvent(QEvent* event) {
   TVelmoraForm::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && OnActivate) OnActivate(this);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) Q_EMIT OnActivate(this);
 }
 
 void TPlaylistDlg::dragEnterEvent(QDragEnterEvent* event) {

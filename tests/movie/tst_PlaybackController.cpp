@@ -41,7 +41,7 @@ struct Fixture {
       if (position) form->Vp1->Seek(position);
       if (setup == Playing || setup == Paused || setup == PlayedToEnd) form->Vp1->Play();
       if (setup == Paused) form->Vp1->Pause();
-      if (setup == PlayedToEnd) device->Ended = true;
+      if (setup == PlayedToEnd) device->AtEndNow = true;
     }
     device->Calls.clear();
   }
@@ -123,7 +123,7 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(int(f.form->PlayState), 1);
       // When it has ended and nothing else is asked for, the window closes; the playlist is never
       // consulted.
-      f.device->Ended = true;
+      f.device->AtEndNow = true;
       QSignalSpy closed(f.form.get(), &TMovieForm::Closed);
       f.form->Timer1Timer();
       QCOMPARE(closed.count(), 1);

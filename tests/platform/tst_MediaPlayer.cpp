@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -143,6 +144,31 @@ class MediaPlayerTest : public QObject {
     player.SetDisplayRect(QRect(0, 0, 400, 300));
     player.GetDisplayRect(rect);
     QCOMPARE(rect, QRect(0, 0, 400, 300));
+  }
+
+  void endIsReportedFromTheEventLoopOnly() {
+    // A call that finds the end (here a look at the mode) does not report it itself: the report
+    // waits for the event loop, so no caller of the player is ever re-entered.
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    QThread::msleep(2000);
+    QCOMPARE(player.GetMode(), 1);
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(ended.wait(1000));
+    QCOMPARE(ended.count(), 1);
+    // A listener opens and plays the next movie straight from the report, as the movie window
+    // does: each of those ends is reported in turn.
+    int reports = 0;
+    connect(&player, &TMediaPlayer::Ended, this, [&] {
+      if (++reports >= 3) return;
+      QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+      player.Play();
+    });
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    player.Play();
+    QTRY_COMPARE_WITH_TIMEOUT(reports, 3, 10000);
   }
 
   void preparedNextFollowsAtOnce() {

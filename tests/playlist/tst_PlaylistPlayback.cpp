@@ -7,6 +7,7 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
@@ -37,14 +38,11 @@ struct Playback : PlaylistFixture {
     form->PlaylistDlg = dlg.get();
     form->FormShow();
   }
-  ~Playback() {
-    if (form) form->PlaylistDlg = nullptr;
-    dlg.reset();
-  }
+  ~Playback() { dlg.reset(); }
 
   // Lets the current movie end and runs the tick; answers the index of the entry now playing.
   int Next() {
-    device->Ended = true;
+    device->AtEndNow = true;
     form->Timer1Timer();
     return dlg->ListBox->CurIndex();
   }
@@ -93,6 +91,45 @@ class PlaylistPlaybackTest : public QObject {
     QVERIFY(pick >= 0 && pick < 5);
     QCOMPARE(PlayedMarks.size(), 5);
     QCOMPARE(PlayedMarks.count(QLatin1Char('1')), 1);
+  }
+
+  void sequencingOnThePlaylistAlone() {
+    PlaylistFixture f;
+    const QStringList abc{f.MakeFile(QStringLiteral("a.avi")), f.MakeFile(QStringLiteral("b.avi")),
+                          f.MakeFile(QStringLiteral("c.avi"))};
+    f.Open(abc, 1);
+    // List order: the step moves the current entry and saves the place reached; the last wraps.
+    QCOMPARE(f.dlg->PeekNextEntry(), abc[2]);
+    QCOMPARE(f.dlg->StepToNextEntry(), abc[2]);
+    QCOMPARE(f.dlg->ListBox->CurIndex(), 2);
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 2);
+    QCOMPARE(f.dlg->StepToNextEntry(), abc[0]);
+    // Random: the peek is what the step then gives, and a cycle plays each entry once.
+    f.dlg->RandomBtn->SetDown(true);
+    f.dlg->RandomBtnClick();
+    PlayedMarks.clear();
+    QSet<QString> cycle;
+    for (int i = 0; i < 3; ++i) {
+      const QString peeked = f.dlg->PeekNextEntry();
+      QCOMPARE(f.dlg->PeekNextEntry(), peeked);
+      QCOMPARE(f.dlg->StepToNextEntry(), peeked);
+      cycle.insert(peeked);
+    }
+    QCOMPARE(cycle.size(), 3);
+    // The focus entry to play now becomes the current one, marked played.
+    ResetPlayedMarks(3);
+    f.dlg->ListBox->SetItemIndex(1);
+    QCOMPARE(f.dlg->TakeFocusEntry(), abc[1]);
+    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
+    QCOMPARE(PlayedMarks, QStringLiteral("010"));
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
+    // No focus entry, or no entries: nothing to play, nothing moves.
+    f.dlg->ListBox->SetItemIndex(-1);
+    QCOMPARE(f.dlg->TakeFocusEntry(), QString());
+    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
+    f.Open();
+    QCOMPARE(f.dlg->StepToNextEntry(), QString());
+    QCOMPARE(f.dlg->PeekNextEntry(), QString());
   }
 
   void preparedNextIsTheOneThatPlays_data() {
@@ -187,7 +224,7 @@ class PlaylistPlaybackTest : public QObject {
     p.form->PauseMIClick();
     QCOMPARE(int(p.form->PlayState), 2);
     p.dlg->ListBox->SetItemIndex(2);
-    p.dlg->OnPlayEntry(p.dlg.get());
+    Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
     QCOMPARE(int(p.form->PlayState), 0);
     QCOMPARE(p.dlg->ListBox->CurIndex(), 2);
     QCOMPARE(PlayedMarks.size(), 4);
@@ -198,7 +235,7 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(int(p.form->PlayState), 1);
     // No focus entry: nothing changes.
     p.dlg->ListBox->SetItemIndex(-1);
-    p.dlg->OnPlayEntry(p.dlg.get());
+    Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
     QCOMPARE(int(p.form->PlayState), 1);
     QVERIFY(!p.form->HasPendingFile);
   }
@@ -211,6 +248,50 @@ class PlaylistPlaybackTest : public QObject {
     PlayedMarks = QStringLiteral("1010");
     p.dlg->WMDropFiles({QUrl::fromLocalFile(p.dlg->FileList[0])}, QPoint(-500, -500));
     QCOMPARE(PlayedMarks, QStringLiteral("00000"));
+  }
+
+  void dropInRandomPlayPreparesTheMovieThatPlays() {
+    // A drop resets the marks before the movie window hears of it: the movie it prepares to
+    // follow is drawn on the new marks, so it is the one that plays.
+    Playback p(4, 0, true);
+    PlayedMarks.clear();
+    p.form->Timer1Timer();
+    for (int i = 0; i < 8; ++i) {
+      const QString dropped = p.MakeFile(QStringLiteral("dropped%1.avi").arg(i));
+      p.device->Movies[dropped] = {true, 2000};
+      p.dlg->WMDropFiles({QUrl::fromLocalFile(dropped)}, QPoint(-500, -500));
+      QCOMPARE(PlayedMarks, QString(p.dlg->FileList.size(), QLatin1Char('0')));
+      const QString prepared = p.device->Prepared;
+      QCOMPARE(prepared, p.form->PlaylistPeek());
+      p.Next();
+      QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
+               QStringLiteral("load ") + prepared);
+    }
+  }
+
+  void aChangeReachesTheDiskWithinASecond() {
+    // The place reached is written while an added entry waits to be saved: the entry must not
+    // wait behind that write for the store's next turn.
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    const QString b = f.MakeFile(QStringLiteral("b.avi"));
+    f.Open({a}, 0);
+    FlushRegistry();
+    QTest::qWait(1100);  // the store may write at once again
+    const auto onDisk = [&] {
+      QFile file(f.settings.MovieFile());
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    f.dlg->ChooseFiles = [&](TPlaylistDlg*) { return QStringList{b}; };
+    f.dlg->AddBtnClick();
+    QTest::qWait(400);
+    f.dlg->StepToNextEntry();
+    QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("\n2=" + b.toUtf8()); },
+                            static_cast<int>(1150 - clock.elapsed())));
+    // And the place reached follows within a second of its change.
+    QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("LastNum=1"); }, 1150));
   }
 
   void killedAfterAChangeKeepsIt() {
@@ -261,7 +342,6 @@ class PlaylistPlaybackTest : public QObject {
                (QStringList{QStringLiteral("red.avi"), QStringLiteral("mpeg1.mpg"),
                             QStringLiteral("red.avi")}));
       form.close();
-      form.PlaylistDlg = nullptr;
       f.dlg.reset();  // saves, with red.avi current
     }
     // After a restart the run goes on after the entry that was current.
@@ -276,7 +356,6 @@ class PlaylistPlaybackTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
     QCOMPARE(opened.first(), QStringLiteral("mpeg1.mpg"));
-    form.PlaylistDlg = nullptr;
     f.dlg.reset();
   }
 };

@@ -84,6 +84,7 @@ class PlaylistWindowTest : public QObject {
                           QStringLiteral("5.avi")}));
     QCOMPARE(f.dlg->ListBox->CurIndex(), 5);  // still 4.avi
     QCOMPARE(f.dlg->ListBox->Items().Count(), 7);
+    QCOMPARE(f.dlg->ListBox->Selected, std::vector<bool>(7, false));  // one flag per entry
     QCOMPARE(PlayedMarks, QStringLiteral("0000000"));
     // Below the last entry: appended.
     f.dlg->WMDropFiles(
@@ -91,6 +92,7 @@ class PlaylistWindowTest : public QObject {
         f.OverEntry(-1));
     QCOMPARE(f.Names().last(), QStringLiteral("y.avi"));
     QCOMPARE(f.dlg->FileList.size(), 8);
+    QCOMPARE(f.dlg->ListBox->Selected.size(), 8u);
   }
 
   void dropAFolder() {
@@ -299,10 +301,10 @@ class PlaylistWindowTest : public QObject {
     f.dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
     int fired = 0;
-    f.dlg->OnPlayEntry = [&](TPlaylistDlg* sender) {
+    QObject::connect(f.dlg.get(), &TPlaylistDlg::OnPlayEntry, [&](TPlaylistDlg* sender) {
       QCOMPARE(sender, f.dlg.get());
       ++fired;
-    };
+    });
     // Enter plays only while the pointer is over an entry.
     QCursor::setPos(f.OverEntry(1));
     QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == f.OverEntry(1); }, 2000));

@@ -3,7 +3,7 @@
 bool FakeMediaDevice::Load(const QString& path) {
   Calls << QStringLiteral("load ") + path;
   position_ = 0;
-  Ended = false;
+  AtEndNow = false;
   const auto found = Movies.constFind(path);
   open_ = found != Movies.constEnd();
   if (open_) current_ = *found;
@@ -13,5 +13,5 @@ bool FakeMediaDevice::Load(const QString& path) {
 void FakeMediaDevice::SeekMs(int position) {
   Calls << QStringLiteral("seek %1").arg(position);
   position_ = position;
-  Ended = false;
+  AtEndNow = false;
 }

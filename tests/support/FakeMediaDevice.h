@@ -23,7 +23,7 @@ class FakeMediaDevice final : public TMediaDevice {
   QMap<QString, Movie> Movies;
   QStringList Calls;
   // The movie has played to its end (the test decides when).
-  bool Ended = false;
+  bool AtEndNow = false;
   // The last file named as the next one.
   QString Prepared;
 
@@ -33,13 +33,18 @@ class FakeMediaDevice final : public TMediaDevice {
   QSize VideoSize() const override { return HasVideo() ? QSize(320, 240) : QSize(); }
   int LengthMs() override { return open_ ? current_.length : 0; }
   int PositionMs() override { return position_; }
-  bool AtEnd() override { return open_ && Ended; }
+  bool AtEnd() override { return open_ && AtEndNow; }
   void SetPaused(bool paused) override {
     Calls << (paused ? QStringLiteral("pause") : QStringLiteral("play"));
   }
   void SeekMs(int position) override;
   void PrepareNext(const QString& path) override { Prepared = path; }
   QWidget* Surface() override { return surface_.get(); }
+  // The movie plays to its end now, reported as the real device does.
+  void PlayToEnd() {
+    AtEndNow = true;
+    PostEnded();
+  }
 
  private:
   std::unique_ptr<QWidget> surface_;
