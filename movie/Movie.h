@@ -55,8 +55,15 @@ class TMovieForm final : public TVelmoraForm {
   QAction* ExitMI = nullptr;
   TSkeleton* Skeleton = nullptr;
 
-  // Window state. Playback: PlayState 0 fetch the next file at the next tick, 1 playing,
-  // 2 open and held, 3 held and the next file is to be opened without playing.
+  // Playback states, the values of PlayState.
+  enum TPlayState : std::uint8_t {
+    psFetch = 0,      // the next tick opens the next file and plays it
+    psPlaying = 1,    // a movie plays; the tick watches for its end
+    psHeld = 2,       // a movie is open and held (paused)
+    psFetchHeld = 3,  // held; the next tick opens the next file without playing it
+  };
+
+  // Window state.
   bool CursorShown = true;
   bool IgnoreMouseDown = false;
   bool CommandLineMode = false;
@@ -69,7 +76,7 @@ class TMovieForm final : public TVelmoraForm {
   int SizeStep = 0;
   bool HasPendingFile = false;
   QString PendingFile;
-  std::uint8_t PlayState = 0;
+  std::uint8_t PlayState = psFetch;
 
   // Playback controller.
   void Timer1Timer();
@@ -154,8 +161,8 @@ class TMovieForm final : public TVelmoraForm {
   // Brings a saved size step within the bounds of the current screen.
   void ClampSizeStep();
 
-  QStringList Params;
-  TScreenSaverInhibitor* ScreenSaver = nullptr;
+  QStringList params_;
+  TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;
 };

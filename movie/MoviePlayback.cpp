@@ -18,15 +18,15 @@ void TMovieForm::Guarded(Command command) {
 }
 
 void TMovieForm::Timer1Timer() {
-  if (PlayState == 1 && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = 0;
+  if (PlayState == psPlaying && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = psFetch;
   PrepareNextMovie();
-  if (PlayState == 1 || PlayState == 2) return;
+  if (PlayState == psPlaying || PlayState == psHeld) return;
 
   QString file;
   if (!Started) {
     Started = true;
-    if (!Params.isEmpty()) {
-      file = Params.first();
+    if (!params_.isEmpty()) {
+      file = params_.first();
       CommandLineMode = true;
     }
   }
@@ -45,11 +45,11 @@ void TMovieForm::Timer1Timer() {
   if (Vp1->OpenVideo(file)) {
     Image1->hide();
     ChangeSize(0);
-    if (PlayState == 0) {
+    if (PlayState == psFetch) {
       Guarded([this] { Vp1->Play(); });
-      PlayState = 1;
+      PlayState = psPlaying;
     } else {
-      PlayState = 2;
+      PlayState = psHeld;
     }
     Skeleton->raise();
   } else {
@@ -68,7 +68,8 @@ QString TMovieForm::PlaylistStep() {
 void TMovieForm::PrepareNextMovie() {
   // The player can then go straight on to the next movie at the end; the tick still decides,
   // and opens what it decides.
-  if (PlayState == 1 && !CommandLineMode && !HasPendingFile) Vp1->PrepareNext(PlaylistPeek());
+  if (PlayState == psPlaying && !CommandLineMode && !HasPendingFile)
+    Vp1->PrepareNext(PlaylistPeek());
 }
 
 QString TMovieForm::PlaylistPeek() {
@@ -80,8 +81,8 @@ void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
   if (chosen.isEmpty()) return;
   HasPendingFile = true;
   PendingFile = chosen;
-  // Played even when the current movie is held: Next turns 1 into 0.
-  PlayState = 1;
+  // Played even when the current movie is held: Next turns psPlaying into psFetch.
+  PlayState = psPlaying;
   NextMIClick();
 }
 
@@ -93,7 +94,7 @@ void TMovieForm::StepMIClick() {
       return;
     }
     Vp1->Step();
-    if (PlayState == 1) Vp1->Play();
+    if (PlayState == psPlaying) Vp1->Play();
   });
 }
 
@@ -104,22 +105,22 @@ void TMovieForm::BackMIClick() {
     else
       Vp1->Back();
     Vp1->Play();
-    if (PlayState == 2) Vp1->Pause();
+    if (PlayState == psHeld) Vp1->Pause();
   });
 }
 
 void TMovieForm::NextMIClick() {
-  if (PlayState == 1)
-    PlayState = 0;
-  else if (PlayState == 2)
-    PlayState = 3;
+  if (PlayState == psPlaying)
+    PlayState = psFetch;
+  else if (PlayState == psHeld)
+    PlayState = psFetchHeld;
 }
 
 void TMovieForm::PrevMIClick() {
   Guarded([this] {
     Vp1->Seek(0);
     Vp1->Play();
-    if (PlayState == 2) Vp1->Pause();
+    if (PlayState == psHeld) Vp1->Pause();
   });
 }
 
@@ -127,10 +128,10 @@ void TMovieForm::PauseMIClick() {
   Guarded([this] {
     if (Vp1->GetMode() == TMediaPlayer::mpPlaying) {
       Vp1->Pause();
-      PlayState = 2;
+      PlayState = psHeld;
     } else {
       Vp1->Play();
-      PlayState = 1;
+      PlayState = psPlaying;
     }
   });
 }
@@ -142,6 +143,6 @@ void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
   if (name.isEmpty() || !info.exists() || info.isDir()) return;
   HasPendingFile = true;
   PendingFile = name;
-  PlayState = 1;
+  PlayState = psPlaying;
   NextMIClick();
 }

@@ -22,7 +22,7 @@
 #include <QTimer>
 
 TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
-    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint), Params(std::move(params)) {
+    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint), params_(std::move(params)) {
   CreateParts(std::move(device));
   CreateMenu();
   FormCreate();
@@ -67,8 +67,8 @@ void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
   connect(Vp1, &TMediaPlayer::Ended, this, &TMovieForm::Timer1Timer);
 
   // The screen stays awake while a movie plays.
-  ScreenSaver = new TScreenSaverInhibitor(this);
-  connect(Vp1, &TMediaPlayer::PlayingChanged, ScreenSaver, &TScreenSaverInhibitor::SetInhibited);
+  screenSaver_ = new TScreenSaverInhibitor(this);
+  connect(Vp1, &TMediaPlayer::PlayingChanged, screenSaver_, &TScreenSaverInhibitor::SetInhibited);
 }
 
 QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
@@ -121,7 +121,7 @@ void TMovieForm::FormCreate() {
 
   Cursors::Register(Cursors::kHand, QCursor(QPixmap(QStringLiteral(":/movie/hand.png")), 12, 4));
 
-  PlayState = 0;
+  PlayState = psFetch;
   HasPendingFile = false;
   Started = false;
   Dragging = false;
@@ -194,7 +194,7 @@ void TMovieForm::FormClose() {
 
 void TMovieForm::closeEvent(QCloseEvent* event) {
   Timer1->stop();
-  ScreenSaver->SetInhibited(false);
+  screenSaver_->SetInhibited(false);
   FormClose();
   event->accept();
   Q_EMIT Closed();

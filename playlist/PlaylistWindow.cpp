@@ -4,6 +4,7 @@
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "controls/ImageBox.h"
+#include "platform/Colors.h"
 #include "platform/Cursors.h"
 #include "platform/Fonts.h"
 #include "playlist/DisplayText.h"
@@ -160,8 +161,8 @@ void TPlaylistDlg::FormCreate() {
   MuteBtn->SetDown(ReadRegFlag(RegSection(), Setting::kMute));
   OpenDlgInitialDir = ReadRegString(RegSection(), Setting::kDir);
   SortAscending = true;
-  ListBox->SetButtonColor(9856512);
-  ListBox->SetCurItemColor(13142016);
+  ListBox->SetButtonColor(Colors::RGB(0, 102, 150));
+  ListBox->SetCurItemColor(Colors::RGB(0, 136, 200));
   MTImg->setVisible(MuteBtn->Down());
   RDImg->setVisible(RandomBtn->Down());
   // The mute flag is loaded and saved, but has no control and no effect.
