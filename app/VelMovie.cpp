@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "movie/Movie.h"
+#include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i)
-    arguments << QString::fromLocal8Bit(argv[i]);
+    arguments << FilePaths::FromNative(QByteArray(argv[i]));
   const TCommandLine command = ParseCommandLine(arguments);
   if (command.action == TCommandLine::ShowHelp) {
     std::fputs(qUtf8Printable(UsageText()), stdout);

@@ -3,9 +3,10 @@
 
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
+#include "platform/FilePaths.h"
+#include "playlist/FileChecks.h"
 #include "playlist/Playlist.h"
 
-#include <QFileInfo>
 #include <QLabel>
 
 template <typename Command>
@@ -137,10 +138,9 @@ void TMovieForm::PauseMIClick() {
 }
 
 void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-  const QString name = urls.first().toLocalFile();
-  const QFileInfo info(name);
-  if (name.isEmpty() || !info.exists() || info.isDir()) return;
+  if (urls.isEmpty()) return;
+  const QString name = FilePaths::FromUrl(urls.first());
+  if (!IsExistingFile(name)) return;
   HasPendingFile = true;
   PendingFile = name;
   PlayState = psPlaying;

@@ -1,8 +1,7 @@
 #include "movie/VideoPlayer.h"
 
+#include "platform/FilePaths.h"
 #include "platform/MpvDevice.h"
-
-#include <QFileInfo>
 
 TVideoPlayer::TVideoPlayer(QWidget* parent)
     : TVideoPlayer(std::make_unique<TMpvDevice>(), parent) {}
@@ -21,7 +20,7 @@ bool TVideoPlayer::OpenVideo(const QString& path) {
     opened = true;
   } catch (const EMCIDeviceError&) {
     // A second try under the file's canonical name (links resolved), when that is another name.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = FilePaths::Canonical(path);
     if (!canonical.isEmpty() && canonical != path) {
       FileName = canonical;
       try {

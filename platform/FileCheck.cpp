@@ -1,6 +1,6 @@
 #include "platform/FileCheck.h"
 
-#include <QFile>
+#include "platform/FilePaths.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@ bool IsRegularFileWithin(const QString& path, std::chrono::milliseconds timeout)
   if (path.isEmpty()) return false;
   auto probe = std::make_shared<std::promise<bool>>();
   std::future<bool> answer = probe->get_future();
-  std::thread([probe, native = QFile::encodeName(path)] {
+  std::thread([probe, native = FilePaths::ToNative(path)] {
     struct stat info {};
     probe->set_value(::stat(native.constData(), &info) == 0 && S_ISREG(info.st_mode));
   }).detach();

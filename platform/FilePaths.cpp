@@ -1,5 +1,8 @@
 #include "platform/FilePaths.h"
 
+#include <climits>
+#include <cstdlib>
+
 namespace FilePaths {
 
 namespace {
@@ -105,6 +108,13 @@ QByteArray ToNative(const QString& path) {
     }
   }
   return bytes;
+}
+
+QString Canonical(const QString& path) {
+  if (path.isEmpty()) return QString();
+  char resolved[PATH_MAX];
+  if (::realpath(ToNative(path).constData(), resolved) == nullptr) return QString();
+  return FromNative(QByteArray(resolved));
 }
 
 QString FromUrl(const QUrl& url) {

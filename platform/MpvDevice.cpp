@@ -1,11 +1,11 @@
 #include "platform/MpvDevice.h"
 
 #include "platform/FileCheck.h"
+#include "platform/FilePaths.h"
 #include "platform/MpvNames.h"
 #include "platform/MpvRenderer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <mpv/client.h>
 
@@ -36,7 +36,7 @@ constexpr int64_t kLoadFailed = -2;
 // Hands the file to libmpv ("replace" or "append") and answers its playlist entry: -1 when
 // libmpv does not say, kLoadFailed when it refused the command.
 int64_t LoadFile(mpv_handle* handle, const QString& path, const char* how) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = FilePaths::ToNative(path);
   const char* args[] = {Mpv::kLoadFile, native.constData(), how, nullptr};
   mpv_node result{};
   if (mpv_command_ret(handle, args, &result) < 0) return kLoadFailed;

@@ -1,6 +1,6 @@
 #include "playlist/FileChecks.h"
 
-#include <QFile>
+#include "platform/FilePaths.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 bool StatPath(const QString& path, struct stat& info) {
   if (path.isEmpty()) return false;
-  return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+  return ::stat(FilePaths::ToNative(path).constData(), &info) == 0;
 }
 
 bool IsHiddenName(const QString& path) {

@@ -1,6 +1,6 @@
 #include "playlist/FolderWalk.h"
 
-#include <QFile>
+#include "platform/FilePaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -59,7 +59,7 @@ QStringList MovieFilesIn(const QString& folder) {
   QString root = folder;
   while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
     root.chop(1);
-  pending.push_back({QFile::encodeName(root), root});
+  pending.push_back({FilePaths::ToNative(root), root});
   std::vector<TFolder> subfolders;
 
   while (!pending.empty()) {
@@ -94,11 +94,12 @@ QStringList MovieFilesIn(const QString& folder) {
       }
       if (type == DT_REG) {
         if (IsMovieName(name, length, extensions))
-          files.append(textPrefix + QFile::decodeName(QByteArray::fromRawData(name, length)));
+          files.append(textPrefix +
+                       FilePaths::FromNative(QByteArray(name, static_cast<qsizetype>(length))));
       } else if (type == DT_DIR) {
         const QByteArray native = nativePrefix + QByteArray(name, length);
         subfolders.push_back(
-            {native, textPrefix + QFile::decodeName(native.mid(nativePrefix.size()))});
+            {native, textPrefix + FilePaths::FromNative(native.mid(nativePrefix.size()))});
       }
     }
     for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)

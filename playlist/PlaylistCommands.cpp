@@ -3,6 +3,7 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
+#include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
@@ -23,8 +24,7 @@ void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
   // Everything dropped goes in as one block, in the order given.
   QStringList block;
   for (const QUrl& url : urls) {
-    if (!url.isLocalFile()) continue;
-    const QString name = url.toLocalFile();
+    const QString name = FilePaths::FromUrl(url);
     if (IsExistingFile(name))
       block << name;
     else if (IsExistingFolder(name))

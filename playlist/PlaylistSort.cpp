@@ -1,9 +1,8 @@
 #include "playlist/PlaylistSort.h"
 
+#include "platform/FilePaths.h"
 #include "platform/Random.h"
 #include "playlist/FileChecks.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +17,7 @@ QByteArray KeyOf(TSortKey key, const QStringList& items, const QStringList& file
       return items.at(i).toUtf8();
     case TSortKey::Path:
     case TSortKey::Shuffle:
-      return QFile::encodeName(files.at(i));
+      return FilePaths::ToNative(files.at(i));
     case TSortKey::Date:
       return QByteArray::number(DosDateTime(files.at(i)));
     case TSortKey::Size:
