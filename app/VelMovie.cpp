@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
 
   auto movie = std::make_unique<TMovieForm>(command.params);
   auto playlist = std::make_unique<TPlaylistDlg>();
+  if (!command.params.isEmpty()) playlist->LeaveStoredPlaylist();
   movie->PlaylistDlg = playlist.get();
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });

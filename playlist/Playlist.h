@@ -90,6 +90,9 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   // Saves the whole playlist now: the entries, "FileCnt", "Dir" and "LastNum".
   void SavePlaylist();
+  // This run never writes the stored playlist (a movie played once from the command line): the
+  // list in the window may change, what the next run loads does not.
+  void LeaveStoredPlaylist() { leaveStored_ = true; }
 
  Q_SIGNALS:
   // Asks the movie window to play the focus entry now.
@@ -124,4 +127,5 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   QTimer saveTimer_;
   TDrawnPick drawnPick_;
+  bool leaveStored_ = false;
 };

@@ -181,6 +181,7 @@ void TPlaylistDlg::FormDestroy() {
 
 void TPlaylistDlg::SavePlaylist() {
   saveTimer_.stop();
+  if (leaveStored_) return;
   EraseRegSection(FilesSection);
   for (int k = 1; k <= FileList.size(); ++k)
     WriteRegString(FilesSection, QString::number(k), FileList[k - 1]);
@@ -197,6 +198,7 @@ void TPlaylistDlg::EntriesChanged(TMarks marks) {
 }
 
 void TPlaylistDlg::CurrentEntryChanged() {
+  if (leaveStored_) return;
   WriteRegInt(RegSection(), Setting::kLastNum, ListBox->CurIndex());
 }
 

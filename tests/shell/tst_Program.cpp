@@ -81,6 +81,14 @@ class ProgramTest : public QObject {
 
   void commandLineMoviePlaysOnceAndEnds() {
     TempSettings settings;
+    // A stored playlist whose drive is not there: a normal run would prune it at the next save.
+    {
+      QSettings stored(settings.MovieFile(), QSettings::IniFormat);
+      stored.setValue(QStringLiteral("FileCnt"), QStringLiteral("1"));
+      stored.setValue(QStringLiteral("Files/1"), QStringLiteral("/media/stick/gone.avi"));
+      stored.setValue(QStringLiteral("LastNum"), QStringLiteral("7"));
+      stored.setValue(QStringLiteral("Dir"), QStringLiteral("/media/stick/"));
+    }
     const Run run =
         Start({ClipPath(QStringLiteral("mpeg4.avi")), QStringLiteral("ignored.avi")}, settings);
     QCOMPARE(run.status, QProcess::NormalExit);
@@ -93,6 +101,12 @@ class ProgramTest : public QObject {
     QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
     QVERIFY(saved.contains(QStringLiteral("Top")));
     QVERIFY(saved.contains(QStringLiteral("Left")));
+    // The playlist is left as it was stored.
+    QCOMPARE(saved.value(QStringLiteral("FileCnt")).toString(), QStringLiteral("1"));
+    QCOMPARE(saved.value(QStringLiteral("Files/1")).toString(),
+             QStringLiteral("/media/stick/gone.avi"));
+    QCOMPARE(saved.value(QStringLiteral("LastNum")).toString(), QStringLiteral("7"));
+    QCOMPARE(saved.value(QStringLiteral("Dir")).toString(), QStringLiteral("/media/stick/"));
   }
 
   void unplayableMovieEndsAtOnce_data() {
