@@ -120,6 +120,9 @@ class TMovieForm final : public TVelmoraForm {
   void SkeletonMouseMove(int x, int y, QPoint global);
   void SkeletonMouseUp(Qt::MouseButton button, int x, int y, QPoint global);
   void SkeletonDblClick();
+  // The still picture's line of text: the usual hint when empty, else the message given.
+  void SetStillMessage(const QString& message);
+  QString StillMessage() const { return stillMessage_; }
   void HidePointer();
   void ShowPointer();
   // The size of the screen the window's geometry is computed for (the primary screen's).
@@ -162,6 +165,8 @@ class TMovieForm final : public TVelmoraForm {
   void ClampSizeStep();
 
   QStringList params_;
+  bool pendingIsEntry_ = false;
+  QString stillMessage_;  // PendingFile is the playlist's current entry
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;

@@ -24,6 +24,7 @@ void TMovieForm::Timer1Timer() {
   if (PlayState == psPlaying || PlayState == psHeld) return;
 
   QString file;
+  bool playlistEntry = false;
   if (!Started) {
     Started = true;
     if (!params_.isEmpty()) {
@@ -34,6 +35,7 @@ void TMovieForm::Timer1Timer() {
   if (HasPendingFile) {
     HasPendingFile = false;
     file = PendingFile;
+    playlistEntry = pendingIsEntry_;
   }
   if (file.isEmpty()) {
     if (CommandLineMode) {
@@ -41,9 +43,13 @@ void TMovieForm::Timer1Timer() {
       return;
     }
     file = PlaylistStep();
+    playlistEntry = true;
   }
 
   if (Vp1->OpenVideo(file)) {
+    // The place the next run resumes from: an entry that really plays, not one skipped.
+    if (playlistEntry && PlaylistDlg) PlaylistDlg->SavePlace();
+    SetStillMessage(QString());
     Image1->hide();
     ChangeSize(0);
     if (PlayState == psFetch) {
@@ -55,6 +61,10 @@ void TMovieForm::Timer1Timer() {
     Skeleton->raise();
   } else {
     ChangeSize(0);
+    SetStillMessage(PlaylistDlg && PlaylistDlg->WaitingForFiles()
+                        ? QStringLiteral("The playlist's files cannot be found yet.\n"
+                                         "Waiting for their drive...")
+                        : QString());
     Image1->show();
     Image1->raise();
     Skeleton->raise();
@@ -82,6 +92,7 @@ void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
   if (chosen.isEmpty()) return;
   HasPendingFile = true;
   PendingFile = chosen;
+  pendingIsEntry_ = true;
   // Played even when the current movie is held: Next turns psPlaying into psFetch.
   PlayState = psPlaying;
   NextMIClick();
@@ -143,6 +154,7 @@ void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
   if (!IsExistingFile(name)) return;
   HasPendingFile = true;
   PendingFile = name;
+  pendingIsEntry_ = false;
   PlayState = psPlaying;
   NextMIClick();
 }

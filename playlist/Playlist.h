@@ -63,7 +63,7 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   // Sequencing, for the movie window.
   // Moves the current entry to the one to play next (list order, or random without repeats) and
-  // answers its path; empty when the playlist has no entries. The place reached is saved.
+  // answers its path; empty when the playlist has no entries, or while its files are missing.
   QString StepToNextEntry();
   // The path StepToNextEntry will answer next, changing nothing the user sees; empty with no
   // entries. A random pick drawn here is kept for that step.
@@ -71,6 +71,12 @@ class TPlaylistDlg final : public TVelmoraForm {
   // Makes the focus entry the current one (marked played in random play) and answers its path;
   // empty when there is no focus entry.
   QString TakeFocusEntry();
+  // The current entry started to play: it is the place the next run resumes from ("LastNum",
+  // and "LastFile" for when the entries have moved by then). Entries skipped on the way are not.
+  void SavePlace();
+  // Stored entries exist but none of their files is there (a drive not mounted yet): the list is
+  // kept as stored, nothing plays, and the files are looked for again every few seconds.
+  bool WaitingForFiles() const { return waitingForFiles_; }
 
   void FormCreate();
   void FormDestroy();
@@ -122,10 +128,21 @@ class TPlaylistDlg final : public TVelmoraForm {
   // Where every change to the entries or their order ends: the marks first, then the save
   // (on disk within a second, so a crash loses nothing), then the listeners.
   void EntriesChanged(TMarks marks);
-  // The current entry moved: "LastNum" follows at once.
-  void CurrentEntryChanged();
+  // Loads the stored entries, without the ones whose files are gone, and the place to resume.
+  void LoadPlaylist();
+  QStringList ReadStoredEntries();
+  // The entries become paths, all kept or only those whose files exist.
+  void SetEntries(const QStringList& paths);
+  // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
+  void ResumePlace();
+  void LookForMissingFiles();
+  void StopWaitingForFiles();
 
   QTimer saveTimer_;
   TDrawnPick drawnPick_;
   bool leaveStored_ = false;
+  bool waitingForFiles_ = false;
+  QTimer lookForFilesTimer_;
+  // The entry last started, as the next run is to find it.
+  QString placeFile_;
 };

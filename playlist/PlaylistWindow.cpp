@@ -145,18 +145,7 @@ void TPlaylistDlg::FormCreate() {
   setMinimumSize(290, 170);
 
   FilesSection = RegSection() + QStringLiteral("\\Files");
-  const int count = ReadRegInt(RegSection(), Setting::kFileCnt);
-  FileList.clear();
-  QStringList texts;
-  for (int k = 1; k <= count; ++k) {
-    const QString path = ReadRegString(FilesSection, QString::number(k));
-    if (!IsExistingFile(path)) continue;
-    FileList << path;
-    texts << DisplayText(path);
-  }
-  ListBox->SetItems(texts);
-  ClearSelection();
-  ListBox->SetCurIndex(ReadRegInt(RegSection(), Setting::kLastNum));
+  LoadPlaylist();
   RandomBtn->SetDown(ReadRegFlag(RegSection(), Setting::kRandom));
   MuteBtn->SetDown(ReadRegFlag(RegSection(), Setting::kMute));
   OpenDlgInitialDir = ReadRegString(RegSection(), Setting::kDir);
@@ -179,27 +168,14 @@ void TPlaylistDlg::FormDestroy() {
   SavePlaylist();
 }
 
-void TPlaylistDlg::SavePlaylist() {
-  saveTimer_.stop();
-  if (leaveStored_) return;
-  EraseRegSection(FilesSection);
-  for (int k = 1; k <= FileList.size(); ++k)
-    WriteRegString(FilesSection, QString::number(k), FileList[k - 1]);
-  WriteRegInt(RegSection(), Setting::kFileCnt, static_cast<int>(FileList.size()));
-  WriteRegString(RegSection(), Setting::kDir, OpenDlgInitialDir);
-  WriteRegInt(RegSection(), Setting::kLastNum, ListBox->CurIndex());
-}
-
 void TPlaylistDlg::EntriesChanged(TMarks marks) {
   if (marks == TMarks::Reset) ResetPlayedMarks(static_cast<int>(FileList.size()));
+  // An entry the user put in while the stored files were missing: play from the list as it is.
+  if (waitingForFiles_ && std::any_of(FileList.cbegin(), FileList.cend(), IsExistingFile))
+    StopWaitingForFiles();
   // Not restarted by later changes: a stream of edits still reaches the disk in time.
   if (!saveTimer_.isActive()) saveTimer_.start();
   Q_EMIT OnOrderChanged(this);
-}
-
-void TPlaylistDlg::CurrentEntryChanged() {
-  if (leaveStored_) return;
-  WriteRegInt(RegSection(), Setting::kLastNum, ListBox->CurIndex());
 }
 
 bool TPlaylistDlg::RandomOn() const {
@@ -207,15 +183,14 @@ bool TPlaylistDlg::RandomOn() const {
 }
 
 QString TPlaylistDlg::StepToNextEntry() {
-  if (FileList.isEmpty()) return QString();
+  if (FileList.isEmpty() || waitingForFiles_) return QString();
   ListBox->SetCurIndex(
       NextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(), &drawnPick_));
-  CurrentEntryChanged();
   return FileList[ListBox->CurIndex()];
 }
 
 QString TPlaylistDlg::PeekNextEntry() {
-  if (FileList.isEmpty()) return QString();
+  if (FileList.isEmpty() || waitingForFiles_) return QString();
   return FileList[PeekNextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(),
                                      drawnPick_)];
 }
@@ -225,7 +200,6 @@ QString TPlaylistDlg::TakeFocusEntry() {
   // Enter over an entry with nothing selected: there is no entry to play.
   if (chosen < 0 || chosen >= FileList.size()) return QString();
   ListBox->SetCurIndex(chosen);
-  CurrentEntryChanged();
   if (RandomOn()) MarkPlayed(chosen, static_cast<int>(FileList.size()));
   return FileList[chosen];
 }

@@ -31,6 +31,7 @@ inline const QString kLeft = QStringLiteral("Left");
 // Playlist.
 inline const QString kFileCnt = QStringLiteral("FileCnt");
 inline const QString kLastNum = QStringLiteral("LastNum");
+inline const QString kLastFile = QStringLiteral("LastFile");
 inline const QString kDir = QStringLiteral("Dir");
 inline const QString kRandom = QStringLiteral("Random");
 inline const QString kMute = QStringLiteral("Mute");

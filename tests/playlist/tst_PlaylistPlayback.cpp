@@ -98,11 +98,15 @@ class PlaylistPlaybackTest : public QObject {
     const QStringList abc{f.MakeFile(QStringLiteral("a.avi")), f.MakeFile(QStringLiteral("b.avi")),
                           f.MakeFile(QStringLiteral("c.avi"))};
     f.Open(abc, 1);
-    // List order: the step moves the current entry and saves the place reached; the last wraps.
+    // List order: the step moves the current entry, the last wraps; the place is saved only
+    // when the entry starts to play.
     QCOMPARE(f.dlg->PeekNextEntry(), abc[2]);
     QCOMPARE(f.dlg->StepToNextEntry(), abc[2]);
     QCOMPARE(f.dlg->ListBox->CurIndex(), 2);
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
+    f.dlg->SavePlace();
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 2);
+    QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kLastFile), abc[2]);
     QCOMPARE(f.dlg->StepToNextEntry(), abc[0]);
     // Random: the peek is what the step then gives, and a cycle plays each entry once.
     f.dlg->RandomBtn->SetDown(true);
@@ -122,7 +126,6 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(f.dlg->TakeFocusEntry(), abc[1]);
     QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
     QCOMPARE(PlayedMarks, QStringLiteral("010"));
-    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
     // No focus entry, or no entries: nothing to play, nothing moves.
     f.dlg->ListBox->SetItemIndex(-1);
     QCOMPARE(f.dlg->TakeFocusEntry(), QString());
@@ -201,6 +204,81 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(p.Next(), 1);
     // The place reached is saved at once.
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
+  }
+
+  void placeIsTheLastEntryThatPlayed() {
+    // Entries that cannot be played are skipped without becoming the place to resume from, at
+    // once and at the save on exit.
+    Playback p(4, 0);
+    p.device->Movies.remove(p.dlg->FileList[2]);
+    p.device->Movies.remove(p.dlg->FileList[3]);
+    QCOMPARE(p.Next(), 1);
+    const QString played = p.dlg->FileList[1];
+    p.device->AtEndNow = true;
+    p.form->Timer1Timer();  // 2 fails
+    p.form->Timer1Timer();  // 3 fails
+    QCOMPARE(p.dlg->ListBox->CurIndex(), 3);
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
+    QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kLastFile), played);
+    p.dlg->SavePlaylist();
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
+  }
+
+  void resumesByFile_data() {
+    QTest::addColumn<int>("lastNum");
+    QTest::addColumn<QString>("lastFile");
+    QTest::addColumn<int>("current");
+    QTest::newRow("both agree") << 1 << QStringLiteral("b.avi") << 1;
+    QTest::newRow("entries moved: the file wins") << 1 << QStringLiteral("c.avi") << 2;
+    QTest::newRow("index past the end, file listed") << 9 << QStringLiteral("a.avi") << 0;
+    QTest::newRow("file listed twice: the first") << 0 << QStringLiteral("b.avi") << 1;
+    QTest::newRow("file no longer listed: the index") << 2 << QStringLiteral("gone.avi") << 2;
+    QTest::newRow("no file stored: the index") << 7 << QString() << 7;
+  }
+
+  void resumesByFile() {
+    QFETCH(int, lastNum);
+    QFETCH(QString, lastFile);
+    QFETCH(int, current);
+    PlaylistFixture f;
+    const QString b = f.MakeFile(QStringLiteral("b.avi"));
+    const QStringList stored{f.MakeFile(QStringLiteral("a.avi")), b,
+                             f.MakeFile(QStringLiteral("c.avi")), b};
+    if (!lastFile.isEmpty())
+      WriteRegString(Setting::kMovieSection, Setting::kLastFile, f.files.filePath(lastFile));
+    f.Open(stored, lastNum);
+    QCOMPARE(f.dlg->ListBox->CurIndex(), current);
+  }
+
+  void waitsForALateDrive() {
+    // Every stored entry lies on a drive that is mounted a few seconds after the start.
+    PlaylistFixture f;
+    const QString drive = f.files.filePath(QStringLiteral("stick"));
+    const QStringList stored{drive + QStringLiteral("/a.avi"), drive + QStringLiteral("/b.avi")};
+    auto owned = std::make_unique<FakeMediaDevice>();
+    FakeMediaDevice* device = owned.get();
+    for (const QString& path : stored)
+      device->Movies[path] = {true, 2000};
+    TMovieForm form({}, std::move(owned));
+    f.Open(stored, -1);
+    form.PlaylistDlg = f.dlg.get();
+    form.show();
+    QVERIFY(f.dlg->WaitingForFiles());
+    QCOMPARE(f.dlg->FileList, stored);  // shown as stored, not pruned
+    QTRY_VERIFY_WITH_TIMEOUT(form.StillMessage().contains(QStringLiteral("cannot be found")), 2000);
+    // A save meanwhile keeps the list whole.
+    f.dlg->SavePlaylist();
+    FlushRegistry();
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 2);
+    QVERIFY(device->Calls.filter(stored[0]).isEmpty());
+    // The drive comes; within the next look the first entry plays.
+    QTest::qWait(2500);
+    f.MakeFile(QStringLiteral("stick/a.avi"));
+    QTRY_VERIFY_WITH_TIMEOUT(device->Calls.contains(QStringLiteral("load ") + stored[0]), 8000);
+    QVERIFY(!f.dlg->WaitingForFiles());
+    QCOMPARE(f.dlg->FileList, QStringList{stored[0]});  // b.avi is still missing: pruned as usual
+    QCOMPARE(form.StillMessage(), QString());
+    form.close();
   }
 
   void savedIndexBeyondTheList() {
@@ -288,6 +366,7 @@ class PlaylistPlaybackTest : public QObject {
     f.dlg->AddBtnClick();
     QTest::qWait(400);
     f.dlg->StepToNextEntry();
+    f.dlg->SavePlace();
     QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("\n2=" + b.toUtf8()); },
                             static_cast<int>(1150 - clock.elapsed())));
     // And the place reached follows within a second of its change.
