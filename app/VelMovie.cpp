@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
   auto movie = std::make_unique<TMovieForm>(command.params);
-  auto playlist = std::make_unique<TPlaylistDlg>();
-  if (!command.params.isEmpty()) playlist->LeaveStoredPlaylist();
+  auto playlist = std::make_unique<TPlaylistDlg>(
+      command.params.isEmpty() ? TPlaylistDlg::TStore::ReadWrite : TPlaylistDlg::TStore::ReadOnly);
   movie->PlaylistDlg = playlist.get();
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });

@@ -3,6 +3,7 @@
 #include "playlist/MovieCom.h"
 #include "shell/VelForm.h"
 
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QList>
 #include <QStringList>
@@ -10,8 +11,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class TColorListBox;
+class TPlaylistFile;
 class TCoolButton;
 class TImageGroupBox;
 
@@ -27,7 +30,10 @@ class TImageGroupBox;
 class TPlaylistDlg final : public TVelmoraForm {
   Q_OBJECT
  public:
-  TPlaylistDlg();
+  // How this run treats the stored playlist: a movie played once from the command line leaves
+  // it as it was (the list in the window may change; what the next run loads does not).
+  enum class TStore { ReadWrite, ReadOnly };
+  explicit TPlaylistDlg(TStore store = TStore::ReadWrite);
   ~TPlaylistDlg() override;
 
   QWidget* BtnPanel = nullptr;
@@ -96,9 +102,6 @@ class TPlaylistDlg final : public TVelmoraForm {
 
   // Saves the whole playlist now: the entries, "FileCnt", "Dir" and "LastNum".
   void SavePlaylist();
-  // This run never writes the stored playlist (a movie played once from the command line): the
-  // list in the window may change, what the next run loads does not.
-  void LeaveStoredPlaylist() { leaveStored_ = true; }
 
  Q_SIGNALS:
   // Asks the movie window to play the focus entry now.
@@ -125,12 +128,21 @@ class TPlaylistDlg final : public TVelmoraForm {
   void ClearSelection();
   bool PointerOverEntry() const;
   enum class TMarks { Keep, Reset };
+  enum class TSave { Yes, No };
   // Where every change to the entries or their order ends: the marks first, then the save
-  // (on disk within a second, so a crash loses nothing), then the listeners.
-  void EntriesChanged(TMarks marks);
+  // (on disk within a second, so a crash loses nothing), then the listeners. A list read back
+  // from the file is not saved again.
+  void EntriesChanged(TMarks marks, TSave save = TSave::Yes);
   // Loads the stored entries, without the ones whose files are gone, and the place to resume.
   void LoadPlaylist();
   QStringList ReadStoredEntries();
+  // The entries of a [Files] section in the settings file, where earlier versions kept them:
+  // moved once into the playlist file.
+  QStringList MoveOldFilesSection();
+  // The playlist file changed: reloaded when anything else than this program wrote it.
+  void WatchPlaylistFile();
+  void PlaylistFileChanged();
+  void ReloadPlaylistFile();
   // The entries become paths, all kept or only those whose files exist.
   void SetEntries(const QStringList& paths);
   // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
@@ -138,7 +150,14 @@ class TPlaylistDlg final : public TVelmoraForm {
   void LookForMissingFiles();
   void StopWaitingForFiles();
 
-  QTimer saveTimer_;
+  std::unique_ptr<TPlaylistFile> playlistFile_;
+  QFileSystemWatcher fileWatcher_;
+  QTimer reloadTimer_;
+  // What the file held when last read, so that a notice of no real change is passed over.
+  QByteArray loadedBytes_;
+  // Something that cannot be read stands where the playlist file should be: the list is not
+  // saved over it.
+  bool fileUnreadable_ = false;
   TDrawnPick drawnPick_;
   bool leaveStored_ = false;
   bool waitingForFiles_ = false;

@@ -3,29 +3,90 @@
 #include "playlist/Playlist.h"
 
 #include "controls/ColorBoxs.h"
+#include "platform/FilePaths.h"
+#include "platform/PlaylistFile.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
+#include "playlist/Logging.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // How often the files of a stored list are looked for while none of them is there.
 constexpr int kLookForFilesMs = 5000;
+// How long the playlist file must be quiet after a change before it is read again.
+constexpr int kReloadSettleMs = 300;
+
+// A path as "LastFile" keeps it: as it stands when it is plain text, else as a file:// URL that
+// keeps every byte of the name.
+QString StoredPath(const QString& path) {
+  const QByteArray bytes = FilePaths::ToNative(path);
+  if (QString::fromUtf8(bytes) == path) return path;
+  return QString::fromLatin1(FilePaths::ToUrl(path));
+}
+
+QString PathFromStored(const QString& stored) {
+  if (stored.startsWith(QStringLiteral("file://")))
+    return FilePaths::FromUrl(QUrl::fromEncoded(stored.toLatin1()));
+  return stored;
+}
 
 }  // namespace
 
 QStringList TPlaylistDlg::ReadStoredEntries() {
-  const int count = ReadRegInt(RegSection(), Setting::kFileCnt);
-  QStringList stored;
-  for (int k = 1; k <= count; ++k)
-    stored << ReadRegString(FilesSection, QString::number(k));
-  return stored;
+  const TPlaylistFileRead read = ReadPlaylistFile(playlistFile_->Path());
+  switch (read.status) {
+    case TPlaylistFileRead::TStatus::Read:
+      loadedBytes_ = read.bytes;
+      return read.paths;
+    case TPlaylistFileRead::TStatus::Unreadable:
+      // Whatever stands there may still be someone's list: it is neither read nor replaced.
+      qCWarning(lcPlaylist, "playlist file %s cannot be read (%s); changes will not be saved",
+                qUtf8Printable(playlistFile_->Path()), qUtf8Printable(read.error));
+      fileUnreadable_ = true;
+      return {};
+    case TPlaylistFileRead::TStatus::Missing:
+      break;
+  }
+  return MoveOldFilesSection();
+}
+
+QStringList TPlaylistDlg::MoveOldFilesSection() {
+  // The numbered values that are there, in the order of their numbers: "FileCnt" may say
+  // anything ("-5", "abc", a count in the billions) and is not trusted.
+  std::vector<std::pair<qulonglong, QString>> numbered;
+  for (const QString& name : ReadRegValueNames(FilesSection)) {
+    bool number = false;
+    const qulonglong k = name.toULongLong(&number, 10);
+    if (number && k > 0) numbered.emplace_back(k, name);
+  }
+  if (numbered.empty()) return {};
+  std::sort(numbered.begin(), numbered.end());
+  QStringList entries;
+  entries.reserve(static_cast<qsizetype>(numbered.size()));
+  for (const auto& [k, name] : numbered)
+    entries << ReadRegString(FilesSection, name);
+  // The old section goes only once the list is safely in its own file.
+  if (leaveStored_) return entries;
+  playlistFile_->Save(entries);
+  if (playlistFile_->Flush()) {
+    EraseRegSection(FilesSection);
+    loadedBytes_ = ReadPlaylistFile(playlistFile_->Path()).bytes;
+  }
+  return entries;
 }
 
 void TPlaylistDlg::LoadPlaylist() {
+  const QString folder = QFileInfo(RegSectionFile(RegSection())).absolutePath();
+  playlistFile_ = std::make_unique<TPlaylistFile>(folder + QStringLiteral("/Playlist.m3u8"));
   const QStringList stored = ReadStoredEntries();
   QStringList existing;
   std::copy_if(stored.cbegin(), stored.cend(), std::back_inserter(existing), IsExistingFile);
@@ -40,6 +101,7 @@ void TPlaylistDlg::LoadPlaylist() {
             Qt::UniqueConnection);
     lookForFilesTimer_.start();
   }
+  WatchPlaylistFile();
 }
 
 void TPlaylistDlg::SetEntries(const QStringList& paths) {
@@ -54,7 +116,7 @@ void TPlaylistDlg::SetEntries(const QStringList& paths) {
 
 void TPlaylistDlg::ResumePlace() {
   int current = ReadRegInt(RegSection(), Setting::kLastNum);
-  const QString lastFile = ReadRegString(RegSection(), Setting::kLastFile);
+  const QString lastFile = PathFromStored(ReadRegString(RegSection(), Setting::kLastFile));
   const bool elsewhere = current < 0 || current >= FileList.size() || FileList[current] != lastFile;
   if (lastFile != Setting::kMissing && elsewhere && FileList.contains(lastFile))
     current = static_cast<int>(FileList.indexOf(lastFile));
@@ -84,15 +146,12 @@ void TPlaylistDlg::SavePlace() {
   if (leaveStored_ || current < 0 || current >= FileList.size()) return;
   placeFile_ = FileList[current];
   WriteRegInt(RegSection(), Setting::kLastNum, current);
-  WriteRegString(RegSection(), Setting::kLastFile, placeFile_);
+  WriteRegString(RegSection(), Setting::kLastFile, StoredPath(placeFile_));
 }
 
 void TPlaylistDlg::SavePlaylist() {
-  saveTimer_.stop();
-  if (leaveStored_) return;
-  EraseRegSection(FilesSection);
-  for (int k = 1; k <= FileList.size(); ++k)
-    WriteRegString(FilesSection, QString::number(k), FileList[k - 1]);
+  if (leaveStored_ || !playlistFile_) return;
+  if (!fileUnreadable_) playlistFile_->Save(FileList);
   WriteRegInt(RegSection(), Setting::kFileCnt, static_cast<int>(FileList.size()));
   WriteRegString(RegSection(), Setting::kDir, OpenDlgInitialDir);
   // The place is the entry last started, wherever the list has moved it since; when it is gone
@@ -105,5 +164,61 @@ void TPlaylistDlg::SavePlaylist() {
   }
   WriteRegInt(RegSection(), Setting::kLastNum, place);
   if (place >= 0 && place < FileList.size())
-    WriteRegString(RegSection(), Setting::kLastFile, FileList[place]);
+    WriteRegString(RegSection(), Setting::kLastFile, StoredPath(FileList[place]));
+}
+
+void TPlaylistDlg::WatchPlaylistFile() {
+  // The folder too: a script or a sync tool replaces the file by renaming a new one over it,
+  // which ends a watch on the file itself.
+  const QString path = playlistFile_->Path();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  fileWatcher_.addPath(QFileInfo(path).absolutePath());
+  if (QFileInfo::exists(path)) fileWatcher_.addPath(path);
+  reloadTimer_.setSingleShot(true);
+  // A writer that takes a moment is read once it is done.
+  reloadTimer_.setInterval(kReloadSettleMs);
+  connect(&fileWatcher_, &QFileSystemWatcher::fileChanged, this, &TPlaylistDlg::PlaylistFileChanged,
+          Qt::UniqueConnection);
+  connect(&fileWatcher_, &QFileSystemWatcher::directoryChanged, this,
+          &TPlaylistDlg::PlaylistFileChanged, Qt::UniqueConnection);
+  connect(&reloadTimer_, &QTimer::timeout, this, &TPlaylistDlg::ReloadPlaylistFile,
+          Qt::UniqueConnection);
+}
+
+void TPlaylistDlg::PlaylistFileChanged() {
+  const QString path = playlistFile_->Path();
+  if (!fileWatcher_.files().contains(path) && QFileInfo::exists(path)) fileWatcher_.addPath(path);
+  reloadTimer_.start();
+}
+
+void TPlaylistDlg::ReloadPlaylistFile() {
+  if (leaveStored_ || fileUnreadable_) return;
+  const TPlaylistFileRead read = ReadPlaylistFile(playlistFile_->Path());
+  // Only a whole list written by someone else: a file being removed and written again reads
+  // Missing for a moment, and the program's own saves are known by their bytes.
+  if (read.status != TPlaylistFileRead::TStatus::Read || read.bytes == loadedBytes_ ||
+      playlistFile_->IsOwnContent(read.bytes))
+    return;
+  loadedBytes_ = read.bytes;
+  qCInfo(lcPlaylist, "playlist file %s changed; %lld entries loaded",
+         qUtf8Printable(playlistFile_->Path()), static_cast<long long>(read.paths.size()));
+  // The current entry stays on its file when that is still listed; the movie playing goes on.
+  const int current = ListBox->CurIndex();
+  const QString currentFile =
+      current >= 0 && current < FileList.size() ? FileList[current] : QString();
+  const int focus = ListBox->ItemIndex;
+  QStringList existing;
+  std::copy_if(read.paths.cbegin(), read.paths.cend(), std::back_inserter(existing),
+               IsExistingFile);
+  SetEntries(existing.isEmpty() ? read.paths : existing);
+  const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
+  ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
+  if (focus >= 0 && focus < FileList.size()) ListBox->SetItemIndex(focus);
+  if (existing.isEmpty() && !read.paths.isEmpty()) {
+    waitingForFiles_ = true;
+    lookForFilesTimer_.start();
+  } else {
+    StopWaitingForFiles();
+  }
+  EntriesChanged(TMarks::Reset, TSave::No);
 }

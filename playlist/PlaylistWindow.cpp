@@ -7,6 +7,7 @@
 #include "platform/Colors.h"
 #include "platform/Cursors.h"
 #include "platform/Fonts.h"
+#include "platform/PlaylistFile.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
 #include "shell/SettingNames.h"
@@ -16,10 +17,6 @@
 #include <QMimeData>
 
 namespace {
-
-// A change goes to the settings store at the next turn of the event loop, so that the changes of
-// one command or one drop share a save; the store writes the file within a second of that.
-constexpr int kSaveDelayMs = 0;
 
 QPixmap Picture(const QString& name) {
   return QPixmap(QStringLiteral(":/playlist/%1.png").arg(name));
@@ -35,16 +32,13 @@ const QString TPlaylistDlg::kOpenDlgFilter = QStringLiteral(
     "Quick Time Movie files(*.mov; *.qt) (*.mov *.qt);;"
     "All files (*.*) (*)");
 
-TPlaylistDlg::TPlaylistDlg() : TVelmoraForm(nullptr, Qt::Tool) {
+TPlaylistDlg::TPlaylistDlg(TStore store)
+    : TVelmoraForm(nullptr, Qt::Tool), leaveStored_(store == TStore::ReadOnly) {
   CreateParts();
-  saveTimer_.setSingleShot(true);
-  saveTimer_.setInterval(kSaveDelayMs);
-  connect(&saveTimer_, &QTimer::timeout, this, &TPlaylistDlg::SavePlaylist);
   FormCreate();
 }
 
 TPlaylistDlg::~TPlaylistDlg() {
-  saveTimer_.stop();
   FormDestroy();
 }
 
@@ -166,15 +160,16 @@ void TPlaylistDlg::FormCreate() {
 void TPlaylistDlg::FormDestroy() {
   TVelmoraForm::FormDestroy();
   SavePlaylist();
+  if (playlistFile_) playlistFile_->Flush();
 }
 
-void TPlaylistDlg::EntriesChanged(TMarks marks) {
+void TPlaylistDlg::EntriesChanged(TMarks marks, TSave save) {
   if (marks == TMarks::Reset) ResetPlayedMarks(static_cast<int>(FileList.size()));
   // An entry the user put in while the stored files were missing: play from the list as it is.
   if (waitingForFiles_ && std::any_of(FileList.cbegin(), FileList.cend(), IsExistingFile))
     StopWaitingForFiles();
-  // Not restarted by later changes: a stream of edits still reaches the disk in time.
-  if (!saveTimer_.isActive()) saveTimer_.start();
+  // The file is written off this thread, within a second; a burst of changes is one write.
+  if (save == TSave::Yes) SavePlaylist();
   Q_EMIT OnOrderChanged(this);
 }
 

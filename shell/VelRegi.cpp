@@ -84,6 +84,17 @@ void WriteRegString(const QString& section, const QString& name, const QString& 
   file.MarkDirty();
 }
 
+QStringList ReadRegValueNames(const QString& section) {
+  const SectionPlace place = Locate(section);
+  if (place.file.isEmpty()) return {};
+  QSettings& settings = SettingsFileAt(place.file).Settings();
+  if (place.group.isEmpty()) return settings.childKeys();
+  settings.beginGroup(place.group);
+  const QStringList names = settings.childKeys();
+  settings.endGroup();
+  return names;
+}
+
 void EraseRegSection(const QString& section) {
   const SectionPlace place = Locate(section);
   if (place.file.isEmpty()) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The per-user settings store. A section is an absolute key path such as
 // "\Software\Velmora\Movie" or "\Software\Velmora\Movie\Files"; all values are text.
@@ -13,6 +14,9 @@ QString ReadRegString(const QString& section, const QString& name);
 
 // Stores the value, creating the section (and every section on its path) when missing.
 void WriteRegString(const QString& section, const QString& name, const QString& value);
+
+// The names of the section's own values (not those of its subsections), in no set order.
+QStringList ReadRegValueNames(const QString& section);
 
 // Deletes the section with all its values and subsections; quiet when there is none.
 void EraseRegSection(const QString& section);

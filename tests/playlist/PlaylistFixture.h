@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/ColorBoxs.h"
+#include "platform/PlaylistFile.h"
 #include "playlist/MovieCom.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
@@ -31,12 +32,23 @@ struct PlaylistFixture {
 
   // Saves a playlist as a previous run would have, then opens the window on it.
   void Open(const QStringList& stored = {}, int lastNum = 0) {
-    for (int k = 1; k <= stored.size(); ++k)
-      WriteRegString(Setting::kFilesSection, QString::number(k), stored[k - 1]);
+    dlg.reset();
+    QDir().mkpath(QFileInfo(PlaylistFile()).absolutePath());
+    QFile file(PlaylistFile());
+    file.open(QIODevice::WriteOnly);
+    file.write(PlaylistFileBytes(stored));
+    file.close();
     WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(stored.size()));
     WriteRegInt(Setting::kMovieSection, Setting::kLastNum, lastNum);
     dlg = std::make_unique<TPlaylistDlg>();
   }
+
+  QString PlaylistFile() const {
+    return settings.ConfigHome() + QStringLiteral("/Velmora/Playlist.m3u8");
+  }
+
+  // The entries the playlist file holds now.
+  QStringList Saved() const { return ReadPlaylistFile(PlaylistFile()).paths; }
 
   // The entries' file names, for short comparisons.
   QStringList Names() const {

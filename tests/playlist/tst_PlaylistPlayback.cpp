@@ -367,8 +367,11 @@ class PlaylistPlaybackTest : public QObject {
     QTest::qWait(400);
     f.dlg->StepToNextEntry();
     f.dlg->SavePlace();
-    QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("\n2=" + b.toUtf8()); },
-                            static_cast<int>(1150 - clock.elapsed())));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return f.Saved() == QStringList{a, b};
+        },
+        static_cast<int>(1150 - clock.elapsed())));
     // And the place reached follows within a second of its change.
     QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("LastNum=1"); }, 1150));
   }
@@ -396,7 +399,7 @@ class PlaylistPlaybackTest : public QObject {
     // The next start sees the changed playlist.
     QSettings saved(f.settings.MovieFile(), QSettings::IniFormat);
     QCOMPARE(saved.value(Setting::kFileCnt).toString(), QStringLiteral("2"));
-    QCOMPARE(saved.value(QStringLiteral("Files/2")).toString(), b);
+    QCOMPARE(f.Saved(), (QStringList{a, b}));
   }
 
   void wholeRunOnRealClips() {

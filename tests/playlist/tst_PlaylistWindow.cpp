@@ -29,8 +29,7 @@ class PlaylistWindowTest : public QObject {
     // Saved again: the missing one is gone, the twice-listed one stays twice.
     f.dlg.reset();
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 3);
-    QCOMPARE(ReadRegString(Setting::kFilesSection, QStringLiteral("3")), a);
-    QCOMPARE(ReadRegString(Setting::kFilesSection, QStringLiteral("4")), QStringLiteral("Error"));
+    QCOMPARE(f.Saved(), (QStringList{a, c, a}));
   }
 
   void emptyPlaylistSavesNoFiles() {
@@ -45,6 +44,9 @@ class PlaylistWindowTest : public QObject {
     QCOMPARE(saved.value(Setting::kFileCnt).toString(), QStringLiteral("0"));
     QVERIFY(!saved.childGroups().contains(QStringLiteral("Files")));
     QCOMPARE(saved.value(Setting::kLastNum).toString(), QStringLiteral("-1"));
+    QFile file(f.PlaylistFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("#EXTM3U\n"));
   }
 
   void flagsAndSizeAtCreation() {

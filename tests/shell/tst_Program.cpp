@@ -107,6 +107,7 @@ class ProgramTest : public QObject {
              QStringLiteral("/media/stick/gone.avi"));
     QCOMPARE(saved.value(QStringLiteral("LastNum")).toString(), QStringLiteral("7"));
     QCOMPARE(saved.value(QStringLiteral("Dir")).toString(), QStringLiteral("/media/stick/"));
+    QVERIFY(!QFile::exists(settings.ConfigHome() + QStringLiteral("/Velmora/Playlist.m3u8")));
   }
 
   void unplayableMovieEndsAtOnce_data() {

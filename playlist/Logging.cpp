@@ -1,0 +1,3 @@
+#include "playlist/Logging.h"
+
+Q_LOGGING_CATEGORY(lcPlaylist, "velmora.playlist")

@@ -1,0 +1,189 @@
+// The stored playlist in real deployments: its own file, moved once out of the settings file
+// whatever the stored count says, edits from outside followed while a movie plays, and names
+// of every kind kept byte for byte from a drop to libmpv.
+#include "PlaylistFixture.h"
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "platform/FilePaths.h"
+#include "support/Clips.h"
+#include "support/FakeMediaDevice.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+// Writes the file under its bytes, making its folders; answers the program's text for it.
+QString MakeNativeFile(const QByteArray& path, const QByteArray& content) {
+  for (qsizetype slash = path.indexOf('/', 1); slash > 0; slash = path.indexOf('/', slash + 1))
+    ::mkdir(path.left(slash).constData(), 0755);
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return QString();
+  const bool whole =
+      ::write(fd, content.constData(), static_cast<size_t>(content.size())) == content.size();
+  ::close(fd);
+  return whole ? FilePaths::FromNative(path) : QString();
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class PlaylistStoreTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void movesTheOldFilesSection_data() {
+    QTest::addColumn<QString>("fileCnt");
+    QTest::newRow("the true count") << QStringLiteral("3");
+    QTest::newRow("fewer than stored") << QStringLiteral("1");
+    QTest::newRow("negative") << QStringLiteral("-5");
+    QTest::newRow("not a number") << QStringLiteral("abc");
+    QTest::newRow("past 32 bits") << QStringLiteral("99999999999");
+    QTest::newRow("the largest int") << QStringLiteral("2147483647");
+  }
+
+  void movesTheOldFilesSection() {
+    // A settings file from before the playlist had a file of its own: the numbered values that
+    // are there, in the order of their numbers, whatever "FileCnt" says; quickly, and once.
+    QFETCH(QString, fileCnt);
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    const QString b = f.MakeFile(QStringLiteral("b.avi"));
+    const QString c = f.MakeFile(QStringLiteral("c.avi"));
+    WriteRegString(Setting::kFilesSection, QStringLiteral("10"), c);
+    WriteRegString(Setting::kFilesSection, QStringLiteral("2"), b);
+    WriteRegString(Setting::kFilesSection, QStringLiteral("1"), a);
+    WriteRegString(Setting::kFilesSection, QStringLiteral("note"), QStringLiteral("/x.avi"));
+    WriteRegString(Setting::kMovieSection, Setting::kFileCnt, fileCnt);
+    WriteRegInt(Setting::kMovieSection, Setting::kSize, 2);
+    QElapsedTimer clock;
+    clock.start();
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.dlg->FileList, (QStringList{a, b, c}));
+    QCOMPARE(f.Saved(), (QStringList{a, b, c}));
+    // The old section is gone; nothing else of the settings changed.
+    QVERIFY(ReadRegValueNames(Setting::kFilesSection).isEmpty());
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kSize), 2);
+    f.dlg.reset();
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 3);
+    // The next start reads the file.
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    QCOMPARE(f.dlg->FileList, (QStringList{a, b, c}));
+  }
+
+  void followsEditsFromOutside() {
+    PlaylistFixture f;
+    QStringList first;
+    QStringList second;
+    for (int i = 0; i < 3; ++i) {
+      first << f.MakeFile(QStringLiteral("first%1.avi").arg(i));
+      second << f.MakeFile(QStringLiteral("second%1.avi").arg(i));
+    }
+    auto owned = std::make_unique<FakeMediaDevice>();
+    FakeMediaDevice* device = owned.get();
+    for (const QString& path : first + second)
+      device->Movies[path] = {true, 2000};
+    TMovieForm form({}, std::move(owned));
+    form.Timer1->stop();
+    f.Open(first, 0);
+    form.PlaylistDlg = f.dlg.get();
+    form.FormShow();
+    form.Timer1Timer();  // plays first1
+    form.Timer1Timer();  // and prepares first2
+    QCOMPARE(device->Prepared, first[2]);
+    QSignalSpy changes(f.dlg.get(), &TPlaylistDlg::OnOrderChanged);
+
+    // The program's own saves are not taken for edits from outside.
+    f.dlg->ChooseFiles = [&](TPlaylistDlg*) { return QStringList{second[0]}; };
+    f.dlg->AddBtnClick();
+    QCOMPARE(changes.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Saved().size(), 4, 2000);
+    QTest::qWait(700);
+    QCOMPARE(changes.count(), 1);
+
+    // A script puts a new list in place, the current movie's file among it at another place.
+    PlayedMarks = QStringLiteral("1111");
+    const QByteArray script = PlaylistFileBytes({second[1], first[1], second[2]});
+    {
+      QFile next(f.PlaylistFile() + QStringLiteral(".new"));
+      QVERIFY(next.open(QIODevice::WriteOnly));
+      next.write(script);
+    }
+    QVERIFY(::rename(QFile::encodeName(f.PlaylistFile() + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(f.PlaylistFile()).constData()) == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, (QStringList{second[1], first[1], second[2]}), 2000);
+    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);  // still on the playing movie's file
+    QCOMPARE(PlayedMarks, QStringLiteral("000"));
+    QCOMPARE(device->Prepared, second[2]);
+    QCOMPARE(device->Calls.filter(QStringLiteral("load")).size(), 1);  // the movie goes on
+    // The script's file is left as the script wrote it, and the next movie comes from it.
+    QTest::qWait(1200);
+    QCOMPARE(ReadAll(f.PlaylistFile()), script);
+    device->AtEndNow = true;
+    form.Timer1Timer();
+    QCOMPARE(device->Calls.filter(QStringLiteral("load")).last(),
+             QStringLiteral("load ") + second[2]);
+  }
+
+  void namesKeepEveryByte_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("spaces") << QByteArray("a movie with spaces.avi");
+    QTest::newRow("# first") << QByteArray("#1 hit.avi");
+    QTest::newRow("newline") << QByteArray("two\nlines.avi");
+    QTest::newRow("Latin-1 name") << QByteArray("caf\xE9.avi");
+    QTest::newRow("Shift-JIS folder") << QByteArray("\x83\x65\x83\x58\x83\x67/clip.avi");
+    QTest::newRow("4000 bytes") << [] {
+      QByteArray deep;
+      for (int i = 0; i < 19; ++i)
+        deep += QByteArray(200, static_cast<char>('a' + i)) + '/';
+      return deep + "clip.avi";
+    }();
+  }
+
+  void namesKeepEveryByte() {
+    // The name is dropped as a file and inside a dropped folder, saved, loaded by the next start
+    // and played: libmpv opens the very bytes.
+    QFETCH(QByteArray, name);
+    PlaylistFixture f;
+    const QByteArray root = QFile::encodeName(f.files.path());
+    const QByteArray clip = ReadAll(ClipPath(QStringLiteral("red.avi")));
+    const QString file = MakeNativeFile(root + "/file/" + name, clip);
+    const QString walked = MakeNativeFile(root + "/folder/" + name, clip);
+    QVERIFY(!file.isEmpty() && !walked.isEmpty());
+    f.Open();
+    f.dlg->WMDropFiles(
+        {QUrl::fromEncoded(FilePaths::ToUrl(file)),
+         QUrl::fromEncoded(FilePaths::ToUrl(f.files.filePath(QStringLiteral("folder"))))},
+        QPoint(-500, -500));
+    QCOMPARE(f.dlg->FileList, (QStringList{file, walked}));
+    // Saved on close, loaded by the next start.
+    f.dlg.reset();
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    QCOMPARE(f.dlg->FileList, (QStringList{file, walked}));
+    QCOMPARE(FilePaths::ToNative(f.dlg->FileList[1]), root + "/folder/" + name);
+    TVideoPlayer player(nullptr);
+    for (const QString& path : f.dlg->FileList) {
+      QVERIFY(player.OpenVideo(path));
+      QCOMPARE(FilePaths::ToNative(player.FileName), FilePaths::ToNative(path));
+    }
+    // Qt cannot remove names that are not UTF-8; the file system can.
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(root.toStdString()) / "file", ignored);
+    std::filesystem::remove_all(std::filesystem::path(root.toStdString()) / "folder", ignored);
+  }
+};
+
+QTEST_MAIN(PlaylistStoreTest)
+#include "tst_PlaylistStore.moc"
