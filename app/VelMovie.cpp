@@ -1,10 +1,10 @@
 // Program entry: options, start-up and shutdown order.
+#include "app/Application.h"
+#include "app/CommandLine.h"
 #include "movie/Movie.h"
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
-#include "app/Application.h"
-#include "app/CommandLine.h"
 
 #include <QApplication>
 
