@@ -42,7 +42,7 @@ TPlaylistBenchTree::TPlaylistBenchTree(int folders, int filesPerFolder, int extr
   std::mt19937_64 generator(12345);
   std::uniform_int_distribution<qint64> size(0, qint64(6) << 30);
   std::uniform_int_distribution<qint64> time(315532800, 2000000000);  // 1980 to 2033
-  FMovies.reserve(folders * filesPerFolder);
+  FMovies.reserve(qsizetype{folders} * filesPerFolder);
   for (int f = 0; f < folders; ++f) {
     const QString folder = FRoot + QStringLiteral("/Collection %1/Series %2 (%3)")
                                        .arg(f / 10)

@@ -119,7 +119,9 @@ void TColorListBox::ScrollBarMouseMove(int X, int Y) {
     // A track too short for a thumb gives no scale to drag by.
     if (ThumbScale <= 0) return;
     const double rows = std::trunc((Y - ThumbDragY) / ThumbScale);
-    const double limit = std::numeric_limits<int>::max() / 2;
+    // Half the int range, so that adding the drag start can never overflow.
+    constexpr int kRowLimit = std::numeric_limits<int>::max() / 2;
+    const double limit = kRowLimit;
     SetTopIndex(ThumbDragTop + static_cast<int>(std::clamp(rows, -limit, limit)));
   } else {
     RepeatTimer.stop();

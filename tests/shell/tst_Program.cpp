@@ -15,9 +15,9 @@ namespace {
 // Deadlines are the program's promise in a normal build; the sanitizer build runs unoptimised
 // and instrumented, and gets twice the time.
 #ifdef VELMORA_SANITIZED
-constexpr int kSlowdown = 2;
+constexpr qint64 kSlowdown = 2;
 #else
-constexpr int kSlowdown = 1;
+constexpr qint64 kSlowdown = 1;
 #endif
 
 struct Run {
