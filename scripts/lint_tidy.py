@@ -5,9 +5,9 @@ Usage: lint_tidy.py <build dir> <jobs> <folder>...
 
 A clean file is remembered in <build dir>/lint-cache with a key of everything its result depends
 on: clang-tidy's version, .clang-tidy, the compile command, and the path, size and modification
-time of every file the compiler read for it (the .d file the build leaves next to the object).
-A file whose key is unchanged is not checked again; a file with findings is never remembered, so
-its findings show on every run. Without a .d file a file is always checked.
+time of every file the compiler read for it (the .d file the build leaves next to the object, or
+the compiler's -M list for a file the build did not compile). A file whose key is unchanged is not
+checked again; a file with findings is never remembered, so its findings show on every run.
 """
 
 import concurrent.futures
@@ -43,14 +43,34 @@ def depfile(entry):
     return None
 
 
+def preprocessor_deps(entry):
+    """The dependency list the compiler prints for the entry without building it."""
+    args = arguments(entry)
+    command = []
+    skip = False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg == "-o":
+            skip = True
+        elif arg != "-c":
+            command.append(arg)
+    run = subprocess.run(command + ["-M"], cwd=entry["directory"], capture_output=True, text=True)
+    return run.stdout if run.returncode == 0 else None
+
+
 def inputs(entry):
-    """The files the compiler read for the entry, or None when the build left no record."""
+    """The files the compiler reads for the entry, or None when they cannot be told."""
     path = depfile(entry)
-    if not path or not os.path.exists(path):
-        return None
-    with open(path, encoding="utf-8") as f:
-        text = f.read().replace("\\\n", " ")
-    _, _, deps = text.partition(": ")
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    else:
+        # Targets left out of the default build (the artwork generators) have no .d file.
+        text = preprocessor_deps(entry)
+        if text is None:
+            return None
+    _, _, deps = text.replace("\\\n", " ").partition(": ")
     return sorted(set(deps.split()))
 
 
