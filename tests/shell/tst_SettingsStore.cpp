@@ -73,7 +73,7 @@ class CategoryLog final {
 // Points the store at a regular file in place of the configuration folder, so that nothing can
 // be made below it, even by root, whom a read-only folder would not stop. Answers the file.
 QString BlockConfigHome(const TempSettings& temp) {
-  const QString notAFolder = temp.ConfigHome() + QStringLiteral("/not-a-folder");
+  QString notAFolder = temp.ConfigHome() + QStringLiteral("/not-a-folder");
   QFile blocker(notAFolder);
   if (!blocker.open(QIODevice::WriteOnly)) return QString();
   blocker.close();
