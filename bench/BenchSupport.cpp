@@ -14,8 +14,6 @@
 #include <cstring>
 #include <ctime>
 
-extern char** environ;
-
 namespace Bench {
 
 double Median(std::vector<double> samples) {
@@ -71,14 +69,17 @@ ChildRun RunChild(const QString& program, const QStringList& arguments,
   ChildRun run;
   // Everything the child gets is prepared before the clock starts.
   std::vector<QByteArray> argumentBytes{program.toLocal8Bit()};
+  argumentBytes.reserve(static_cast<size_t>(arguments.size()) + 1);
   for (const QString& a : arguments)
     argumentBytes.push_back(a.toLocal8Bit());
   std::vector<char*> argv;
+  argv.reserve(argumentBytes.size() + 1);
   for (QByteArray& a : argumentBytes)
     argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<QByteArray> environmentBytes = MergedEnvironment(environment);
   std::vector<char*> envp;
+  envp.reserve(environmentBytes.size() + 1);
   for (QByteArray& e : environmentBytes)
     envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -93,7 +93,8 @@ class RenderThread {
       // The clips' frames all differ: the same picture again is a redraw, not a new frame.
       if (pixels == previous) continue;
       previous = pixels;
-      const std::uint8_t* centre = pixels.data() + (height_ / 2) * stride + (width_ / 2) * 4;
+      const std::uint8_t* centre =
+          pixels.data() + (height_ / 2) * stride + static_cast<size_t>(width_ / 2) * 4;
       const int colour = Bench::ColourOf(centre[2], centre[1], centre[0]);
       if (colour != lastColour) {
         lastColour = colour;

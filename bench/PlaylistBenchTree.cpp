@@ -38,13 +38,13 @@ TPlaylistBenchTree::TPlaylistBenchTree(int folders, int filesPerFolder, int extr
     std::perror("mkdtemp");
     std::exit(1);
   }
-  FRoot = QFile::decodeName(pattern);
+  root_ = QFile::decodeName(pattern);
   std::mt19937_64 generator(12345);
   std::uniform_int_distribution<qint64> size(0, qint64(6) << 30);
   std::uniform_int_distribution<qint64> time(315532800, 2000000000);  // 1980 to 2033
-  FMovies.reserve(folders * filesPerFolder);
+  movies_.reserve(qsizetype{folders} * filesPerFolder);
   for (int f = 0; f < folders; ++f) {
-    const QString folder = FRoot + QStringLiteral("/Collection %1/Series %2 (%3)")
+    const QString folder = root_ + QStringLiteral("/Collection %1/Series %2 (%3)")
                                        .arg(f / 10)
                                        .arg(f, 3, 10, QLatin1Char('0'))
                                        .arg(1990 + f % 30);
@@ -60,7 +60,7 @@ TPlaylistBenchTree::TPlaylistBenchTree(int folders, int filesPerFolder, int extr
         std::perror(native.constData());
         std::exit(1);
       }
-      FMovies.append(folder + QFile::decodeName(name));
+      movies_.append(folder + QFile::decodeName(name));
     }
     for (int i = 0; i < extrasPerFolder; ++i) {
       const QByteArray name = "/notes " + QByteArray::number(i) + kOthers[i % 5];
@@ -70,6 +70,6 @@ TPlaylistBenchTree::TPlaylistBenchTree(int folders, int filesPerFolder, int extr
 }
 
 TPlaylistBenchTree::~TPlaylistBenchTree() {
-  if (!QDir(FRoot).removeRecursively())
-    std::fprintf(stderr, "could not remove %s\n", qPrintable(FRoot));
+  if (!QDir(root_).removeRecursively())
+    std::fprintf(stderr, "could not remove %s\n", qPrintable(root_));
 }

@@ -15,13 +15,13 @@ class TPlaylistBenchTree final {
   ~TPlaylistBenchTree();
   Q_DISABLE_COPY_MOVE(TPlaylistBenchTree)
 
-  const QString& Root() const { return FRoot; }
+  const QString& Root() const { return root_; }
   // The movie files in creation order.
-  const QStringList& Movies() const { return FMovies; }
+  const QStringList& Movies() const { return movies_; }
 
  private:
-  QString FRoot;
-  QStringList FMovies;
+  QString root_;
+  QStringList movies_;
 };
 
 // Milliseconds of the fastest of rounds runs of work.

@@ -2,10 +2,10 @@
 // movie on its command line, ending once the first frame is painted, with the usual shutdown.
 // Usage: first_frame_probe <movie> [<report file>]; the report file gets the CLOCK_MONOTONIC
 // millisecond at which the first frame was painted.
+#include "app/Application.h"
 #include "bench/BenchSupport.h"
 #include "movie/Movie.h"
 #include "platform/MpvRenderer.h"
-#include "app/Application.h"
 
 #include <QApplication>
 #include <QEvent>

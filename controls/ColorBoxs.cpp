@@ -184,10 +184,10 @@ void TColorListBox::SetTopIndex(int Value) {
 }
 
 void TColorListBox::ScrollRows(std::uint8_t Direction, std::uint8_t Rows) {
-  if (Rows == 0) Rows = static_cast<std::uint8_t>(VisibleRows & 0xFF);
-  if (Direction == 0)
+  if (Rows == kScrollPage) Rows = static_cast<std::uint8_t>(VisibleRows & 0xFF);
+  if (Direction == kScrollDown)
     SetTopIndex(TopIndex + Rows);
-  else if (Direction == 1)
+  else if (Direction == kScrollUp)
     SetTopIndex(TopIndex - Rows);
 }
 
@@ -253,10 +253,10 @@ void TColorListBox::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
         SelectItem(std::max(0, ItemIndex - 1), rangeOnly);
       break;
     case Qt::Key_PageDown:
-      ScrollRows(0, 0);
+      ScrollRows(kScrollDown, kScrollPage);
       break;
     case Qt::Key_PageUp:
-      ScrollRows(1, 0);
+      ScrollRows(kScrollUp, kScrollPage);
       break;
     case Qt::Key_Delete:
       if (FItemDelete) DeleteSelected();
@@ -277,9 +277,9 @@ void TColorListBox::wheelEvent(QWheelEvent* event) {
   // Touchpads open and close a scroll gesture with events that carry no movement at all.
   if (delta == 0 && event->phase() != Qt::NoScrollPhase) return;
   if (delta > 0)
-    ScrollRows(1, 1);
+    ScrollRows(kScrollUp, 1);
   else
-    ScrollRows(0, 1);
+    ScrollRows(kScrollDown, 1);
 }
 
 void TColorListBox::changeEvent(QEvent* event) {

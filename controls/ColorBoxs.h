@@ -150,6 +150,14 @@ class TColorListBox : public QWidget {
   void ClearSelection();
   void SelectItem(int Index, Qt::KeyboardModifiers Shift);
   void SetTopIndex(int Value);
+  // ScrollRows' Direction, also kept in RepeatDir while a scroll button repeats: towards the
+  // later items (the down button), towards the earlier ones (the up button), and RepeatDir's
+  // value while no button is held.
+  static constexpr std::uint8_t kScrollDown = 0;
+  static constexpr std::uint8_t kScrollUp = 1;
+  static constexpr std::uint8_t kScrollNone = 2;
+  // ScrollRows' Rows for a page: as many rows as are in view.
+  static constexpr std::uint8_t kScrollPage = 0;
   void ScrollRows(std::uint8_t Direction, std::uint8_t Rows);
   void ItemsChange();
   void DragItems(int Y);
@@ -179,7 +187,7 @@ class TColorListBox : public QWidget {
   bool ItemDragging = false;
   bool SelectDone = true;
   bool ScrollBarVisible = false;
-  std::uint8_t RepeatDir = 2;
+  std::uint8_t RepeatDir = kScrollNone;
   int VisibleRows = 0;
   int TrackTop = 0;
   int TrackBottom = 0;

@@ -83,7 +83,7 @@ void TColorListBox::MouseMove(Qt::KeyboardModifiers Shift, int X, int Y) {
 void TColorListBox::MouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
   RepeatTimer.stop();
   ThumbDragging = false;
-  RepeatDir = 2;
+  RepeatDir = kScrollNone;
   ItemPressed = false;
   ItemDragging = false;
   FreeDragOrigin.reset();

@@ -85,14 +85,14 @@ bool TColorListBox::InTrackColumn(int X, int Y) const {
 
 void TColorListBox::ScrollBarMouseDown(int X, int Y) {
   if (InUpBox(X, Y)) {
-    RepeatDir = 1;
-    ScrollRows(1, 1);
+    RepeatDir = kScrollUp;
+    ScrollRows(kScrollUp, 1);
     RepeatTimer.start();
     return;
   }
   if (InDownBox(X, Y)) {
-    RepeatDir = 0;
-    ScrollRows(0, 1);
+    RepeatDir = kScrollDown;
+    ScrollRows(kScrollDown, 1);
     RepeatTimer.start();
     return;
   }
@@ -105,13 +105,13 @@ void TColorListBox::ScrollBarMouseDown(int X, int Y) {
   }
   const auto page = static_cast<std::uint8_t>(VisibleRows & 0xFF);
   if (Y >= TrackTop && Y < ThumbRect.Top)
-    ScrollRows(1, page);
+    ScrollRows(kScrollUp, page);
   else if (Y > ThumbRect.Bottom && Y < TrackBottom)
-    ScrollRows(0, page);
+    ScrollRows(kScrollDown, page);
 }
 
 void TColorListBox::ScrollBarMouseMove(int X, int Y) {
-  if ((RepeatDir == 1 && InUpBox(X, Y)) || (RepeatDir == 0 && InDownBox(X, Y))) {
+  if ((RepeatDir == kScrollUp && InUpBox(X, Y)) || (RepeatDir == kScrollDown && InDownBox(X, Y))) {
     // Back on the pressed button: resume. An active timer keeps its rhythm (start would reset
     // it, and a pointer moving over the button would then never let it fire).
     if (!RepeatTimer.isActive()) RepeatTimer.start();
@@ -119,7 +119,9 @@ void TColorListBox::ScrollBarMouseMove(int X, int Y) {
     // A track too short for a thumb gives no scale to drag by.
     if (ThumbScale <= 0) return;
     const double rows = std::trunc((Y - ThumbDragY) / ThumbScale);
-    const double limit = std::numeric_limits<int>::max() / 2;
+    // Half the int range, so that adding the drag start can never overflow.
+    constexpr int kRowLimit = std::numeric_limits<int>::max() / 2;
+    const double limit = kRowLimit;
     SetTopIndex(ThumbDragTop + static_cast<int>(std::clamp(rows, -limit, limit)));
   } else {
     RepeatTimer.stop();

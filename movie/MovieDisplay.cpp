@@ -130,7 +130,7 @@ void TMovieForm::PlaylistMIClick() {
 }
 
 void TMovieForm::HelpMIClick() {
-  Help::ShowContext(4);
+  Help::ShowContext(Help::kMovieWindowTopic);
 }
 
 void TMovieForm::SetStillMessage(const QString& message) {

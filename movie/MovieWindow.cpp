@@ -112,7 +112,7 @@ void TMovieForm::CreateMenu() {
 void TMovieForm::FormCreate() {
   SetRegSection(Setting::kMovieSectionName);
   DragMove = false;
-  GeometryMode = 0;
+  GeometryMode = kGeometryNone;
   TrackBounds = false;
   TVelmoraForm::FormCreate();
 

@@ -6,6 +6,10 @@
 // our own, opened at the topic of a help context number.
 namespace Help {
 
+// Context numbers of the windows' help topics, for ShowContext.
+inline constexpr int kMovieWindowTopic = 4;
+inline constexpr int kPlaylistWindowTopic = 5;
+
 void SetHelpFile(const QString& name);
 const QString& HelpFile();
 // Shows the help window at the topic for the context (the anchor "context-<n>").

@@ -2,6 +2,7 @@
 
 #include "platform/FileCheck.h"
 #include "platform/FilePaths.h"
+#include "platform/Logging.h"
 #include "platform/MpvNames.h"
 #include "platform/MpvRenderer.h"
 
@@ -27,8 +28,13 @@ constexpr double kSeekToleranceMs = 100;
 // How long closing waits for the player to go idle.
 constexpr qint64 kStopTimeoutMs = 500;
 
+// A refused option leaves libmpv at its own default and the player goes on, but a window of its
+// own or a console on the terminal would have no other explanation.
 void SetOption(mpv_handle* handle, const char* name, const char* value) {
-  mpv_set_option_string(handle, name, value);
+  const int error = mpv_set_option_string(handle, name, value);
+  if (error < 0)
+    qCWarning(lcPlatform, "libmpv refused the option %s=%s: %s", name, value,
+              mpv_error_string(error));
 }
 
 constexpr int64_t kLoadFailed = -2;

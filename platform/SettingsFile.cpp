@@ -1,5 +1,7 @@
 #include "platform/SettingsFile.h"
 
+#include "platform/Logging.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -34,6 +36,26 @@ bool LooksDamaged(const QString& path) {
   if (utf8.hasError()) return true;
   QSettings probe(path, QSettings::IniFormat);
   return probe.status() != QSettings::NoError;
+}
+
+// Writes what the store holds for the file and reports a failure. The store goes on from its
+// copy in memory either way. QSettings keeps the first error it meets for the life of the object,
+// so each write goes through an object of its own, whose status tells of this write alone.
+void WriteFile(const QString& path) {
+  QSettings file(path, QSettings::IniFormat);
+  file.sync();
+  switch (file.status()) {
+    case QSettings::NoError:
+      return;
+    case QSettings::AccessError:
+      qCWarning(lcPlatform, "settings file %s could not be written; changes stay in memory only",
+                qUtf8Printable(path));
+      return;
+    case QSettings::FormatError:
+      qCWarning(lcPlatform, "settings file %s changed on disk into text QSettings cannot read",
+                qUtf8Printable(path));
+      return;
+  }
 }
 
 }  // namespace
@@ -87,7 +109,7 @@ void TSettingsFile::StartBackgroundWrite() {
   QDir().mkpath(QFileInfo(path_).absolutePath());
   writing_ = true;
   writer_ = std::thread([this] {
-    QSettings(path_, QSettings::IniFormat).sync();
+    WriteFile(path_);
     writing_ = false;
   });
   lastFlush_.start();
@@ -103,7 +125,7 @@ void TSettingsFile::Flush() {
   if (!dirty_) return;
   dirty_ = false;
   QDir().mkpath(QFileInfo(path_).absolutePath());
-  settings_->sync();
+  WriteFile(path_);
   lastFlush_.start();
 }
 

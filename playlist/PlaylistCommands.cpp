@@ -122,7 +122,7 @@ void TPlaylistDlg::ListBoxKeyDown(int& key) {
       DelBtnClick();
       break;
     case Qt::Key_F1:
-      Help::ShowContext(5);
+      Help::ShowContext(Help::kPlaylistWindowTopic);
       break;
     default:
       break;

@@ -132,7 +132,7 @@ void TPlaylistDlg::CreateParts() {
 
 void TPlaylistDlg::FormCreate() {
   SetRegSection(Setting::kMovieSectionName);
-  GeometryMode = 1;
+  GeometryMode = kGeometryPositionAndSize;
   DragMove = false;
   TrackBounds = false;
   TVelmoraForm::FormCreate();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Velmora Movie twice (normal, and with address + undefined-behaviour sanitizers)
-# and runs every test in both builds. Starts a private Xvfb when no display is set.
+# Builds Velmora Movie twice (normal, and with address + undefined-behaviour sanitizers),
+# checks style and lint (scripts/lint.sh) and runs every test in both builds. Starts a private
+# Xvfb when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -8,6 +9,10 @@ scripts/deps.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
+# Style and lint read the normal build's compile_commands.json; a failure here still lets the
+# tests run, and fails the command at the end.
+status=0
+scripts/lint.sh build || status=1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
@@ -25,7 +30,6 @@ fi
 export QT_QPA_PLATFORM=xcb
 
 # One test at a time: window tests share one X server and its pointer.
-status=0
 ctest --test-dir build --output-on-failure || status=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

@@ -15,9 +15,9 @@ TVelmoraForm::~TVelmoraForm() {
 }
 
 void TVelmoraForm::SetRegSection(const QString& name) {
-  if (name == RegName_) return;
-  RegName_ = name;
-  RegSection_ = Setting::kRoot + name;
+  if (name == regName_) return;
+  regName_ = name;
+  regSection_ = Setting::kRoot + name;
 }
 
 void TVelmoraForm::FormCreate() {
@@ -26,14 +26,14 @@ void TVelmoraForm::FormCreate() {
     hooked_ = true;
   }
   if (KeepsPosition()) {
-    move(x(), ReadRegInt(RegSection_, Setting::kFormTop));
-    move(ReadRegInt(RegSection_, Setting::kFormLeft), y());
+    move(x(), ReadRegInt(regSection_, Setting::kFormTop));
+    move(ReadRegInt(regSection_, Setting::kFormLeft), y());
   }
   if (KeepsSize()) {
-    const int width = ReadRegInt(RegSection_, Setting::kFormWidth);
-    const int height = ReadRegInt(RegSection_, Setting::kFormHeight);
+    const int width = ReadRegInt(regSection_, Setting::kFormWidth);
+    const int height = ReadRegInt(regSection_, Setting::kFormHeight);
     if (width > 0 && height > 0) resize(width, height);
-    if (ReadRegString(RegSection_, Setting::kFormMax) == QStringLiteral("1"))
+    if (ReadRegString(regSection_, Setting::kFormMax) == QStringLiteral("1"))
       setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
@@ -45,13 +45,13 @@ void TVelmoraForm::FormDestroy() {
                                    QPoint(RestoredBounds.Right - 1, RestoredBounds.Bottom - 1))
                            : QRect(pos(), size());
   if (KeepsPosition()) {
-    WriteRegInt(RegSection_, Setting::kFormTop, normal.top());
-    WriteRegInt(RegSection_, Setting::kFormLeft, normal.left());
+    WriteRegInt(regSection_, Setting::kFormTop, normal.top());
+    WriteRegInt(regSection_, Setting::kFormLeft, normal.left());
   }
   if (KeepsSize()) {
-    WriteRegInt(RegSection_, Setting::kFormWidth, normal.width());
-    WriteRegInt(RegSection_, Setting::kFormHeight, normal.height());
-    WriteRegFlag(RegSection_, Setting::kFormMax, maximized);
+    WriteRegInt(regSection_, Setting::kFormWidth, normal.width());
+    WriteRegInt(regSection_, Setting::kFormHeight, normal.height());
+    WriteRegFlag(regSection_, Setting::kFormMax, maximized);
   }
 }
 

@@ -17,8 +17,8 @@ struct TBounds {
 
 // The base of the program's windows. A derived window sets its settings section and the three
 // switches, then runs FormCreate; it runs FormDestroy first when it is destroyed.
-//  - GeometryMode 1: position, size and maximized state are kept in the section; 2: position
-//    only; 3: size and maximized state only; 0 (and anything else): nothing.
+//  - GeometryMode: what of the window's place the section keeps, one of the kGeometry values
+//    below; any other value keeps nothing, as kGeometryNone.
 //  - DragMove: a left press on the window's own surface moves the window.
 //  - TrackBounds: the window keeps RestoredBounds, its last normal-state bounds, by watching
 //    every event of the application, so a maximized window still saves its normal size.
@@ -29,11 +29,19 @@ class TVelmoraForm : public QWidget {
   ~TVelmoraForm() override;
 
   void SetRegSection(const QString& name);
-  const QString& RegSection() const { return RegSection_; }
-  const QString& RegName() const { return RegName_; }
+  const QString& RegSection() const { return regSection_; }
+  const QString& RegName() const { return regName_; }
+
+  // GeometryMode values.
+  static constexpr std::uint8_t kGeometryNone = 0;
+  // Position, size and maximized state.
+  static constexpr std::uint8_t kGeometryPositionAndSize = 1;
+  static constexpr std::uint8_t kGeometryPosition = 2;
+  // Size and maximized state.
+  static constexpr std::uint8_t kGeometrySize = 3;
 
   bool DragMove = false;
-  std::uint8_t GeometryMode = 0;
+  std::uint8_t GeometryMode = kGeometryNone;
   bool TrackBounds = false;
   TBounds RestoredBounds;
   std::function<void(TVelmoraForm* sender)> OnBoundsRecorded;
@@ -48,10 +56,14 @@ class TVelmoraForm : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  bool KeepsPosition() const { return GeometryMode == 1 || GeometryMode == 2; }
-  bool KeepsSize() const { return GeometryMode == 1 || GeometryMode == 3; }
+  bool KeepsPosition() const {
+    return GeometryMode == kGeometryPositionAndSize || GeometryMode == kGeometryPosition;
+  }
+  bool KeepsSize() const {
+    return GeometryMode == kGeometryPositionAndSize || GeometryMode == kGeometrySize;
+  }
 
-  QString RegSection_;
-  QString RegName_;
+  QString regSection_;
+  QString regName_;
   bool hooked_ = false;
 };

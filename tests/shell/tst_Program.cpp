@@ -1,5 +1,5 @@
 // The program as a user starts it: options, command-line playback to the end, files that cannot
-// play, and a shutdown by signal that still saves the settings.
+// play, a player option libmpv refuses, and a shutdown by signal that still saves the settings.
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 
@@ -15,9 +15,9 @@ namespace {
 // Deadlines are the program's promise in a normal build; the sanitizer build runs unoptimised
 // and instrumented, and gets twice the time.
 #ifdef VELMORA_SANITIZED
-constexpr int kSlowdown = 2;
+constexpr qint64 kSlowdown = 2;
 #else
-constexpr int kSlowdown = 1;
+constexpr qint64 kSlowdown = 1;
 #endif
 
 struct Run {
@@ -25,12 +25,17 @@ struct Run {
   QProcess::ExitStatus status = QProcess::CrashExit;
   qint64 elapsedMs = 0;
   QString out;
+  QString err;
 };
 
-Run Start(const QStringList& arguments, const TempSettings& settings, int timeoutMs = 15000) {
+// environment: NAME=value entries put in place of the test's own.
+Run Start(const QStringList& arguments, const TempSettings& settings,
+          const QStringList& environment = {}, int timeoutMs = 15000) {
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+  for (const QString& entry : environment)
+    env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
   process.setProcessEnvironment(env);
   QElapsedTimer clock;
   clock.start();
@@ -45,6 +50,7 @@ Run Start(const QStringList& arguments, const TempSettings& settings, int timeou
   run.exitCode = process.exitCode();
   run.status = process.exitStatus();
   run.out = QString::fromUtf8(process.readAllStandardOutput());
+  run.err = QString::fromUtf8(process.readAllStandardError());
   return run;
 }
 
@@ -125,6 +131,30 @@ class ProgramTest : public QObject {
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.elapsedMs <= 1000 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
+  }
+
+  // An option libmpv refuses leaves it at its default, and the program says which on stderr; the
+  // options the program always sets are all taken.
+  void refusedPlayerOptionIsReported_data() {
+    QTest::addColumn<QString>("audioOutput");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("an output name libmpv cannot parse") << QStringLiteral("@@") << true;
+    QTest::newRow("the null output") << QStringLiteral("null") << false;
+  }
+
+  void refusedPlayerOptionIsReported() {
+    QFETCH(QString, audioOutput);
+    QFETCH(bool, refused);
+    TempSettings settings;
+    const Run run = Start({ClipPath(QStringLiteral("missing.avi"))}, settings,
+                          {QStringLiteral("VELMORA_AO=") + audioOutput});
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.count(QStringLiteral("libmpv refused the option")) == (refused ? 1 : 0),
+             qPrintable(run.err));
+    if (refused)
+      QVERIFY2(run.err.contains(QStringLiteral("libmpv refused the option ao=@@: ")),
+               qPrintable(run.err));
   }
 
   void signalsShutDownInOrder_data() {

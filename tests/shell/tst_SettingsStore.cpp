@@ -1,5 +1,5 @@
 // The settings store over the per-user INI file: the store's rules, text round trips,
-// burst writes, atomic replacement under SIGKILL, and damaged files set aside.
+// burst writes, atomic replacement under SIGKILL, damaged files set aside, failed writes reported.
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/TempSettings.h"
@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +31,54 @@ QStringList DamagedCopies(const TempSettings& temp) {
 QByteArray OnDisk(const TempSettings& temp) {
   QFile file(temp.MovieFile());
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Collects what is logged in one category, from any thread, while it exists; everything else goes
+// on to the handler before it.
+class CategoryLog final {
+ public:
+  explicit CategoryLog(const char* category) {
+    const std::lock_guard lock(mutex_);
+    category_ = category;
+    lines_.clear();
+    previous_ = qInstallMessageHandler(&Handle);
+  }
+  ~CategoryLog() { qInstallMessageHandler(previous_); }
+  CategoryLog(const CategoryLog&) = delete;
+  CategoryLog& operator=(const CategoryLog&) = delete;
+
+  QStringList Lines() const {
+    const std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (context.category && category_ == context.category) {
+        lines_ << message;
+        return;
+      }
+    }
+    previous_(type, context, message);
+  }
+
+  static inline std::mutex mutex_;
+  static inline QByteArray category_;
+  static inline QStringList lines_;
+  static inline QtMessageHandler previous_ = nullptr;
+};
+
+// Points the store at a regular file in place of the configuration folder, so that nothing can
+// be made below it, even by root, whom a read-only folder would not stop. Answers the file.
+QString BlockConfigHome(const TempSettings& temp) {
+  QString notAFolder = temp.ConfigHome() + QStringLiteral("/not-a-folder");
+  QFile blocker(notAFolder);
+  if (!blocker.open(QIODevice::WriteOnly)) return QString();
+  blocker.close();
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(notAFolder));
+  return notAFolder;
 }
 
 // Run as a child: writes whole playlists of 2000 entries in a loop until killed.
@@ -283,6 +332,69 @@ class SettingsStoreTest : public QObject {
     WriteRegInt(kMovie, Setting::kSize, 4);
     FlushRegistry();
     QVERIFY(OnDisk(temp).contains("Size=4\n"));
+  }
+
+  // Every write goes to the file either from the store's writer thread, once the event loop runs,
+  // or at once on a flush; both say so when the file cannot be written.
+  void writeFailureIsReported_data() {
+    QTest::addColumn<bool>("blocked");
+    QTest::addColumn<bool>("inBackground");
+    QTest::newRow("flush, folder cannot exist") << true << false;
+    QTest::newRow("writer thread, folder cannot exist") << true << true;
+    QTest::newRow("flush, writable folder") << false << false;
+    QTest::newRow("writer thread, writable folder") << false << true;
+  }
+
+  void writeFailureIsReported() {
+    QFETCH(bool, blocked);
+    QFETCH(bool, inBackground);
+    TempSettings temp;
+    if (blocked) QVERIFY(!BlockConfigHome(temp).isEmpty());
+    const QString path = RegSectionFile(kMovie);
+    QVERIFY(!path.isEmpty());
+    CategoryLog log("velmora.platform");
+
+    WriteRegInt(kMovie, Setting::kLastNum, 5);
+    if (inBackground) {
+      QCoreApplication::processEvents();  // the writer thread starts
+      QVERIFY(QTest::qWaitFor([&] { return !log.Lines().isEmpty() || QFile::exists(path); }, 3000));
+    }
+    FlushRegistry();  // waits for the writer thread, or writes itself
+
+    const QStringList lines = log.Lines();
+    if (blocked) {
+      QCOMPARE(lines.size(), 1);
+      QVERIFY2(lines[0].contains(path) && lines[0].contains(QStringLiteral("could not be written")),
+               qPrintable(lines[0]));
+      QVERIFY(!QFile::exists(path));
+    } else {
+      QCOMPARE(lines, QStringList());
+      QVERIFY(OnDisk(temp).contains("LastNum=5\n"));
+    }
+    // The program goes on with what it wrote, from the store's copy in memory.
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLastNum), 5);
+  }
+
+  // A report tells of one write: once the way is clear the next write goes through, silently,
+  // and brings what the failed one held along.
+  void writeAfterAFailedOneIsQuiet() {
+    TempSettings temp;
+    const QString blocker = BlockConfigHome(temp);
+    QVERIFY(!blocker.isEmpty());
+    const QString path = RegSectionFile(kMovie);
+    CategoryLog log("velmora.platform");
+    WriteRegInt(kMovie, Setting::kLastNum, 1);
+    FlushRegistry();
+    QCOMPARE(log.Lines().size(), 1);
+
+    QVERIFY(QFile::remove(blocker));
+    WriteRegInt(kMovie, Setting::kFileCnt, 2);
+    FlushRegistry();
+    QCOMPARE(log.Lines().size(), 1);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("LastNum=1\n") && text.contains("FileCnt=2\n"), text.constData());
   }
 
   void healthyFileIsKept() {

@@ -37,37 +37,47 @@ class VelFormTest : public QObject {
 
  private Q_SLOTS:
   void reading_data() {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<std::uint8_t>("mode");
     QTest::addColumn<QStringList>("stored");  // FormTop, FormLeft, FormWidth, FormHeight, FormMax
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("maximized");
     const QStringList all{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("400"),
                           QStringLiteral("300"), QStringLiteral("0")};
-    QTest::newRow("first run, mode 1") << 1 << QStringList{} << QRect(0, 0, 200, 100) << false;
-    QTest::newRow("mode 1") << 1 << all << QRect(10, 20, 400, 300) << false;
-    QTest::newRow("mode 2: position only") << 2 << all << QRect(10, 20, 200, 100) << false;
-    QTest::newRow("mode 3: size only") << 3 << all << QRect(33, 44, 400, 300) << false;
-    QTest::newRow("mode 0: nothing") << 0 << all << QRect(33, 44, 200, 100) << false;
-    QTest::newRow("mode 9: nothing") << 9 << all << QRect(33, 44, 200, 100) << false;
+    QTest::newRow("first run, position and size")
+        << TVelmoraForm::kGeometryPositionAndSize << QStringList{} << QRect(0, 0, 200, 100)
+        << false;
+    QTest::newRow("position and size")
+        << TVelmoraForm::kGeometryPositionAndSize << all << QRect(10, 20, 400, 300) << false;
+    QTest::newRow("position only")
+        << TVelmoraForm::kGeometryPosition << all << QRect(10, 20, 200, 100) << false;
+    QTest::newRow("size only") << TVelmoraForm::kGeometrySize << all << QRect(33, 44, 400, 300)
+                               << false;
+    QTest::newRow("nothing") << TVelmoraForm::kGeometryNone << all << QRect(33, 44, 200, 100)
+                             << false;
+    QTest::newRow("9, no mode: nothing")
+        << std::uint8_t{9} << all << QRect(33, 44, 200, 100) << false;
     QTest::newRow("width without height")
-        << 1 << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("500")}
+        << TVelmoraForm::kGeometryPositionAndSize
+        << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("500")}
         << QRect(10, 20, 200, 100) << false;
-    QTest::newRow("zero size") << 1
+    QTest::newRow("zero size") << TVelmoraForm::kGeometryPositionAndSize
                                << QStringList{QStringLiteral("20"), QStringLiteral("10"),
                                               QStringLiteral("0"), QStringLiteral("300")}
                                << QRect(10, 20, 200, 100) << false;
-    QTest::newRow("not numbers") << 1
+    QTest::newRow("not numbers") << TVelmoraForm::kGeometryPositionAndSize
                                  << QStringList{QStringLiteral("x"), QStringLiteral("1e3"),
                                                 QStringLiteral("abc"), QStringLiteral("300")}
                                  << QRect(0, 0, 200, 100) << false;
-    QTest::newRow("FormMax 1") << 3 << QStringList{{}, {}, {}, {}, QStringLiteral("1")}
+    QTest::newRow("FormMax 1") << TVelmoraForm::kGeometrySize
+                               << QStringList{{}, {}, {}, {}, QStringLiteral("1")}
                                << QRect(33, 44, 200, 100) << true;
-    QTest::newRow("FormMax true") << 3 << QStringList{{}, {}, {}, {}, QStringLiteral("true")}
+    QTest::newRow("FormMax true") << TVelmoraForm::kGeometrySize
+                                  << QStringList{{}, {}, {}, {}, QStringLiteral("true")}
                                   << QRect(33, 44, 200, 100) << false;
   }
 
   void reading() {
-    QFETCH(int, mode);
+    QFETCH(std::uint8_t, mode);
     QFETCH(QStringList, stored);
     QFETCH(QRect, geometry);
     QFETCH(bool, maximized);
@@ -76,47 +86,47 @@ class VelFormTest : public QObject {
                             Setting::kFormHeight, Setting::kFormMax};
     for (int i = 0; i < stored.size(); ++i)
       if (!stored[i].isNull()) WriteRegString(kSection, names[i], stored[i]);
-    auto form = MakeForm(static_cast<std::uint8_t>(mode));
+    auto form = MakeForm(mode);
     QCOMPARE(QRect(form->pos(), form->size()), geometry);
     QCOMPARE(form->isMaximized(), maximized);
   }
 
   void writing_data() {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<std::uint8_t>("mode");
     QTest::addColumn<bool>("maximize");
     QTest::addColumn<bool>("track");
     QTest::addColumn<QStringList>("written");
     const QString missing = Setting::kMissing;
-    QTest::newRow("normal, mode 1")
-        << 1 << false << false
+    QTest::newRow("normal, position and size")
+        << TVelmoraForm::kGeometryPositionAndSize << false << false
         << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("400"),
                        QStringLiteral("300"), QStringLiteral("0")};
-    QTest::newRow("normal, mode 2")
-        << 2 << false << false
+    QTest::newRow("normal, position only")
+        << TVelmoraForm::kGeometryPosition << false << false
         << QStringList{QStringLiteral("20"), QStringLiteral("10"), missing, missing, missing};
-    QTest::newRow("normal, mode 3") << 3 << false << false
-                                    << QStringList{missing, missing, QStringLiteral("400"),
-                                                   QStringLiteral("300"), QStringLiteral("0")};
-    QTest::newRow("normal, mode 0")
-        << 0 << false << false << QStringList{missing, missing, missing, missing, missing};
+    QTest::newRow("normal, size only") << TVelmoraForm::kGeometrySize << false << false
+                                       << QStringList{missing, missing, QStringLiteral("400"),
+                                                      QStringLiteral("300"), QStringLiteral("0")};
+    QTest::newRow("normal, nothing") << TVelmoraForm::kGeometryNone << false << false
+                                     << QStringList{missing, missing, missing, missing, missing};
     // Maximized: the last normal bounds when they were tracked, zeros when they were not.
     QTest::newRow("maximized, tracked")
-        << 1 << true << true
+        << TVelmoraForm::kGeometryPositionAndSize << true << true
         << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("400"),
                        QStringLiteral("300"), QStringLiteral("1")};
     QTest::newRow("maximized, not tracked")
-        << 1 << true << false
+        << TVelmoraForm::kGeometryPositionAndSize << true << false
         << QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                        QStringLiteral("0"), QStringLiteral("1")};
   }
 
   void writing() {
-    QFETCH(int, mode);
+    QFETCH(std::uint8_t, mode);
     QFETCH(bool, maximize);
     QFETCH(bool, track);
     QFETCH(QStringList, written);
     TempSettings settings;
-    auto form = MakeForm(static_cast<std::uint8_t>(mode), track);
+    auto form = MakeForm(mode, track);
     int recorded = 0;
     form->OnBoundsRecorded = [&](TVelmoraForm* sender) {
       QCOMPARE(sender, form.get());
@@ -140,7 +150,7 @@ class VelFormTest : public QObject {
     TempSettings settings;
     int recorded = 0;
     {
-      auto form = MakeForm(0, true);
+      auto form = MakeForm(TVelmoraForm::kGeometryNone, true);
       form->OnBoundsRecorded = [&](TVelmoraForm*) { ++recorded; };
       QCoreApplication::postEvent(form.get(), new QEvent(QEvent::User));
       QCoreApplication::processEvents();
@@ -149,7 +159,7 @@ class VelFormTest : public QObject {
     // Gone: its hook records nothing more, and the hook of another tracking window still works.
     const int before = recorded;
     int recordedBySecond = 0;
-    auto second = MakeForm(0, true);
+    auto second = MakeForm(TVelmoraForm::kGeometryNone, true);
     second->OnBoundsRecorded = [&](TVelmoraForm*) { ++recordedBySecond; };
     QCoreApplication::postEvent(second.get(), new QEvent(QEvent::User));
     QCoreApplication::processEvents();
