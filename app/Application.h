@@ -1,10 +1,27 @@
 #pragma once
 
+#include <QString>
+
 class QApplication;
+class TMovieForm;
+class TSingleInstance;
 
 // The application object as the program starts it: its names, its icon, and running on until the
 // movie window says it has closed (the playlist window may stay hidden all the while).
 void SetUpApplication(QApplication& app);
+
+// The folder the settings store keeps the program's settings in, found as the store finds it
+// but without opening anything.
+QString SettingsFolder();
+
+// Hand-overs from later starts reach the movie window: a movie plays at once, as if dropped on
+// the picture; a start without one brings the window to the front.
+void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);
+
+// Each movie that starts playing is logged (category velmora.app, info), so that whoever looks
+// after an unattended player can see what it shows. The name is the file's URL, with every byte
+// of a name that is not UTF-8 kept.
+void LogPlayback(TMovieForm& movie);
 
 // The last steps after the windows are gone: everything written reaches the disk, and the shared
 // cursors are released.

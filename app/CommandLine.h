@@ -15,3 +15,7 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
 QString UsageText();
+
+// The movie parameter as an absolute path, a relative one taken against the working folder, byte
+// for byte (it goes to a player that may run in another folder).
+QString AbsoluteMoviePath(const QString& path);

@@ -1,6 +1,7 @@
 // Program entry: options, start-up and shutdown order.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/SingleInstance.h"
 #include "movie/Movie.h"
 #include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
@@ -29,6 +30,24 @@ int main(int argc, char** argv) {
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+
+  // Settled before anything reads the settings: a later start leaves them to the running player.
+  TSingleInstance instance(SettingsFolder());
+  const bool hasMovie = !command.params.isEmpty();
+  const QString moviePath = hasMovie ? AbsoluteMoviePath(command.params.first()) : QString();
+  switch (instance.Start(hasMovie, moviePath)) {
+    case TSingleInstance::Player:
+      break;
+    case TSingleInstance::HandedOver:
+      return 0;
+    case TSingleInstance::NoAnswer:
+      std::fputs(
+          "velmora-movie: a player is already running for these settings but does not answer; "
+          "not starting another\n",
+          stderr);
+      return 1;
+  }
+
   SetUpApplication(app);
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
@@ -38,9 +57,14 @@ int main(int argc, char** argv) {
   movie->PlaylistDlg = playlist.get();
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
+  ServeHandOvers(instance, *movie);
+  LogPlayback(*movie);
+  instance.Listen();
 
   movie->show();
   const int status = app.exec();
+  // Later starts now wait for the lock, which this player keeps until its settings are written.
+  instance.StopListening();
 
   // Windows go in the reverse order of their creation; then everything written reaches disk.
   playlist.reset();

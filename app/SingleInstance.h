@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/HandOver.h"
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+class QLocalSocket;
+
+// One player per user and settings folder. Two players on one folder would each keep their own
+// copy of the playlist, and the one that ended last would write its old copy over the other's
+// edits; so a later start hands its movie (or, without one, a request to show the window) to the
+// running player and ends.
+//
+// The player holds a lock file for its whole life and takes requests on a local socket beside
+// it, both in $XDG_RUNTIME_DIR (the temporary folder when that is not set), named after the user
+// and a hash of the settings folder. The lock alone decides who is the player, so two starts at
+// one instant cannot both play; a killed player's lock is stale because its process is gone, and
+// the socket it left behind is removed by the next player before it listens. Requests are read
+// as they come on the event loop, so a client that sends nothing, or half a request, holds
+// nobody up.
+class TSingleInstance final : public QObject {
+  Q_OBJECT
+ public:
+  enum TOutcome {
+    Player,      // this start is the player: it holds the lock; Listen when the window is ready
+    HandedOver,  // the running player took the request; this start ends
+    NoAnswer,    // a player runs but did not answer in time (hung); this start ends
+  };
+
+  // settingsFolder: the absolute folder the settings store uses.
+  explicit TSingleInstance(const QString& settingsFolder, QObject* parent = nullptr);
+  ~TSingleInstance() override;
+  TSingleInstance(const TSingleInstance&) = delete;
+  TSingleInstance& operator=(const TSingleInstance&) = delete;
+
+  // Becomes the player, or hands the running one the movie to play now (a path, absolute) or,
+  // with hasMovie false, the request to show its window. Touches no window and no setting.
+  // A listening player must answer within kAnswerWithinMs or is taken for hung; one still
+  // starting (or leaving) holds the lock without listening, and is waited for up to
+  // kStartingWithinMs.
+  TOutcome Start(bool hasMovie, const QString& moviePath);
+
+  // The player takes hand-overs from now on: call it once the movie window can act on them.
+  void Listen();
+
+  // The player stops taking hand-overs: its window is gone. The lock stays until this object is
+  // destroyed, after the settings have reached the disk, so that the next player reads them whole.
+  void StopListening();
+
+  // The socket a player for the folder listens on; the lock file is this name plus ".lock".
+  static QString ServerName(const QString& settingsFolder);
+
+  static constexpr int kAnswerWithinMs = 1000;
+  static constexpr int kStartingWithinMs = 5000;
+
+ Q_SIGNALS:
+  // A later start asks for the movie to be played now.
+  void PlayRequested(const QString& path);
+  // A later start without a movie asks for the movie window to be shown.
+  void RaiseRequested();
+
+ private:
+  enum class TReach { Answered, NoPlayer, Silent };
+  TReach TryHandOver(HandOver::TRequest request);
+  void AcceptConnections();
+  void ReadRequest(QLocalSocket* socket);
+
+  QString name_;
+  QLockFile lock_;
+  QLocalServer server_;
+};

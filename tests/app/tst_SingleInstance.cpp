@@ -1,0 +1,409 @@
+// One player per user and settings folder, with the real program: a later start hands its movie,
+// or a request to show the window, to the running player and ends at once without touching the
+// settings; a player killed outright leaves nothing in the way; a hung one is reported; of
+// starts at the same instant only one plays.
+//
+// What a player plays is seen in its log: with velmora.app's info messages on, it writes
+// "playing <file URL>" each time a movie starts playing, the URL keeping every byte of the name.
+#include "app/HandOver.h"
+#include "app/SingleInstance.h"
+#include "shell/SettingNames.h"
+#include "support/Clips.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// The sanitizer build runs unoptimised and instrumented, and gets twice the time.
+#ifdef VELMORA_SANITIZED
+constexpr int kSlowdown = 2;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// A later start, from its launch to its end, when the player answers.
+constexpr int kHandOverMs = 1000 * kSlowdown;
+// A player's start-up with libmpv until its first movie plays, on a machine shared with others.
+constexpr int kPlayerStartMs = 15000;
+constexpr int kLogMs = 5000;
+
+// A file's URL as the player logs it: every byte of the name but the plain ones percent-encoded.
+QByteArray Url(const QByteArray& path) {
+  return "file://" + path.toPercentEncoding("/");
+}
+
+QByteArray PlayingLine(const QByteArray& path) {
+  return "playing " + Url(path);
+}
+
+QByteArray PlayingLine(const QString& path) {
+  return PlayingLine(path.toUtf8());
+}
+
+struct TPlayer {
+  std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+  QByteArray log;
+
+  bool Logged(const QByteArray& text) {
+    log += process->readAllStandardError();
+    return log.contains(text);
+  }
+  qsizetype Count(const QByteArray& text) {
+    Logged(text);
+    return log.count(text);
+  }
+};
+
+struct TEnded {
+  int exitCode = -1;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  qint64 elapsedMs = -1;
+  QByteArray err;
+};
+
+// The process that owns the X input focus, 0 when the focus is on no program's window.
+qint64 FocusOwner() {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"),
+                {QStringLiteral("getwindowfocus"), QStringLiteral("getwindowpid")});
+  if (!xdotool.waitForFinished(5000) || xdotool.exitCode() != 0) return 0;
+  return xdotool.readAllStandardOutput().trimmed().toLongLong();
+}
+
+}  // namespace
+
+class SingleInstanceTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> root_;
+  std::vector<std::unique_ptr<TPlayer>> players_;
+  QByteArray savedConfigHome_;
+  QByteArray savedRuntimeDir_;
+
+  QString SettingsFolder() const { return root_->filePath(QStringLiteral("config/Velmora")); }
+  QString MovieFile() const { return SettingsFolder() + QStringLiteral("/Movie.conf"); }
+  QString ServerName() const { return TSingleInstance::ServerName(SettingsFolder()); }
+
+  static QProcessEnvironment Environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmora.app.info=true"));
+    return env;
+  }
+
+  TPlayer& StartPlayer() {
+    players_.push_back(std::make_unique<TPlayer>());
+    TPlayer& player = *players_.back();
+    player.process->setProcessEnvironment(Environment());
+    player.process->start(ProgramPath(), {});
+    return player;
+  }
+
+  static TEnded RunSecond(const QString& program, const QStringList& arguments,
+                          const QString& folder = {}) {
+    QProcess process;
+    process.setProcessEnvironment(Environment());
+    if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    TEnded ended;
+    if (!process.waitForFinished(15000)) {
+      process.kill();
+      process.waitForFinished();
+      return ended;
+    }
+    ended.elapsedMs = clock.elapsed();
+    ended.exitCode = process.exitCode();
+    ended.status = process.exitStatus();
+    ended.err = process.readAllStandardError();
+    return ended;
+  }
+
+  // Every file in the settings folder with its bytes.
+  QByteArray SettingsFolderState() const {
+    QByteArray state;
+    const QDir folder(SettingsFolder());
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
+      QFile file(folder.filePath(name));
+      state += name.toUtf8() + '\n';
+      if (file.open(QIODevice::ReadOnly)) state += file.readAll() + '\n';
+    }
+    return state;
+  }
+
+  QByteArray ReadMovieFile() const {
+    QFile file(MovieFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    savedRuntimeDir_ = qgetenv("XDG_RUNTIME_DIR");
+    QVERIFY2(QFileInfo(ProgramPath()).isExecutable(), qPrintable(ProgramPath()));
+  }
+
+  void cleanupTestCase() {
+    qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("XDG_RUNTIME_DIR", savedRuntimeDir_);
+  }
+
+  // Each test has its own settings folder, so its own player name, and its own runtime folder,
+  // where a killed player's socket and lock stay behind.
+  void init() {
+    root_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(root_->isValid());
+    const QString run = root_->filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(SettingsFolder()));
+    QVERIFY(QDir().mkpath(run));
+    QVERIFY(QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_CONFIG_HOME", root_->filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", run.toUtf8());
+    // The saved playlist: one 10 s movie, so that a player writes no settings while a test runs
+    // once it has written its place in the list at the start.
+    QSettings saved(MovieFile(), QSettings::IniFormat);
+    saved.setValue(Setting::kFileCnt, QStringLiteral("1"));
+    saved.setValue(QStringLiteral("Files/1"), ClipPath(QStringLiteral("hd.mp4")));
+    saved.sync();
+    QCOMPARE(saved.status(), QSettings::NoError);
+  }
+
+  void cleanup() {
+    for (const auto& player : players_) {
+      if (player->process->state() == QProcess::NotRunning) continue;
+      player->process->kill();
+      player->process->waitForFinished(5000);
+    }
+    players_.clear();
+    // QTemporaryDir removes by name as text, which misses a name that is not UTF-8.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(root_->path()).toStdString(), ignored);
+    root_.reset();
+  }
+
+  void frames_data() {
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<int>("decoded");
+    QTest::addColumn<QByteArray>("path");
+    using HandOver::TCommand;
+    using HandOver::TDecoded;
+    const QByteArray path("/m/caf\xE9.avi");
+    const QByteArray play = HandOver::Encode({TCommand::Play, 42, path});
+    const QByteArray raise = HandOver::Encode({TCommand::Raise, 42, {}});
+    const QByteArray tooLong =
+        HandOver::Encode({TCommand::Play, 42, QByteArray(HandOver::kMaxPathBytes + 1, 'a')});
+    QByteArray unknownCommand = raise;
+    unknownCommand[4] = 'X';
+
+    QTest::newRow("a whole request") << play << int(TDecoded::Complete) << path;
+    QTest::newRow("a request without a path") << raise << int(TDecoded::Complete) << QByteArray();
+    QTest::newRow("the header cut short")
+        << play.first(HandOver::kHeaderBytes - 1) << int(TDecoded::Incomplete) << QByteArray();
+    // The bytes so far name a file (/m/caf): they must not be taken for the path.
+    QTest::newRow("the path cut short")
+        << play.chopped(5) << int(TDecoded::Incomplete) << QByteArray();
+    QTest::newRow("a stranger") << QByteArray("GET / HTTP/1.1\r\n") << int(TDecoded::Invalid)
+                                << QByteArray();
+    QTest::newRow("a stranger's first byte")
+        << QByteArray("X") << int(TDecoded::Invalid) << QByteArray();
+    QTest::newRow("an unknown command") << unknownCommand << int(TDecoded::Invalid) << QByteArray();
+    // Refused from its header, before a byte of the path is kept.
+    QTest::newRow("a path over the limit")
+        << tooLong.first(HandOver::kHeaderBytes) << int(TDecoded::Invalid) << QByteArray();
+    QTest::newRow("a byte after the request")
+        << play + 'x' << int(TDecoded::Invalid) << QByteArray();
+  }
+
+  void frames() {
+    QFETCH(QByteArray, buffer);
+    QFETCH(int, decoded);
+    QFETCH(QByteArray, path);
+    HandOver::TRequest request;
+    request.path = "untouched";
+    QCOMPARE(int(HandOver::Decode(buffer, request)), decoded);
+    if (decoded == int(HandOver::TDecoded::Complete)) {
+      QCOMPARE(request.path, path);
+      QCOMPARE(request.deadlineNs, qint64(42));
+      QCOMPARE(request.command,
+               path.isEmpty() ? HandOver::TCommand::Raise : HandOver::TCommand::Play);
+    } else {
+      QCOMPARE(request.path, QByteArray("untouched"));
+    }
+  }
+
+  void movieGoesToTheRunningPlayer() {
+    TPlayer& first = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              first.log.constData(), kPlayerStartMs);
+    // Its place in the playlist, the one write a player makes at its start.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadMovieFile().contains(Setting::kLastNum.toUtf8() + '='), kLogMs);
+    // A settings store sets a damaged file aside as soon as it opens it, and any write of the
+    // store replaces it: while these bytes stay, the later start neither read nor wrote settings.
+    {
+      QFile file(MovieFile());
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+      file.write(QByteArray("; damaged on purpose: ") + '\0' + '\n');
+    }
+    const QByteArray before = SettingsFolderState();
+
+    // Connections that hold nobody up: one that sends nothing, one that stops halfway through a
+    // request. The half request's bytes so far are a movie's path, which must not play.
+    QLocalSocket silent;
+    QLocalSocket halfway;
+    silent.connectToServer(ServerName());
+    halfway.connectToServer(ServerName());
+    QVERIFY(silent.waitForConnected(1000));
+    QVERIFY(halfway.waitForConnected(1000));
+    const QString bait = ClipPath(QStringLiteral("mpeg4.avi"));
+    halfway.write(HandOver::Encode({HandOver::TCommand::Play, QDeadlineTimer(60000).deadlineNSecs(),
+                                    bait.toUtf8() + "x"})
+                      .chopped(1));
+    QVERIFY(halfway.waitForBytesWritten(1000));
+
+    // A relative name: the later start makes it whole against its own folder.
+    const QString clips = QFileInfo(ClipPath(QStringLiteral("red.avi"))).canonicalPath();
+    const TEnded second = RunSecond(ProgramPath(), {QStringLiteral("red.avi")}, clips);
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(second.elapsedMs <= kHandOverMs, qPrintable(QString::number(second.elapsedMs)));
+    QCOMPARE(SettingsFolderState(), before);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(clips + QStringLiteral("/red.avi"))),
+                              first.log.constData(), kLogMs);
+    QVERIFY2(!first.log.contains(PlayingLine(bait)), first.log.constData());
+  }
+
+  void startWithoutMovieBringsThePlayerForward() {
+    TPlayer& first = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              first.log.constData(), kPlayerStartMs);
+    const qint64 pid = first.process->processId();
+    // With no window manager a new window does not take the focus by itself.
+    QVERIFY(FocusOwner() != pid);
+
+    const TEnded second = RunSecond(ProgramPath(), {});
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(second.elapsedMs <= kHandOverMs, qPrintable(QString::number(second.elapsedMs)));
+    QTRY_COMPARE_WITH_TIMEOUT(FocusOwner(), pid, kLogMs);
+  }
+
+  void nameThatIsNotUtf8ArrivesByteForByte() {
+    const QByteArray folder = QFile::encodeName(root_->filePath(QStringLiteral("names")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    // Latin-1 and Shift-JIS bytes: no UTF-8 decoder takes them.
+    const QByteArray name = folder + "/caf\xE9 \x82\xA0.avi";
+    QFile clip(ClipPath(QStringLiteral("red.avi")));
+    QVERIFY(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    {
+      std::ofstream copy(name.constData(), std::ios::binary);
+      copy.write(bytes.constData(), bytes.size());
+      QVERIFY(copy.good());
+    }
+
+    TPlayer& first = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              first.log.constData(), kPlayerStartMs);
+    // The shell hands the program the name's bytes as they are; QProcess would send text.
+    const TEnded second = RunSecond(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1\"/*.avi"),
+                               ProgramPath(), QFile::decodeName(folder)});
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(second.elapsedMs <= kHandOverMs, qPrintable(QString::number(second.elapsedMs)));
+    // The player plays only a file that exists under exactly these bytes.
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(name)), first.log.constData(), kLogMs);
+  }
+
+  void killedPlayerLeavesNothingInTheWay() {
+    TPlayer& first = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              first.log.constData(), kPlayerStartMs);
+    first.process->kill();
+    QVERIFY(first.process->waitForFinished(5000));
+    // What a crash leaves: a socket nobody listens on, and the lock of a process that is gone.
+    QVERIFY(QFileInfo::exists(ServerName()));
+    QVERIFY(QFileInfo::exists(ServerName() + QStringLiteral(".lock")));
+
+    // The next start plays its playlist, so it is the player, and takes hand-overs.
+    TPlayer& next = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(next.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              next.log.constData(), kPlayerStartMs);
+    const TEnded second = RunSecond(ProgramPath(), {ClipPath(QStringLiteral("red.avi"))});
+    QCOMPARE(second.exitCode, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(next.Logged(PlayingLine(ClipPath(QStringLiteral("red.avi")))),
+                              next.log.constData(), kLogMs);
+  }
+
+  void hungPlayerIsReported() {
+    TPlayer& first = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              first.log.constData(), kPlayerStartMs);
+    const auto pid = static_cast<pid_t>(first.process->processId());
+    ::kill(pid, SIGSTOP);
+    const QString movie = ClipPath(QStringLiteral("red.avi"));
+    const TEnded second = RunSecond(ProgramPath(), {movie});
+    ::kill(pid, SIGCONT);
+
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QVERIFY(second.exitCode != 0);
+    QVERIFY2(second.elapsedMs >= TSingleInstance::kAnswerWithinMs &&
+                 second.elapsedMs <= TSingleInstance::kAnswerWithinMs + kHandOverMs,
+             qPrintable(QString::number(second.elapsedMs)));
+    QVERIFY2(second.err.count('\n') == 1 && second.err.contains("does not answer"),
+             second.err.constData());
+    // Woken, the player finds the request but does not act on it: its sender has already told
+    // its user that nothing would play.
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged("gave up, ignored: play " + Url(movie.toUtf8())),
+                              first.log.constData(), kLogMs);
+  }
+
+  void startsAtOneInstantMakeOnePlayer() {
+    TPlayer& a = StartPlayer();
+    TPlayer& b = StartPlayer();
+    TPlayer& c = StartPlayer();
+    const auto ended = [&] {
+      int count = 0;
+      for (TPlayer* player : {&a, &b, &c})
+        count += player->process->state() == QProcess::NotRunning ? 1 : 0;
+      return count;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, kPlayerStartMs);
+    TPlayer* player = nullptr;
+    for (TPlayer* start : {&a, &b, &c}) {
+      if (start->process->state() != QProcess::NotRunning) {
+        player = start;
+        continue;
+      }
+      QCOMPARE(start->process->exitStatus(), QProcess::NormalExit);
+      QCOMPARE(start->process->exitCode(), 0);
+    }
+    QVERIFY(player);
+    QTRY_VERIFY2_WITH_TIMEOUT(player->Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              player->log.constData(), kPlayerStartMs);
+    // The other two handed it their start.
+    QTRY_COMPARE_WITH_TIMEOUT(player->Count("hand-over: raise"), 2, kLogMs);
+    QCOMPARE(ended(), 2);
+  }
+};
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "tst_SingleInstance.moc"
