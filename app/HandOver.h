@@ -26,7 +26,7 @@ struct TRequest {
 };
 
 // Far beyond PATH_MAX, and small enough that a wrong length cannot make the player hoard memory.
-inline constexpr qsizetype kMaxPathBytes = 64 * 1024;
+inline constexpr qsizetype kMaxPathBytes = qsizetype{64} * 1024;
 inline constexpr qsizetype kHeaderBytes = 4 + 1 + 8 + 4;
 inline constexpr char kAccepted = 'K';
 

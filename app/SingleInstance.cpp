@@ -29,7 +29,7 @@ int Remaining(const QDeadlineTimer& deadline) {
 }
 
 QString RuntimeFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) return runtime;
   return QDir::tempPath();
 }

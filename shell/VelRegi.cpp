@@ -90,7 +90,7 @@ QStringList ReadRegValueNames(const QString& section) {
   QSettings& settings = SettingsFileAt(place.file).Settings();
   if (place.group.isEmpty()) return settings.childKeys();
   settings.beginGroup(place.group);
-  const QStringList names = settings.childKeys();
+  QStringList names = settings.childKeys();
   settings.endGroup();
   return names;
 }

@@ -22,7 +22,7 @@ struct Fixture {
   TempSettings settings;
   std::unique_ptr<TMovieForm> form;
 
-  explicit Fixture(QSize screen = QSize(1024, 768), std::function<void()> before = {}) {
+  explicit Fixture(QSize screen = QSize(1024, 768), const std::function<void()>& before = {}) {
     if (before) before();
     // The screen size must be known while the window is created: it reads and clamps "Size".
     TMovieForm::ScreenSizeSource = [screen] { return screen; };

@@ -22,7 +22,7 @@ struct PlaylistFixture {
 
   // Creates the file (and its folder) and answers its path.
   QString MakeFile(const QString& relative, int size = 0) {
-    const QString path = files.filePath(relative);
+    QString path = files.filePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     file.open(QIODevice::WriteOnly);

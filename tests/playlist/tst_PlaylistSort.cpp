@@ -124,13 +124,13 @@ class PlaylistSortTest : public QObject {
     files.append(dir.path() + QStringLiteral("/missing.avi"));
     QStringList many;
     for (int i = 0; i < 10007; ++i)
-      many.append(files.at((i * 5) % files.size()));
+      many.append(files.at((qsizetype{i} * 5) % files.size()));
     const std::vector<QByteArray> sizes = SortKeys(TSortKey::Size, many, many);
     const std::vector<QByteArray> dates = SortKeys(TSortKey::Date, many, many);
     QCOMPARE(sizes.size(), size_t(10007));
     QCOMPARE(dates.size(), size_t(10007));
     for (int i = 0; i < 10007; ++i) {
-      const int file = (i * 5) % files.size();
+      const int file = static_cast<int>((qsizetype{i} * 5) % files.size());
       const QByteArray size = file < 7 ? QByteArray::number(file * 100) : QByteArray("0");
       const QByteArray date =
           file < 7 ? QByteArray::number(709042339 + file * 2048) : QByteArray("-1");
