@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -20,6 +21,12 @@ std::map<QString, std::unique_ptr<TSettingsFile>>& OpenFiles() {
   return files;
 }
 
+bool IsUtf8(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(bytes);
+  return !utf8.hasError();
+}
+
 // QSettings' INI reader accepts almost anything, so look for what it cannot tell us:
 // a folder or unreadable file in its place, NUL bytes, or text that is not UTF-8.
 bool LooksDamaged(const QString& path) {
@@ -31,11 +38,41 @@ bool LooksDamaged(const QString& path) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return true;
   if (bytes.contains('\0')) return true;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(bytes);
-  if (utf8.hasError()) return true;
+  if (!IsUtf8(bytes)) return true;
   QSettings probe(path, QSettings::IniFormat);
   return probe.status() != QSettings::NoError;
+}
+
+// The text QSettings is to read, made safe line by line, and whether anything had to change:
+// a line that is not UTF-8 (a hand edit in another code page) loses that one value, not the
+// whole file, and a value QSettings would decode as a stored object ("@Variant(...)", whose
+// length field can ask for gigabytes) is read as the text it is, as "@@" makes it.
+QByteArray CleanIniText(const QByteArray& bytes, bool& changed) {
+  changed = false;
+  QByteArray clean;
+  clean.reserve(bytes.size());
+  for (QByteArray line : bytes.split('\n')) {
+    if (!IsUtf8(line)) {
+      changed = true;
+      continue;
+    }
+    const qsizetype equals = line.indexOf('=');
+    const QByteArray head = line.left(std::max<qsizetype>(equals, 0)).trimmed();
+    if (equals > 0 && !head.startsWith('[') && !head.startsWith(';') && !head.startsWith('#')) {
+      qsizetype at = equals + 1;
+      while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+      if (at < line.size() && line[at] == '"') ++at;
+      if (at < line.size() && line[at] == '@' && (at + 1 >= line.size() || line[at + 1] != '@')) {
+        line.insert(at, '@');
+        changed = true;
+      }
+    }
+    clean += line;
+    clean += '\n';
+  }
+  if (!bytes.endsWith('\n')) clean.chop(1);
+  return clean;
 }
 
 // Writes what the store holds for the file and reports a failure. The store goes on from its
@@ -77,7 +114,31 @@ bool TSettingsFile::HoldBackAutoSync::eventFilter(QObject* watched, QEvent* even
   return QObject::eventFilter(watched, event);
 }
 
+void TSettingsFile::CleanValues() {
+  QFile file(path_);
+  if (!QFileInfo(path_).isFile() || !file.open(QIODevice::ReadOnly)) return;
+  const QByteArray bytes = file.readAll();
+  file.close();
+  if (bytes.contains('\0')) return;  // no INI text at all: set aside whole below
+  bool changed = false;
+  const QByteArray clean = CleanIniText(bytes, changed);
+  if (!changed) return;
+  // The file as it was stays beside the cleaned one, for whoever wants the lost values back.
+  const QString aside =
+      path_ + QStringLiteral(".damaged-") +
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+  QSaveFile cleaned(path_);
+  const bool written = QFile::copy(path_, aside) && cleaned.open(QIODevice::WriteOnly) &&
+                       cleaned.write(clean) == clean.size() && cleaned.commit();
+  qCWarning(
+      lcPlatform, "settings file %s held values that cannot be read as text; %s",
+      qUtf8Printable(path_),
+      written ? qUtf8Printable(QStringLiteral("they were dropped, the file as it was is ") + aside)
+              : "the file could not be cleaned");
+}
+
 void TSettingsFile::SetAsideIfDamaged() {
+  CleanValues();
   if (!LooksDamaged(path_)) return;
   const QString aside =
       path_ + QStringLiteral(".damaged-") +

@@ -22,8 +22,9 @@
 // between all its objects in a process, so both see the same values. Flush writes at once and
 // waits, for shutdown.
 //
-// A file that cannot be read or parsed is renamed aside (<name>.damaged-<time>) before anything
-// is written, and the program starts from an empty store.
+// A line that is not UTF-8 loses its one value (the file as it was is copied aside), and values
+// are read as text only. A file that cannot be read or parsed otherwise is renamed aside
+// (<name>.damaged-<time>) before anything is written, and the program starts from an empty store.
 class TSettingsFile final {
  public:
   explicit TSettingsFile(const QString& path);
@@ -37,6 +38,9 @@ class TSettingsFile final {
   const QString& Path() const { return path_; }
 
  private:
+  // Drops lines that are not UTF-8 and keeps stored-object values as text, before QSettings
+  // reads the file.
+  void CleanValues();
   void SetAsideIfDamaged();
   void StartBackgroundWrite();
   void WaitForWriter();

@@ -280,10 +280,42 @@ class SettingsStoreTest : public QObject {
   void damagedFileIsSetAside_data() {
     QTest::addColumn<int>("kind");
     QTest::newRow("random bytes") << 0;
-    QTest::newRow("cut inside a character") << 1;
     QTest::newRow("folder in its place") << 2;
     QTest::newRow("link to itself (unreadable)") << 3;
     QTest::newRow("no permission") << 4;
+  }
+
+  void unreadableValuesAreDroppedAlone() {
+    // A hand edit in another code page loses that one value, not the file; values are read as
+    // the text they are, never decoded as stored objects.
+    TempSettings temp;
+    QDir().mkpath(temp.ConfigHome() + QStringLiteral("/Velmora"));
+    const QByteArray original =
+        "[General]\nSize=2\nDir=/media/caf\xE9/\nBlob=@ByteArray(abc)\n"
+        "Object=\"@Variant(x)\"\nKept=@@at\nLastNum=3\n[Files]\n1=/a.avi\n2=/\x83\x65.avi\n3=/"
+        "\xE6\x98";
+    {
+      QFile file(temp.MovieFile());
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(original);
+    }
+    CategoryLog log("velmora.platform");
+    QCOMPARE(ReadRegString(kMovie, Setting::kSize), QStringLiteral("2"));
+    QCOMPARE(ReadRegString(kMovie, Setting::kLastNum), QStringLiteral("3"));
+    QCOMPARE(ReadRegString(kMovie, Setting::kDir), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("Blob")), QStringLiteral("@ByteArray(abc)"));
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("Object")), QStringLiteral("@Variant(x)"));
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("Kept")), QStringLiteral("@at"));
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("/a.avi"));
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("2")), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("3")), QStringLiteral("Error"));
+    QCOMPARE(log.Lines().size(), 1);
+    // The file as it was stays beside it.
+    const QStringList aside = DamagedCopies(temp);
+    QCOMPARE(aside.size(), 1);
+    QFile kept(temp.ConfigHome() + QStringLiteral("/Velmora/") + aside.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), original);
   }
 
   void damagedFileIsSetAside() {
@@ -296,10 +328,6 @@ class SettingsStoreTest : public QObject {
       case 0:
         for (int i = 0; i < 4096; ++i)
           original.append(static_cast<char>((i * 7919 + 13) % 256));
-        break;
-      case 1:
-        original = QStringLiteral("[General]\nFileCnt=1\n[Files]\n1=/映画").toUtf8();
-        original.chop(1);
         break;
       case 2:
         QVERIFY(QDir().mkpath(path));
