@@ -4,7 +4,6 @@
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "playlist/Playlist.h"
-#include "shell/VelRegi.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -74,11 +74,12 @@ int main(int argc, char** argv) {
   dlg->WMDropFiles({QUrl::fromLocalFile(tree.path())}, QPoint(-10000, -10000));
   Row("drop the tree", Ms(clock), "find -type f", findMs);
 
+  // Closing the window saves the list and waits until its file is on disk.
   clock.restart();
-  dlg->SavePlaylist();
-  FlushRegistry();
+  dlg.reset();
   const double saveMs = Ms(clock);
-  QFile saved(config.path() + QStringLiteral("/Velmora/Movie.conf"));
+  const QString listFile = config.path() + QStringLiteral("/Velmora/Playlist.m3u8");
+  QFile saved(listFile);
   saved.open(QIODevice::ReadOnly);
   const QByteArray bytes = saved.readAll();
   clock.restart();
@@ -87,9 +88,18 @@ int main(int argc, char** argv) {
     plain.open(QIODevice::WriteOnly);
     plain.write(bytes);
   }
-  Row("save", saveMs, "plain write", Ms(clock));
-  dlg.reset();
-
+  const double plainMs = Ms(clock);
+  clock.restart();
+  {
+    QFile synced(config.path() + QStringLiteral("/synced"));
+    synced.open(QIODevice::WriteOnly);
+    synced.write(bytes);
+    synced.flush();
+    ::fsync(synced.handle());
+  }
+  const double syncedMs = Ms(clock);
+  Row("save until on disk", saveMs, "plain write", plainMs);
+  Row("save until on disk", saveMs, "write and fsync", syncedMs);
   clock.restart();
   dlg = std::make_unique<TPlaylistDlg>();
   Row("load at start", Ms(clock), "stat of every file", statMs);

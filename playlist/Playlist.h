@@ -155,6 +155,8 @@ class TPlaylistDlg final : public TVelmoraForm {
   QTimer reloadTimer_;
   // What the file held when last read, so that a notice of no real change is passed over.
   QByteArray loadedBytes_;
+  // The playlist file's inode, size and write time when last looked at.
+  QString seenStamp_;
   // Something that cannot be read stands where the playlist file should be: the list is not
   // saved over it.
   bool fileUnreadable_ = false;

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -24,6 +26,18 @@ namespace {
 constexpr int kLookForFilesMs = 5000;
 // How long the playlist file must be quiet after a change before it is read again.
 constexpr int kReloadSettleMs = 300;
+
+// What tells one version of a file from another without reading it: its inode, size and the
+// time of its last write, to the nanosecond.
+QString FileStamp(const QString& path) {
+  struct stat info {};
+  if (::stat(FilePaths::ToNative(path).constData(), &info) != 0) return QString();
+  return QStringLiteral("%1 %2 %3.%4")
+      .arg(info.st_ino)
+      .arg(info.st_size)
+      .arg(info.st_mtim.tv_sec)
+      .arg(info.st_mtim.tv_nsec);
+}
 
 // A path as "LastFile" keeps it: as it stands when it is plain text, else as a file:// URL that
 // keeps every byte of the name.
@@ -101,6 +115,7 @@ void TPlaylistDlg::LoadPlaylist() {
             Qt::UniqueConnection);
     lookForFilesTimer_.start();
   }
+  seenStamp_ = FileStamp(playlistFile_->Path());
   WatchPlaylistFile();
 }
 
@@ -188,6 +203,11 @@ void TPlaylistDlg::WatchPlaylistFile() {
 void TPlaylistDlg::PlaylistFileChanged() {
   const QString path = playlistFile_->Path();
   if (!fileWatcher_.files().contains(path) && QFileInfo::exists(path)) fileWatcher_.addPath(path);
+  // The folder also changes with every write of the settings file beside it: only a playlist
+  // file that is another file now, or was written since, is worth reading again.
+  const QString stamp = FileStamp(path);
+  if (stamp == seenStamp_) return;
+  seenStamp_ = stamp;
   reloadTimer_.start();
 }
 
