@@ -8,11 +8,15 @@
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
+#include "platform/PlaylistFile.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,11 +39,17 @@ class WindowGaps : public QObject {
 
   std::vector<Bench::GapSample> Run() {
     // The playlist as a previous run left it, to be played from its first entry.
-    EraseRegSection(Setting::kFilesSection);
-    for (int k = 1; k <= files_.size(); ++k)
-      WriteRegString(Setting::kFilesSection, QString::number(k), files_[k - 1]);
+    {
+      const QString list = QFileInfo(RegSectionFile(Setting::kMovieSection)).absolutePath() +
+                           QStringLiteral("/Playlist.m3u8");
+      QDir().mkpath(QFileInfo(list).absolutePath());
+      QFile file(list);
+      file.open(QIODevice::WriteOnly);
+      file.write(PlaylistFileBytes(files_));
+    }
     WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(files_.size()));
     WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
+    WriteRegString(Setting::kMovieSection, Setting::kLastFile, QString());
     WriteRegFlag(Setting::kMovieSection, Setting::kRandom, false);
 
     TMovieForm form({});

@@ -106,7 +106,11 @@ TSettingsFile::TSettingsFile(const QString& path) : path_(path) {
 }
 
 TSettingsFile::~TSettingsFile() {
-  Flush();
+  flushTimer_.stop();
+  WaitForWriter();
+  // Possibly at the program's exit, after Qt's own statics are gone: a new QSettings can no
+  // longer be made there, so the store's own object writes what is left.
+  if (dirty_) settings_->sync();
 }
 
 bool TSettingsFile::HoldBackAutoSync::eventFilter(QObject* watched, QEvent* event) {
