@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-ipafont-gothic
   # test: clips, X server, input, session bus
   ffmpeg xvfb xauth xdotool x11-utils dbus dbus-x11
+  # window tests run under a real window manager, as every desktop has one
+  openbox
   # benchmarks: the mpv command-line player as the baseline
   mpv
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Velmora Movie twice (normal, and with address + undefined-behaviour sanitizers),
 # checks style and lint (scripts/lint.sh) and runs every test in both builds. Starts a private
-# Xvfb when no display is set.
+# Xvfb with the openbox window manager when no display is set: window placement, full screen and
+# stay-on-top behave differently under a window manager, and every desktop has one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,7 +18,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMOR
 cmake --build build-asan -j"$jobs"
 
 xvfb_pid=
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; true; }
+wm_pid=
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  true
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   num=90
@@ -26,6 +32,13 @@ if [ -z "${DISPLAY:-}" ]; then
   xvfb_pid=$!
   for _ in $(seq 100); do xdpyinfo -display ":$num" >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=":$num"
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  # The manager has taken the screen once it has set its check window on the root.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
 fi
 export QT_QPA_PLATFORM=xcb
 

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <csignal>
 #include <filesystem>
@@ -295,8 +296,15 @@ class SingleInstanceTest : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
                               first.log.constData(), kPlayerStartMs);
     const qint64 pid = first.process->processId();
-    // With no window manager a new window does not take the focus by itself.
-    QVERIFY(FocusOwner() != pid);
+    // Another window has the focus, as when the player runs behind someone's work (a window
+    // manager gives a new window the focus, a bare X server does not).
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("another program"));
+    other.resize(200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(FocusOwner(), QCoreApplication::applicationPid(), kLogMs);
 
     const TEnded second = RunSecond(ProgramPath(), {});
     QCOMPARE(second.status, QProcess::NormalExit);
@@ -405,5 +413,5 @@ class SingleInstanceTest : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(SingleInstanceTest)
+QTEST_MAIN(SingleInstanceTest)
 #include "tst_SingleInstance.moc"
