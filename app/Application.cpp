@@ -7,11 +7,9 @@
 #include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
 #include "platform/FilePaths.h"
-#include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QIcon>
 #include <QUrl>
 
@@ -20,10 +18,6 @@ void SetUpApplication(QApplication& app) {
   app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
-}
-
-QString SettingsFolder() {
-  return QFileInfo(RegSectionFile(Setting::kMovieSection)).absolutePath();
 }
 
 void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {

@@ -10,10 +10,6 @@ class TSingleInstance;
 // movie window says it has closed (the playlist window may stay hidden all the while).
 void SetUpApplication(QApplication& app);
 
-// The folder the settings store keeps the program's settings in, found as the store finds it
-// but without opening anything.
-QString SettingsFolder();
-
 // Hand-overs from later starts reach the movie window: a movie plays at once, as if dropped on
 // the picture; a start without one brings the window to the front.
 void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);

@@ -7,6 +7,7 @@
 #include "platform/HelpViewer.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
+#include "shell/VelRegi.h"
 
 #include <QApplication>
 

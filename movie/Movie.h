@@ -165,8 +165,8 @@ class TMovieForm final : public TVelmoraForm {
   void ClampSizeStep();
 
   QStringList params_;
-  bool pendingIsEntry_ = false;
-  QString stillMessage_;  // PendingFile is the playlist's current entry
+  bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry
+  QString stillMessage_;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;

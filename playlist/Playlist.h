@@ -143,7 +143,9 @@ class TPlaylistDlg final : public TVelmoraForm {
   void WatchPlaylistFile();
   void PlaylistFileChanged();
   void ReloadPlaylistFile();
-  // The entries become paths, all kept or only those whose files exist.
+  // The entries become the stored list without the entries whose files are gone; or, when none
+  // is there, the whole list while its drive is awaited.
+  void ShowStoredList(const QStringList& stored);
   void SetEntries(const QStringList& paths);
   // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
   void ResumePlace();

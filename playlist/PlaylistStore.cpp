@@ -93,30 +93,36 @@ QStringList TPlaylistDlg::MoveOldFilesSection() {
   playlistFile_->Save(entries);
   if (playlistFile_->Flush()) {
     EraseRegSection(FilesSection);
-    loadedBytes_ = ReadPlaylistFile(playlistFile_->Path()).bytes;
+    loadedBytes_ = PlaylistFileBytes(entries);
   }
   return entries;
 }
 
 void TPlaylistDlg::LoadPlaylist() {
-  const QString folder = QFileInfo(RegSectionFile(RegSection())).absolutePath();
-  playlistFile_ = std::make_unique<TPlaylistFile>(folder + QStringLiteral("/Playlist.m3u8"));
-  const QStringList stored = ReadStoredEntries();
+  playlistFile_ =
+      std::make_unique<TPlaylistFile>(SettingsFolder() + QStringLiteral("/Playlist.m3u8"));
+  lookForFilesTimer_.setInterval(kLookForFilesMs);
+  connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistDlg::LookForMissingFiles,
+          Qt::UniqueConnection);
+  ShowStoredList(ReadStoredEntries());
+  ResumePlace();
+  seenStamp_ = FileStamp(playlistFile_->Path());
+  WatchPlaylistFile();
+}
+
+void TPlaylistDlg::ShowStoredList(const QStringList& stored) {
   QStringList existing;
   std::copy_if(stored.cbegin(), stored.cend(), std::back_inserter(existing), IsExistingFile);
   // None of the files there, though entries are stored: most likely a drive that mounts later.
   // The list stays as stored, so that no save can make it shorter, and is looked at again.
-  waitingForFiles_ = existing.isEmpty() && !stored.isEmpty();
-  SetEntries(waitingForFiles_ ? stored : existing);
-  ResumePlace();
-  if (waitingForFiles_) {
-    lookForFilesTimer_.setInterval(kLookForFilesMs);
-    connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistDlg::LookForMissingFiles,
-            Qt::UniqueConnection);
+  if (existing.isEmpty() && !stored.isEmpty()) {
+    SetEntries(stored);
+    waitingForFiles_ = true;
     lookForFilesTimer_.start();
+  } else {
+    SetEntries(existing);
+    StopWaitingForFiles();
   }
-  seenStamp_ = FileStamp(playlistFile_->Path());
-  WatchPlaylistFile();
 }
 
 void TPlaylistDlg::SetEntries(const QStringList& paths) {
@@ -141,13 +147,10 @@ void TPlaylistDlg::ResumePlace() {
 
 void TPlaylistDlg::LookForMissingFiles() {
   if (!waitingForFiles_) return;
-  if (std::none_of(FileList.cbegin(), FileList.cend(), IsExistingFile)) return;
-  // Some are there now: the list loads as at a normal start, without the ones still missing.
-  QStringList existing;
-  std::copy_if(FileList.cbegin(), FileList.cend(), std::back_inserter(existing), IsExistingFile);
-  SetEntries(existing);
+  // Once some are there, the list loads as at a normal start, without the ones still missing.
+  ShowStoredList(FileList);
+  if (waitingForFiles_) return;
   ResumePlace();
-  StopWaitingForFiles();
   EntriesChanged(TMarks::Reset);
 }
 
@@ -227,18 +230,9 @@ void TPlaylistDlg::ReloadPlaylistFile() {
   const QString currentFile =
       current >= 0 && current < FileList.size() ? FileList[current] : QString();
   const int focus = ListBox->ItemIndex;
-  QStringList existing;
-  std::copy_if(read.paths.cbegin(), read.paths.cend(), std::back_inserter(existing),
-               IsExistingFile);
-  SetEntries(existing.isEmpty() ? read.paths : existing);
+  ShowStoredList(read.paths);
   const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
   ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
   if (focus >= 0 && focus < FileList.size()) ListBox->SetItemIndex(focus);
-  if (existing.isEmpty() && !read.paths.isEmpty()) {
-    waitingForFiles_ = true;
-    lookForFilesTimer_.start();
-  } else {
-    StopWaitingForFiles();
-  }
   EntriesChanged(TMarks::Reset, TSave::No);
 }

@@ -1,8 +1,10 @@
 #include "shell/VelRegi.h"
 
 #include "platform/SettingsFile.h"
+#include "shell/SettingNames.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -61,6 +63,10 @@ QString Key(const SectionPlace& place, const QString& name) {
 
 QString RegSectionFile(const QString& section) {
   return Locate(section).file;
+}
+
+QString SettingsFolder() {
+  return QFileInfo(RegSectionFile(Setting::kMovieSection)).absolutePath();
 }
 
 QString ReadRegString(const QString& section, const QString& name) {

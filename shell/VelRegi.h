@@ -33,3 +33,7 @@ void FlushRegistry();
 
 // The file that holds a section, or an empty text for a path outside \Software\<org>\<app>.
 QString RegSectionFile(const QString& section);
+
+// The folder of the program's settings, where its other stored files (the playlist) live too;
+// found as the store finds it, without opening anything.
+QString SettingsFolder();

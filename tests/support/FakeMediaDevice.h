@@ -40,11 +40,6 @@ class FakeMediaDevice final : public TMediaDevice {
   void SeekMs(int position) override;
   void PrepareNext(const QString& path) override { Prepared = path; }
   QWidget* Surface() override { return surface_.get(); }
-  // The movie plays to its end now, reported as the real device does.
-  void PlayToEnd() {
-    AtEndNow = true;
-    PostEnded();
-  }
 
  private:
   std::unique_ptr<QWidget> surface_;
