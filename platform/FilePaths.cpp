@@ -1,5 +1,6 @@
 #include "platform/FilePaths.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -69,6 +70,9 @@ void AppendUtf8(QByteArray& out, char32_t codePoint) {
 }  // namespace
 
 QString FromNative(const QByteArray& bytes) {
+  // Nearly every name is UTF-8, which Qt's decoder reads far faster; it only drops a leading
+  // byte-order mark, which here is part of the name.
+  if (bytes.isValidUtf8() && !bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
   QString text;
   text.reserve(bytes.size());
   for (qsizetype i = 0; i < bytes.size();) {
@@ -91,6 +95,10 @@ QString FromNative(const QByteArray& bytes) {
 }
 
 QByteArray ToNative(const QString& path) {
+  // Without surrogates there is neither a byte escape nor a character past U+FFFF, and Qt's
+  // encoder writes the same bytes, far faster.
+  if (std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSurrogate(); }))
+    return path.toUtf8();
   QByteArray bytes;
   bytes.reserve(path.size());
   for (qsizetype i = 0; i < path.size(); ++i) {

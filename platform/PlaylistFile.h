@@ -1,15 +1,10 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
-
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 // The playlist's own file, Playlist.m3u8: an extended M3U playlist in UTF-8, one entry a line.
 //
@@ -51,73 +46,32 @@ QStringList ParsePlaylistFile(const QByteArray& bytes, const QString& folder);
 // Reads and parses the file at path. Blocks the calling thread for the read.
 TPlaylistFileRead ReadPlaylistFile(const QString& path);
 
-// The program's own playlist file: saves the newest list off the calling thread.
+// The program's own playlist file: saves the newest list off the calling thread, atomically and
+// at most once a second (see TAtomicFile).
 //
 // Save, Flush and the destructor are called from the thread that made the object, which runs
 // an event loop; IsOwnContent from any thread.
-//
-// Writes are atomic: the list goes to a temporary file in the same folder, which is synced and
-// renamed over the old file, and then the folder is synced, so a crash or a full disk at any
-// instant leaves either the whole old list or the whole new one. A write that fails removes its
-// temporary file, keeps the old file and logs one warning in lcPlatform. When the path is a
-// symbolic link to a file, the file it points to is replaced and the link stays.
 class TPlaylistFile final {
  public:
   explicit TPlaylistFile(const QString& path);
-  // Flushes, then stops the writer.
-  ~TPlaylistFile();
-  TPlaylistFile(const TPlaylistFile&) = delete;
-  TPlaylistFile& operator=(const TPlaylistFile&) = delete;
 
-  const QString& Path() const { return path_; }
+  const QString& Path() const { return file_.Path(); }
 
-  // Returns at once; the list is written on the object's own thread. A burst of saves makes one
-  // write, of the newest list: the first save after a quiet second is written at the next turn
-  // of the event loop, later ones no sooner than a second after the write before.
+  // Returns at once; the list is made into bytes and written on the writer's thread.
   void Save(const QStringList& paths);
 
   // Writes the newest list now, unless it is on disk already, and waits until it is; for
   // shutdown. A list whose write failed is tried once more. True when the newest list saved is
   // safely on disk (or nothing was ever saved).
-  bool Flush();
+  bool Flush() { return file_.Flush(); }
 
   // Whether bytes, the content of the file as read back, are what this object wrote last. The
   // program watches the file and reloads it only on edits by anything else: a notice of its own
-  // write reads true, even while the writer is still finishing (the bytes count as its own from
-  // just before the rename that makes them visible). False before the first write.
-  bool IsOwnContent(const QByteArray& bytes) const;
+  // write reads true, even while the writer is still finishing.
+  bool IsOwnContent(const QByteArray& bytes) const { return file_.IsOwnContent(bytes); }
 
  private:
-  void HandOver();
-  void WriterLoop();
-  bool Write(const QByteArray& bytes);
-  // Removes the temporary file, if there is one yet, and logs the step that failed.
-  void Fail(const char* step, int error, const QByteArray& temporary = QByteArray());
-
-  // A write at most this often, whatever the callers do: a playlist window that changes its
-  // list on every failed entry would otherwise rewrite the file ten times a second.
-  static constexpr int kMinWriteIntervalMs = 1000;
-
-  const QString path_;
-
-  // The calling thread's side.
-  QTimer handOverTimer_;
-  QElapsedTimer lastHandOver_;
-  std::optional<QStringList> pending_;
-
-  // Shared with the writer thread.
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;  // a job or the end for the writer
-  std::condition_variable idle_;  // the writer has nothing left to do
-  std::optional<QStringList> job_;
-  bool busy_ = false;
-  bool stop_ = false;
-  // The newest list handed over whose write failed, kept for Flush's second try.
-  std::optional<QStringList> failed_;
-  // What the file holds if our last rename went through, and what a running write is about to
-  // put there.
-  std::optional<QByteArray> written_;
-  std::optional<QByteArray> renaming_;
-
-  std::thread writer_;
+  QStringList paths_;
+  // Last: its destructor writes what is left, from the list above.
+  TAtomicFile file_;
 };

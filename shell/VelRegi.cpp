@@ -72,51 +72,25 @@ QString SettingsFolder() {
 QString ReadRegString(const QString& section, const QString& name) {
   const SectionPlace place = Locate(section);
   if (place.file.isEmpty()) return kMissing;
-  QSettings& settings = SettingsFileAt(place.file).Settings();
-  const QString key = Key(place, name);
-  if (!settings.contains(key)) return kMissing;
-  const QVariant value = settings.value(key);
-  // A hand-edited file may hold an unquoted list ("a, b"); give it back as written.
-  if (value.typeId() == QMetaType::QStringList)
-    return value.toStringList().join(QStringLiteral(", "));
-  return value.toString();
+  return SettingsFileAt(place.file).Value(Key(place, name)).value_or(kMissing);
 }
 
 void WriteRegString(const QString& section, const QString& name, const QString& value) {
   const SectionPlace place = Locate(section);
   if (place.file.isEmpty()) return;
-  TSettingsFile& file = SettingsFileAt(place.file);
-  file.Settings().setValue(Key(place, name), value);
-  file.MarkDirty();
+  SettingsFileAt(place.file).SetValue(Key(place, name), value);
 }
 
 QStringList ReadRegValueNames(const QString& section) {
   const SectionPlace place = Locate(section);
   if (place.file.isEmpty()) return {};
-  QSettings& settings = SettingsFileAt(place.file).Settings();
-  if (place.group.isEmpty()) return settings.childKeys();
-  settings.beginGroup(place.group);
-  QStringList names = settings.childKeys();
-  settings.endGroup();
-  return names;
+  return SettingsFileAt(place.file).ChildKeys(place.group);
 }
 
 void EraseRegSection(const QString& section) {
   const SectionPlace place = Locate(section);
   if (place.file.isEmpty()) return;
-  TSettingsFile& file = SettingsFileAt(place.file);
-  QSettings& settings = file.Settings();
-  if (place.group.isEmpty()) {
-    if (settings.allKeys().isEmpty()) return;
-    settings.clear();
-  } else {
-    settings.beginGroup(place.group);
-    const bool any = !settings.allKeys().isEmpty();
-    if (any) settings.remove(QString());
-    settings.endGroup();
-    if (!any) return;
-  }
-  file.MarkDirty();
+  SettingsFileAt(place.file).RemoveGroup(place.group);
 }
 
 void FlushRegistry() {

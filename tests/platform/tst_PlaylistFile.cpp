@@ -4,6 +4,7 @@
 // old file and says so.
 #include "platform/FilePaths.h"
 #include "platform/PlaylistFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -213,34 +214,6 @@ class MessageCatcher final {
   QtMessageHandler previous_ = nullptr;
   mutable QMutex mutex_;
   std::vector<Message> messages_;
-};
-
-// Makes every write past limit bytes fail for this process while it lives. It is what a full
-// disk does to the writer (a short count, then an error), and it holds for root too, which
-// owns this sandbox and may neither be refused by file modes nor be able to mount a small
-// tmpfs. SIGXFSZ, which would end the process, is ignored so that write() reports EFBIG
-// instead. Only the soft limit is lowered, so it can be raised again.
-class FileSizeLimit final {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ::getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit lowered = previous_;
-    lowered.rlim_cur = limit;
-    set_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool Set() const { return set_; }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-  bool set_ = false;
 };
 
 QStringList NumberedList(const QString& stem, int count) {

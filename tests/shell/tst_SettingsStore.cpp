@@ -2,6 +2,7 @@
 // burst writes, atomic replacement under SIGKILL, damaged files set aside, failed writes reported.
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempSettings.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -20,6 +22,21 @@ namespace {
 
 const QString kMovie = Setting::kMovieSection;
 const QString kFiles = Setting::kFilesSection;
+
+// Files/1 and Dir as another process reads them from the disk, as the next start would.
+QStringList ReadInAnotherProcess() {
+  QProcess reader;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VELMORA_TEST_READER"), QStringLiteral("1"));
+  reader.setProcessEnvironment(env);
+  reader.start(QCoreApplication::applicationFilePath(), {});
+  if (!reader.waitForFinished(10000)) return {};
+  QStringList values;
+  const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
+  for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 2); ++i)
+    values << QString::fromUtf8(QByteArray::fromBase64(lines[i]));
+  return values;
+}
 
 QStringList DamagedCopies(const TempSettings& temp) {
   return QDir(temp.ConfigHome() + QStringLiteral("/Velmora"))
@@ -170,6 +187,7 @@ class SettingsStoreTest : public QObject {
     QTest::newRow("Error itself") << QStringLiteral("Error");
   }
 
+  // The file is the INI dialect of QSettings: a file either writes is read back by the other.
   void valuesRoundTrip() {
     QFETCH(QString, value);
     TempSettings temp;
@@ -177,17 +195,20 @@ class SettingsStoreTest : public QObject {
     WriteRegString(kMovie, Setting::kDir, value);
     FlushRegistry();
     QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), value);
-    // Read back from the disk by another process, as the next start would.
-    QProcess reader;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELMORA_TEST_READER"), QStringLiteral("1"));
-    reader.setProcessEnvironment(env);
-    reader.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(reader.waitForFinished(10000));
-    const QList<QByteArray> lines = reader.readAllStandardOutput().split('\n');
-    QVERIFY(lines.size() >= 2);
-    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(lines[0])), value);
-    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(lines[1])), value);
+    QCOMPARE(ReadInAnotherProcess(), QStringList({value, value}));
+    {
+      QSettings qt(temp.MovieFile(), QSettings::IniFormat);
+      QCOMPARE(qt.value(Setting::kDir).toString(), value);
+      QCOMPARE(qt.value(QStringLiteral("Files/1")).toString(), value);
+    }
+
+    const QString other = QStringLiteral("other ") + value;
+    {
+      QSettings qt(temp.MovieFile(), QSettings::IniFormat);
+      qt.setValue(Setting::kDir, other);
+      qt.setValue(QStringLiteral("Files/1"), other);
+    }
+    QCOMPARE(ReadInAnotherProcess(), QStringList({other, other}));
   }
 
   void layoutIsQSettingsIni() {
@@ -423,6 +444,38 @@ class SettingsStoreTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QVERIFY2(text.contains("LastNum=1\n") && text.contains("FileCnt=2\n"), text.constData());
+  }
+
+  // A disk that fills up in the middle of a write: the file keeps every value it held, one
+  // warning says so, and the write goes through once there is room again.
+  void fullDiskKeepsTheWholeOldFile() {
+    TempSettings temp;
+    for (int i = 1; i <= 500; ++i)
+      WriteRegString(kFiles, QString::number(i), QStringLiteral("/movies/old/%1.avi").arg(i));
+    FlushRegistry();
+    const QByteArray old = OnDisk(temp);
+    QVERIFY(old.size() > 8192);
+    CategoryLog log("velmora.platform");
+    {
+      FileSizeLimit full(4096);
+      QVERIFY(full.Set());
+      for (int i = 1; i <= 500; ++i)
+        WriteRegString(kFiles, QString::number(i), QStringLiteral("/movies/new/%1.avi").arg(i));
+      FlushRegistry();
+      QCOMPARE(OnDisk(temp), old);
+      WriteRegInt(kMovie, Setting::kLastNum, 9);
+      FlushRegistry();
+      QCOMPARE(OnDisk(temp), old);
+    }
+    QCOMPARE(log.Lines().size(), 1);
+    QVERIFY2(log.Lines()[0].contains(temp.MovieFile()), qPrintable(log.Lines()[0]));
+    QCOMPARE(QDir(temp.ConfigHome() + QStringLiteral("/Velmora")).entryList(QDir::Files),
+             QStringList{QStringLiteral("Movie.conf")});
+
+    FlushRegistry();
+    const QByteArray now = OnDisk(temp);
+    QVERIFY(now.contains("LastNum=9\n"));
+    QVERIFY(now.contains("\n500=/movies/new/500.avi\n"));
   }
 
   void healthyFileIsKept() {
