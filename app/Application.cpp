@@ -7,11 +7,15 @@
 #include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
 #include "platform/FilePaths.h"
+#include "playlist/Playlist.h"
 #include "shell/VelRegi.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("velmora-movie"));
@@ -42,6 +46,30 @@ void LogPlayback(TMovieForm& movie) {
                               << QString::fromLatin1(
                                      FilePaths::ToUrl(AbsoluteMoviePath(player->FileName)));
   });
+}
+
+namespace {
+
+TMovieForm* abruptExitMovie = nullptr;
+TPlaylistDlg* abruptExitPlaylist = nullptr;
+
+void SaveBeforeExit() {
+  if (!abruptExitMovie || !abruptExitPlaylist) return;
+  // Plain stderr: Qt's logging may already be gone this late.
+  std::fputs("velmora-movie: ending without the windows' close; saving the settings\n", stderr);
+  // Only what the closes save, from the windows' own records: the X server may be gone.
+  abruptExitMovie->FormClose();
+  abruptExitPlaylist->FormDestroy();
+  FlushRegistry();
+}
+
+}  // namespace
+
+void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist) {
+  static const bool registered = std::atexit(SaveBeforeExit) == 0;
+  if (!registered) return;
+  abruptExitMovie = movie;
+  abruptExitPlaylist = playlist;
 }
 
 void FinishApplication() {

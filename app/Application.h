@@ -4,6 +4,7 @@
 
 class QApplication;
 class TMovieForm;
+class TPlaylistDlg;
 class TSingleInstance;
 
 // The application object as the program starts it: its names, its icon, and running on until the
@@ -18,6 +19,11 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);
 // after an unattended player can see what it shows. The name is the file's URL, with every byte
 // of a name that is not UTF-8 kept.
 void LogPlayback(TMovieForm& movie);
+
+// While the windows are set (until called with none), an exit that skips the normal close still
+// saves what the close would: Qt's X11 connection ends the program with exit(1) from inside the
+// event loop when the X server goes away, as at a logout.
+void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist);
 
 // The last steps after the windows are gone: everything written reaches the disk, and the shared
 // cursors are released.

@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   instance.Listen();
 
   movie->show();
+  SaveAtAbruptExit(movie.get(), playlist.get());
   const int status = app.exec();
+  SaveAtAbruptExit(nullptr, nullptr);
   // Later starts now wait for the lock, which this player keeps until its settings are written.
   instance.StopListening();
 

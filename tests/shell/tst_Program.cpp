@@ -4,6 +4,7 @@
 #include "support/TempSettings.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
@@ -180,6 +181,38 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitCode(), 0);
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
+  }
+
+  // A logout takes the X server away under the program: it still saves what its close saves.
+  void xServerGoingAwayStillSaves() {
+    int display = 150;
+    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+      ++display;
+    const QString name = QStringLiteral(":%1").arg(display);
+    QProcess xserver;
+    xserver.start(QStringLiteral("Xvfb"), {name, QStringLiteral("-screen"), QStringLiteral("0"),
+                                           QStringLiteral("800x600x24"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY(xserver.waitForStarted());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 10000));
+
+    TempSettings settings;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("DISPLAY"), name);
+    process.setProcessEnvironment(env);
+    process.start(ProgramPath(), {});
+    QVERIFY(process.waitForStarted());
+    QTest::qWait(1500);
+    xserver.terminate();
+    QVERIFY(xserver.waitForFinished(5000));
+    QVERIFY(process.waitForFinished(5000));
+    QSettings saved(settings.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
+    QVERIFY(saved.contains(QStringLiteral("Left")));
+    QVERIFY(saved.contains(QStringLiteral("FileCnt")));
   }
 };
 
