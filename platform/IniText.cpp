@@ -8,6 +8,10 @@ namespace {
 
 const QString kGeneral = QStringLiteral("General");
 
+// Far more than any value of the program needs (a path as a URL runs to 12 KiB at most); a
+// longer line is junk, and kept it would be written again at every change.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
 bool IsBlank(QChar c) {
   return c == u' ' || c == u'\t';
 }
@@ -217,7 +221,7 @@ TIniRead ParseIni(const QByteArray& bytes) {
     if (end < 0) end = bytes.size();
     const QByteArrayView raw(bytes.constData() + start, end - start);
     start = end + 1;
-    if (!raw.isValidUtf8()) {
+    if (raw.size() > kMaxLineBytes || !raw.isValidUtf8()) {
       ++read.droppedLines;
       continue;
     }

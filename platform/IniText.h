@@ -18,7 +18,8 @@ using TIniValues = std::map<QString, QString>;
 
 struct TIniRead {
   TIniValues values;
-  // Lines that are not UTF-8 (a hand edit in another code page): each loses its one value.
+  // Lines that are not UTF-8 (a hand edit in another code page) or longer than any value the
+  // program writes (junk): each loses its one value.
   int droppedLines = 0;
 };
 

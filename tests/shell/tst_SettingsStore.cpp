@@ -307,14 +307,15 @@ class SettingsStoreTest : public QObject {
   }
 
   void unreadableValuesAreDroppedAlone() {
-    // A hand edit in another code page loses that one value, not the file; values are read as
-    // the text they are, never decoded as stored objects.
+    // A hand edit in another code page, or a line of junk, loses that one value, not the file;
+    // values are read as the text they are, never decoded as stored objects.
     TempSettings temp;
     QDir().mkpath(temp.ConfigHome() + QStringLiteral("/Velmora"));
     const QByteArray original =
         "[General]\nSize=2\nDir=/media/caf\xE9/\nBlob=@ByteArray(abc)\n"
         "Object=\"@Variant(x)\"\nKept=@@at\nLastNum=3\n[Files]\n1=/a.avi\n2=/\x83\x65.avi\n3=/"
-        "\xE6\x98";
+        "\xE6\x98\n[General]\nJunk=" +
+        QByteArray(200 * 1024, 'j') + "\nAfter=1\n";
     {
       QFile file(temp.MovieFile());
       QVERIFY(file.open(QIODevice::WriteOnly));
@@ -330,6 +331,8 @@ class SettingsStoreTest : public QObject {
     QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("/a.avi"));
     QCOMPARE(ReadRegString(kFiles, QStringLiteral("2")), QStringLiteral("Error"));
     QCOMPARE(ReadRegString(kFiles, QStringLiteral("3")), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("Junk")), QStringLiteral("Error"));
+    QCOMPARE(ReadRegString(kMovie, QStringLiteral("After")), QStringLiteral("1"));
     QCOMPARE(log.Lines().size(), 1);
     // The file as it was stays beside it.
     const QStringList aside = DamagedCopies(temp);
