@@ -42,6 +42,9 @@ constexpr int64_t kLoadFailed = -2;
 // Hands the file to libmpv ("replace" or "append") and answers its playlist entry: -1 when
 // libmpv does not say, kLoadFailed when it refused the command.
 int64_t LoadFile(mpv_handle* handle, const QString& path, const char* how) {
+  // libmpv takes any other name for a URL ("http://…", "edl://…") or a special source; a name
+  // that starts with "/" is only ever a local file.
+  if (!path.startsWith(u'/')) return kLoadFailed;
   const QByteArray native = FilePaths::ToNative(path);
   const char* args[] = {Mpv::kLoadFile, native.constData(), how, nullptr};
   mpv_node result{};
@@ -82,6 +85,18 @@ TMpvDevice::TMpvDevice() {
   SetOption(handle_, Mpv::kLoadOsdConsole, "no");
   SetOption(handle_, Mpv::kLoadAutoProfiles, "no");
   SetOption(handle_, Mpv::kYtdl, "no");
+  // A movie file is read as a movie and nothing else: libmpv's own demuxers would take a local
+  // file that is a playlist, an EDL or a cue sheet as a list of other sources, network ones
+  // included, and FFmpeg's would follow an HLS or DASH manifest. FFmpeg reads containers alone,
+  // and opens nothing further.
+  SetOption(handle_, Mpv::kDemuxer, "lavf");
+  SetOption(handle_, Mpv::kAccessReferences, "no");
+  SetOption(handle_, Mpv::kDemuxerLavfOptions, "protocol_whitelist=file");
+  SetOption(handle_, Mpv::kLoadUnsafePlaylists, "no");
+  // Nor does it look for subtitle, sound or cover files beside the movie.
+  SetOption(handle_, Mpv::kSubAuto, "no");
+  SetOption(handle_, Mpv::kAudioFileAuto, "no");
+  SetOption(handle_, Mpv::kCoverArtAuto, "no");
   SetOption(handle_, Mpv::kVo, "libmpv");
   SetOption(handle_, Mpv::kHwdec, "auto-safe");
   SetOption(handle_, Mpv::kKeepOpen, "yes");

@@ -1,0 +1,121 @@
+// The libmpv device plays local files and nothing else: no file, whatever it holds, and no name,
+// however it reads, makes it fetch anything over the network. A local HTTP server counts what
+// reaches it.
+#include "platform/MpvDevice.h"
+#include "support/Clips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Answers every request with a 404 and keeps the request lines.
+class RecordingServer final : public QObject {
+ public:
+  RecordingServer() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connections_ += 1;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          requests_ << QString::fromLatin1(socket->readLine()).trimmed();
+          socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString Url(const QString& name) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name);
+  }
+  bool Listening() const { return server_.isListening(); }
+  int Connections() const { return connections_; }
+  QStringList Requests() const { return requests_; }
+
+ private:
+  QTcpServer server_;
+  int connections_ = 0;
+  QStringList requests_;
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class MpvDeviceTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void filesThatNameOtherSourcesOpenNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("M3U list named .mp4")
+        << QStringLiteral("list.mp4") << QByteArray("#EXTM3U\n#EXTINF:1,x\n@URL@/a.mp4\n");
+    QTest::newRow("M3U list named .m3u")
+        << QStringLiteral("list.m3u") << QByteArray("#EXTM3U\n@URL@/b.mp4\n");
+    QTest::newRow("plain list of URLs")
+        << QStringLiteral("urls.avi") << QByteArray("@URL@/c.mp4\n@URL@/d.mp4\n");
+    QTest::newRow("EDL") << QStringLiteral("edl.mkv")
+                         << QByteArray("# mpv EDL v0\n@URL@/e.mp4,0,1\n");
+    QTest::newRow("HLS manifest") << QStringLiteral("hls.mp4")
+                                  << QByteArray(
+                                         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n"
+                                         "#EXTINF:1.0,\n@URL@/seg.ts\n#EXT-X-ENDLIST\n");
+    QTest::newRow("PLS list") << QStringLiteral("list.pls")
+                              << QByteArray("[playlist]\nFile1=@URL@/f.mp4\nNumberOfEntries=1\n");
+  }
+
+  void filesThatNameOtherSourcesOpenNothing() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    RecordingServer server;
+    QVERIFY(server.Listening());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(WriteFile(path, content.replace("@URL@", server.Url(QString()).chopped(1).toLatin1())));
+
+    TMpvDevice device;
+    // Opened at once, and offered as the next file while a movie plays.
+    QVERIFY(!device.Load(path));
+    QVERIFY(device.Load(ClipPath(QStringLiteral("red.avi"))));
+    device.SetPaused(false);
+    device.PrepareNext(path);
+    QTest::qWait(1500);
+    QVERIFY(!device.Load(path));
+    QTest::qWait(300);
+    QCOMPARE(server.Requests(), QStringList());
+    QCOMPARE(server.Connections(), 0);
+    // The device is not harmed by it: a movie plays.
+    QVERIFY(device.Load(ClipPath(QStringLiteral("h264.mp4"))));
+    QVERIFY(device.HasVideo());
+  }
+
+  // A name that is not absolute, even one that names a local file from the working folder,
+  // is never read as a URL.
+  void namesAreNeverUrls() {
+    RecordingServer server;
+    QVERIFY(server.Listening());
+    QTemporaryDir dir;
+    const QString url = server.Url(QStringLiteral("x.mp4"));
+    // "http://127.0.0.1:port/x.mp4" as a relative path: http:/127.0.0.1:port/x.mp4 here.
+    QVERIFY(QDir(dir.path()).mkpath(url.section(u'/', 0, -2)));
+    QVERIFY(QFile::copy(ClipPath(QStringLiteral("red.avi")), dir.filePath(url)));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    TMpvDevice device;
+    QVERIFY(!device.Load(url));
+    QVERIFY(device.Load(dir.filePath(url)));  // the same file by its absolute name plays
+    QTest::qWait(300);
+    QCOMPARE(server.Requests(), QStringList());
+    QCOMPARE(server.Connections(), 0);
+  }
+};
+
+QTEST_MAIN(MpvDeviceTest)
+#include "tst_MpvDevice.moc"
