@@ -3,6 +3,9 @@
 #include "playlist/MovieCom.h"
 #include "shell/VelForm.h"
 
+#include "platform/FileCheck.h"
+
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QLabel>
 #include <QList>
@@ -83,6 +86,9 @@ class TPlaylistDlg final : public TVelmoraForm {
   // Stored entries exist but none of their files is there (a drive not mounted yet): the list is
   // kept as stored, nothing plays, and the files are looked for again every few seconds.
   bool WaitingForFiles() const { return waitingForFiles_; }
+  // The stored list's files are being looked for (a long list, or a slow or dead mount): the
+  // list shows as stored and nothing plays until they have answered or their time is up.
+  bool CheckingFiles() const { return checking_; }
 
   void FormCreate();
   void FormDestroy();
@@ -143,9 +149,13 @@ class TPlaylistDlg final : public TVelmoraForm {
   void WatchPlaylistFile();
   void PlaylistFileChanged();
   void ReloadPlaylistFile();
-  // The entries become the stored list without the entries whose files are gone; or, when none
-  // is there, the whole list while its drive is awaited.
-  void ShowStoredList(const QStringList& stored);
+  // The stored list's files are looked for off this thread; then the entries become the stored
+  // list without the entries whose files are gone, or, when none is there, the whole list while
+  // its drive is awaited; then runs then. An answer within a moment is taken at once; a later
+  // one when it comes, while the list shows as stored. A file that has not answered in time
+  // stays listed. A change to the entries meanwhile ends the look, and then never runs.
+  void ShowStoredList(const QStringList& stored, std::function<void()> then = {});
+  void TakeCheckedList();
   void SetEntries(const QStringList& paths);
   // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
   void ResumePlace();
@@ -166,6 +176,12 @@ class TPlaylistDlg final : public TVelmoraForm {
   bool leaveStored_ = false;
   bool waitingForFiles_ = false;
   QTimer lookForFilesTimer_;
+  std::unique_ptr<TFileChecks> fileChecks_;
+  QStringList checkedList_;
+  std::function<void()> afterCheck_;
+  bool checking_ = false;
+  QTimer checkTimer_;
+  QElapsedTimer checkClock_;
   // The entry last started, as the next run is to find it.
   QString placeFile_;
 };

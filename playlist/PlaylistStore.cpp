@@ -24,6 +24,11 @@ namespace {
 
 // How often the files of a stored list are looked for while none of them is there.
 constexpr int kLookForFilesMs = 5000;
+// How long the window waits for the files of a stored list before it shows the list as stored
+// and takes the answers as they come, and how long they may take in all.
+constexpr std::chrono::milliseconds kCheckWaitMs{100};
+constexpr qint64 kCheckLimitMs = 5000;
+constexpr int kCheckPollMs = 50;
 // How long the playlist file must be quiet after a change before it is read again.
 constexpr int kReloadSettleMs = 300;
 
@@ -104,25 +109,59 @@ void TPlaylistDlg::LoadPlaylist() {
   lookForFilesTimer_.setInterval(kLookForFilesMs);
   connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistDlg::LookForMissingFiles,
           Qt::UniqueConnection);
-  ShowStoredList(ReadStoredEntries());
-  ResumePlace();
+  checkTimer_.setInterval(kCheckPollMs);
+  connect(&checkTimer_, &QTimer::timeout, this, &TPlaylistDlg::TakeCheckedList,
+          Qt::UniqueConnection);
+  const QStringList stored = ReadStoredEntries();
+  ShowStoredList(stored, [this] { ResumePlace(); });
+  // Shown as stored while its files answer, from its place.
+  if (checking_) {
+    SetEntries(stored);
+    ResumePlace();
+  }
   seenStamp_ = FileStamp(playlistFile_->Path());
   WatchPlaylistFile();
 }
 
-void TPlaylistDlg::ShowStoredList(const QStringList& stored) {
-  QStringList existing;
-  std::copy_if(stored.cbegin(), stored.cend(), std::back_inserter(existing), IsExistingFile);
+void TPlaylistDlg::ShowStoredList(const QStringList& stored, std::function<void()> then) {
+  fileChecks_ = std::make_unique<TFileChecks>(stored);
+  checkedList_ = stored;
+  afterCheck_ = std::move(then);
+  if (fileChecks_->WaitFor(kCheckWaitMs)) {
+    TakeCheckedList();
+    return;
+  }
+  qCInfo(lcPlaylist, "the files of the playlist are slow to answer; it plays once they have");
+  checking_ = true;
+  checkClock_.start();
+  checkTimer_.start();
+}
+
+void TPlaylistDlg::TakeCheckedList() {
+  if (checking_ && !fileChecks_->Finished() && checkClock_.elapsed() < kCheckLimitMs) return;
+  checkTimer_.stop();
+  checking_ = false;
+  QStringList kept;
+  bool anyThere = false;
+  for (qsizetype i = 0; i < checkedList_.size(); ++i) {
+    const TFileChecks::TAnswer answer = fileChecks_->Answer(i);
+    anyThere = anyThere || answer == TFileChecks::TAnswer::File;
+    if (answer != TFileChecks::TAnswer::NoFile) kept << checkedList_[i];
+  }
   // None of the files there, though entries are stored: most likely a drive that mounts later.
   // The list stays as stored, so that no save can make it shorter, and is looked at again.
-  if (existing.isEmpty() && !stored.isEmpty()) {
-    SetEntries(stored);
+  if (!anyThere && !checkedList_.isEmpty()) {
+    SetEntries(checkedList_);
     waitingForFiles_ = true;
     lookForFilesTimer_.start();
   } else {
-    SetEntries(existing);
+    SetEntries(kept);
     StopWaitingForFiles();
   }
+  checkedList_.clear();
+  const std::function<void()> then = std::move(afterCheck_);
+  afterCheck_ = nullptr;
+  if (then) then();
 }
 
 void TPlaylistDlg::SetEntries(const QStringList& paths) {
@@ -146,12 +185,14 @@ void TPlaylistDlg::ResumePlace() {
 }
 
 void TPlaylistDlg::LookForMissingFiles() {
-  if (!waitingForFiles_) return;
+  // A look still under way, or one whose worker hangs on a dead mount, is not doubled.
+  if (!waitingForFiles_ || checking_ || (fileChecks_ && fileChecks_->Busy())) return;
   // Once some are there, the list loads as at a normal start, without the ones still missing.
-  ShowStoredList(FileList);
-  if (waitingForFiles_) return;
-  ResumePlace();
-  EntriesChanged(TMarks::Reset);
+  ShowStoredList(FileList, [this] {
+    if (waitingForFiles_) return;
+    ResumePlace();
+    EntriesChanged(TMarks::Reset);
+  });
 }
 
 void TPlaylistDlg::StopWaitingForFiles() {
@@ -230,9 +271,16 @@ void TPlaylistDlg::ReloadPlaylistFile() {
   const QString currentFile =
       current >= 0 && current < FileList.size() ? FileList[current] : QString();
   const int focus = ListBox->ItemIndex;
-  ShowStoredList(read.paths);
-  const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
-  ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
-  if (focus >= 0 && focus < FileList.size()) ListBox->SetItemIndex(focus);
-  EntriesChanged(TMarks::Reset, TSave::No);
+  ShowStoredList(read.paths, [this, currentFile, focus] {
+    const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
+    ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
+    if (focus >= 0 && focus < FileList.size()) ListBox->SetItemIndex(focus);
+    EntriesChanged(TMarks::Reset, TSave::No);
+  });
+  // Shown as read while its files answer, the current entry on its file all the same.
+  if (checking_) {
+    SetEntries(read.paths);
+    const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
+    ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
+  }
 }

@@ -165,6 +165,13 @@ void TPlaylistDlg::FormDestroy() {
 
 void TPlaylistDlg::EntriesChanged(TMarks marks, TSave save) {
   if (marks == TMarks::Reset) ResetPlayedMarks(static_cast<int>(FileList.size()));
+  // A change while the stored list's files are looked for: the list as it is now stands.
+  if (checking_) {
+    checkTimer_.stop();
+    checking_ = false;
+    checkedList_.clear();
+    afterCheck_ = nullptr;
+  }
   // An entry the user put in while the stored files were missing: play from the list as it is.
   if (waitingForFiles_ && std::any_of(FileList.cbegin(), FileList.cend(), IsExistingFile))
     StopWaitingForFiles();
@@ -178,14 +185,14 @@ bool TPlaylistDlg::RandomOn() const {
 }
 
 QString TPlaylistDlg::StepToNextEntry() {
-  if (FileList.isEmpty() || waitingForFiles_) return QString();
+  if (FileList.isEmpty() || waitingForFiles_ || checking_) return QString();
   ListBox->SetCurIndex(
       NextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(), &drawnPick_));
   return FileList[ListBox->CurIndex()];
 }
 
 QString TPlaylistDlg::PeekNextEntry() {
-  if (FileList.isEmpty() || waitingForFiles_) return QString();
+  if (FileList.isEmpty() || waitingForFiles_ || checking_) return QString();
   return FileList[PeekNextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(),
                                      drawnPick_)];
 }

@@ -14,6 +14,8 @@ PACKAGES=(
   ffmpeg xvfb xauth xdotool x11-utils dbus dbus-x11
   # window tests run under a real window manager, as every desktop has one
   openbox
+  # a network share that stops answering, as a FUSE file system
+  python3-fusepy fuse3
   # benchmarks: the mpv command-line player as the baseline
   mpv
 )

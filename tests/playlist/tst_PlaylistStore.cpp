@@ -8,6 +8,8 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +34,45 @@ QString MakeNativeFile(const QByteArray& path, const QByteArray& content) {
   return whole ? FilePaths::FromNative(path) : QString();
 }
 
+bool IsMounted(const QString& path) {
+  QFile mounts(QStringLiteral("/proc/self/mounts"));
+  return mounts.open(QIODevice::ReadOnly) &&
+         mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
+}
+
+// A file system whose names hang in stat() for ever, as on a share whose server has gone. It
+// goes with the object: the process is killed, which fails every call still waiting.
+class HangingShare final {
+ public:
+  HangingShare() {
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(VELMORA_HANGING_FS), folder_.path()});
+    mounted_ = process_.waitForStarted() &&
+               QTest::qWaitFor(
+                   [this] {
+                     return IsMounted(folder_.path()) || process_.state() == QProcess::NotRunning;
+                   },
+                   10000) &&
+               IsMounted(folder_.path());
+  }
+  ~HangingShare() {
+    process_.kill();
+    process_.waitForFinished();
+    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
+  }
+  HangingShare(const HangingShare&) = delete;
+  HangingShare& operator=(const HangingShare&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  QString Why() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+
+ private:
+  QTemporaryDir folder_;
+  QProcess process_;
+  bool mounted_ = false;
+};
+
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -43,6 +84,31 @@ class PlaylistStoreTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // A share that stops answering: the window is there at once with the list as stored, plays
+  // from what answers, and loses nothing of what never did.
+  void hungShareHoldsNothingUp() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    PlaylistFixture f;
+    const QString good = f.MakeFile(QStringLiteral("good.avi"));
+    const QStringList stored{share.Path(QStringLiteral("a.avi")), good,
+                             share.Path(QStringLiteral("b.avi"))};
+    QElapsedTimer clock;
+    clock.start();
+    f.Open(stored, 0);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(f.dlg->CheckingFiles());
+    QCOMPARE(f.dlg->FileList, stored);
+    QCOMPARE(f.dlg->StepToNextEntry(), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->CheckingFiles(), 8000);
+    QCOMPARE(f.dlg->FileList, stored);
+    QVERIFY(!f.dlg->WaitingForFiles());
+    QVERIFY(stored.contains(f.dlg->StepToNextEntry()));
+    f.dlg.reset();
+    QCOMPARE(f.Saved(), stored);
+  }
+
   void movesTheOldFilesSection_data() {
     QTest::addColumn<QString>("fileCnt");
     QTest::newRow("the true count") << QStringLiteral("3");

@@ -205,7 +205,18 @@ class ProgramTest : public QObject {
     process.setProcessEnvironment(env);
     process.start(ProgramPath(), {});
     QVERIFY(process.waitForStarted());
-    QTest::qWait(1500);
+    // Up and running: its window is on the screen.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          QProcess windows;
+          windows.start(
+              QStringLiteral("xwininfo"),
+              {QStringLiteral("-display"), name, QStringLiteral("-root"), QStringLiteral("-tree")});
+          return windows.waitForFinished(3000) &&
+                 windows.readAllStandardOutput().contains("Velmora Movie");
+        },
+        15000));
+    QTest::qWait(300);
     xserver.terminate();
     QVERIFY(xserver.waitForFinished(5000));
     QVERIFY(process.waitForFinished(5000));
