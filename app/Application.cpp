@@ -15,7 +15,6 @@
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("velmora-movie"));
-  app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
 }
