@@ -4,12 +4,14 @@
 #include "movie/VideoPlayer.h"
 #include "platform/HelpViewer.h"
 #include "platform/Screens.h"
+#include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -377,6 +379,25 @@ class MovieDisplayTest : public QObject {
     Help::SetHelpFile(QStringLiteral("VelMovie.html"));
     f.form->HelpMI->trigger();
     QCOMPARE(Help::CurrentSource(), QStringLiteral("qrc:/help/VelMovie.html#context-4"));
+  }
+
+  // The help names every command with its key, and every kind of file a dropped folder gives.
+  void helpNamesEveryCommandAndKind() {
+    Fixture f;
+    QFile file(QStringLiteral(":/help/VelMovie.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll());
+    QList<QAction*> commands = f.form->PopupMenu1->actions() + f.form->PlaybackMI->actions();
+    for (QAction* command : commands) {
+      if (command->isSeparator()) continue;
+      QVERIFY2(help.contains(command->text()), qPrintable(command->text()));
+      const QString key = command->shortcut().toString();
+      QVERIFY2(key.isEmpty() || help.contains(key), qPrintable(key));
+    }
+    for (const QString& extension : kMovieExtensions)
+      QVERIFY2(help.contains(extension + QLatin1Char(',')) ||
+                   help.contains(extension + QLatin1Char(' ')),
+               qPrintable(extension));
   }
 };
 
