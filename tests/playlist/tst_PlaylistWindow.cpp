@@ -114,9 +114,9 @@ class PlaylistWindowTest : public QObject {
     f.dlg->WMDropFiles({QUrl::fromLocalFile(f.files.filePath(QStringLiteral("tree")))},
                        QPoint(-1000, -1000));
     // In name order, whatever the case of the extensions; subfolders after the folder's own files.
-    QCOMPARE(f.Names(), (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.MPG"),
-                                     QStringLiteral("c.mov"), QStringLiteral("d.mp4"),
-                                     QStringLiteral("e.mpg")}));
+    QCOMPARE(f.Names(),
+             (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.MPG"), QStringLiteral("c.mov"),
+                          QStringLiteral("d.mp4"), QStringLiteral("e.mpg")}));
   }
 
   void addThroughTheDialog() {
