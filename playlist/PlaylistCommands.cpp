@@ -87,7 +87,7 @@ void TPlaylistDlg::AddBtnClick() {
 QString TPlaylistDlg::OpenDlgFolder() const {
   if (QDir::isAbsolutePath(OpenDlgInitialDir) && IsExistingFolder(OpenDlgInitialDir))
     return OpenDlgInitialDir;
-  const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (!videos.isEmpty() && IsExistingFolder(videos)) return videos;
   return QDir::homePath();
 }
