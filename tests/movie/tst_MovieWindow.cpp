@@ -5,6 +5,7 @@
 #include "platform/MpvRenderer.h"
 #include "support/Clips.h"
 #include "support/TempSettings.h"
+#include "support/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -63,6 +64,8 @@ bool StartPlaying(TMovieForm& form, const QString& clip) {
 
 class MovieWindowTest : public QObject {
   Q_OBJECT
+  // Under a window manager, as on every desktop.
+  TWindowManager windowManager_;
 
  private Q_SLOTS:
   void playingClipIsOnScreen() {

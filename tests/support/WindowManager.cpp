@@ -32,9 +32,16 @@ TWindowManager::~TWindowManager() {
 }
 
 bool TWindowManager::Running() {
-  return Run(QStringLiteral("xprop"),
-             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-      .contains(QStringLiteral("window id"));
+  // The root names the manager's check window, which names itself; the root's property outlives
+  // a manager that has gone, its window does not.
+  const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
+  const QString root = Run(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+  const QString window = id.match(root).captured(1);
+  if (window.isEmpty()) return false;
+  const QString self = Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
+                                                     QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+  return id.match(self).captured(1) == window;
 }
 
 QRect ServerGeometry(const QWidget* window) {
