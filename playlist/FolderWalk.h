@@ -19,8 +19,8 @@ bool NameLess(const QString& a, const QString& b);
 
 // Movie files of the folder and all its subfolders, in walk order (full paths, folder + "/" +
 // name): a folder's own movie files in name order (NameLess), then each subfolder in name order,
-// depth first. Hidden entries (names
-// starting with ".") are skipped; links to regular files count as files, links to folders as
-// folders. A folder reached twice (a link loop, two links to one folder) is walked once, and
-// folders that cannot be read are skipped, so the walk ends on any tree.
+// depth first. Hidden entries (names starting with ".") are skipped; links to regular files count
+// as files, links to folders as folders. A folder reached twice (a link loop, two links to one
+// folder) is walked once, and folders that cannot be read are skipped, so the walk ends on any
+// tree.
 QStringList MovieFilesIn(const QString& folder);
