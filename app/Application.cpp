@@ -19,7 +19,6 @@
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("velmora-movie"));
-  app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
 }

@@ -272,8 +272,13 @@ void TColorListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TColorListBox::wheelEvent(QWheelEvent* event) {
-  event->accept();
   const int delta = event->angleDelta().y();
+  // A tilt wheel or a sideways swipe moves nothing here.
+  if (delta == 0 && event->angleDelta().x() != 0) {
+    event->ignore();
+    return;
+  }
+  event->accept();
   // Touchpads open and close a scroll gesture with events that carry no movement at all.
   if (delta == 0 && event->phase() != Qt::NoScrollPhase) return;
   if (delta > 0)

@@ -125,10 +125,15 @@ class TMovieForm final : public TVelmoraForm {
   QString StillMessage() const { return stillMessage_; }
   void HidePointer();
   void ShowPointer();
-  // The size of the screen the window's geometry is computed for (the primary screen's).
+  // The screen that holds the window (its centre): the one Black Background and Full Screen
+  // cover, and whose size bounds the size steps.
+  QRect WindowScreen() const;
   QSize ScreenSize() const;
-  // Tests fix the screen size here, before the window is created.
-  inline static std::function<QSize()> ScreenSizeSource;
+  // The picture's size at the current size step.
+  QSize StepSize() const;
+  // Where the picture is on the desktop, as "Left" and "Top" keep it: the window's place, the
+  // panel's over a black background, the place to return to from Full Screen.
+  QPoint PicturePlace() const;
 
   void FormCreate();
   void FormShow();
@@ -143,6 +148,7 @@ class TMovieForm final : public TVelmoraForm {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -161,8 +167,8 @@ class TMovieForm final : public TVelmoraForm {
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
   void DragTo(QPoint global);
-  // Brings a saved size step within the bounds of the current screen.
-  void ClampSizeStep();
+  // Brings a saved size step within the bounds of a screen of this size.
+  void ClampSizeStep(QSize screen);
 
   QStringList params_;
   bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry

@@ -4,24 +4,35 @@
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "platform/HelpViewer.h"
+#include "platform/Screens.h"
 #include "platform/WindowPlacement.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
 #include <QAction>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 
+QRect TMovieForm::WindowScreen() const {
+  return Screens::Holding(geometry());
+}
+
 QSize TMovieForm::ScreenSize() const {
-  if (ScreenSizeSource) return ScreenSizeSource();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->size() : QSize(1024, 768);
+  return WindowScreen().size();
+}
+
+QSize TMovieForm::StepSize() const {
+  return QSize(320 + 32 * SizeStep, 240 + 24 * SizeStep);
+}
+
+QPoint TMovieForm::PicturePlace() const {
+  if (FullScreenMI->isChecked()) return QPoint(FullScreenLeft, FullScreenTop);
+  if (BlackBackgroundMI->isChecked()) return pos() + Panel1->pos();
+  return pos();
 }
 
 void TMovieForm::ChangeSize(int delta) {
@@ -50,10 +61,9 @@ void TMovieForm::ChangeSize(int delta) {
   Image1->setGeometry(rect);
 }
 
-void TMovieForm::ClampSizeStep() {
+void TMovieForm::ClampSizeStep(QSize screen) {
   // The smallest step is -7 (96 x 72); the largest is the last one whose width fits within the
   // screen width + 50 or whose height fits within the screen height + 50.
-  const QSize screen = ScreenSize();
   const auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
   const int largest =
       std::max(floorDiv(screen.width() + 50 - 320, 32), floorDiv(screen.height() + 50 - 240, 24));
@@ -61,26 +71,21 @@ void TMovieForm::ClampSizeStep() {
 }
 
 void TMovieForm::PlaceWindow(int left, int top) {
-  const QSize screen = ScreenSize();
+  // The picture's place, brought onto the screen that holds it; that screen is the one the black
+  // background or the full screen covers.
+  const QPoint place = Screens::OnScreen(QPoint(left, top), StepSize());
+  const QRect screen = Screens::Holding(QRect(place, StepSize()));
   if (FullScreenMI->isChecked()) {
-    FullScreenLeft = left;
-    FullScreenTop = top;
-    setGeometry(0, 0, screen.width(), screen.height());
+    FullScreenLeft = place.x();
+    FullScreenTop = place.y();
+    setGeometry(screen);
     Panel1->setGeometry(0, 0, screen.width(), screen.height());
   } else if (BlackBackgroundMI->isChecked()) {
-    setGeometry(0, 0, screen.width(), screen.height());
-    int panelTop = top;
-    int panelLeft = left;
-    if (screen.height() - 50 < panelTop) panelTop = 1;
-    if (screen.width() - 50 < panelLeft) panelLeft = 1;
-    Panel1->move(panelLeft, panelTop);
+    setGeometry(screen);
+    Panel1->move(place - screen.topLeft());
   } else {
-    int windowTop = top;
-    int windowLeft = left;
-    if (screen.height() - 50 < windowTop) windowTop = 1;
-    if (screen.width() - 50 < windowLeft) windowLeft = 1;
-    setGeometry(windowLeft, windowTop, Panel1->width(), Panel1->height());
-    Panel1->move(0, 0);
+    Panel1->setGeometry(QRect(QPoint(0, 0), StepSize()));
+    setGeometry(QRect(place, StepSize()));
   }
 }
 
@@ -95,7 +100,8 @@ void TMovieForm::BlackBackgroundMIClick() {
     PlaceWindow(FullScreenLeft, FullScreenTop);
   } else {
     // The window shrinks back to the picture, where the picture was on the screen.
-    PlaceWindow(Panel1->x(), Panel1->y());
+    const QPoint picture = pos() + Panel1->pos();
+    PlaceWindow(picture.x(), picture.y());
   }
 }
 
@@ -104,10 +110,9 @@ void TMovieForm::FullScreenMIClick() {
   WriteRegFlag(RegSection(), Setting::kFullScreen, on);
   if (on) {
     HidePointer();
-    if (BlackBackgroundMI->isChecked())
-      PlaceWindow(Panel1->x(), Panel1->y());
-    else
-      PlaceWindow(x(), y());
+    // Where the picture is now: the place to come back to.
+    const QPoint picture = BlackBackgroundMI->isChecked() ? pos() + Panel1->pos() : pos();
+    PlaceWindow(picture.x(), picture.y());
   } else {
     ShowPointer();
   }

@@ -4,8 +4,10 @@
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
+#include "platform/FileDrops.h"
 #include "platform/Random.h"
 #include "platform/ScreenSaver.h"
+#include "platform/Screens.h"
 #include "platform/WindowPlacement.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
@@ -116,9 +118,6 @@ void TMovieForm::FormCreate() {
   TrackBounds = false;
   TVelmoraForm::FormCreate();
 
-  resize(0, 0);
-  Panel1->resize(0, 0);
-
   Cursors::Register(Cursors::kHand, QCursor(QPixmap(QStringLiteral(":/movie/hand.png")), 12, 4));
 
   PlayState = psFetch;
@@ -139,8 +138,15 @@ void TMovieForm::FormCreate() {
             if (state != Qt::ApplicationActive) AppDeactivate();
           });
 
+  // The window gets its real size and place before it is shown: a window manager places a window
+  // it is given without a size as it likes, and what the program then knows of its place is
+  // wrong.
+  const QPoint stored(ReadRegInt(RegSection(), Setting::kLeft),
+                      ReadRegInt(RegSection(), Setting::kTop));
   SizeStep = ReadRegInt(RegSection(), Setting::kSize);
-  ClampSizeStep();
+  const QSize design(320, 240);
+  ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
+  Panel1->resize(StepSize());
   BlackBackgroundMI->setChecked(ReadRegFlag(RegSection(), Setting::kBackground));
   FullScreenMI->setChecked(ReadRegFlag(RegSection(), Setting::kFullScreen));
   StayOnTopMI->setChecked(ReadRegFlag(RegSection(), Setting::kStayOnTop));
@@ -149,7 +155,7 @@ void TMovieForm::FormCreate() {
     HidePointer();
     WindowPlacement::SetFullScreenState(this, true);
   }
-  PlaceWindow(ReadRegInt(RegSection(), Setting::kLeft), ReadRegInt(RegSection(), Setting::kTop));
+  PlaceWindow(stored.x(), stored.y());
 
   Random::Seed();
   Timer1->start();
@@ -181,11 +187,7 @@ void TMovieForm::FormShow() {
 }
 
 void TMovieForm::FormClose() {
-  QPoint place = pos();
-  if (FullScreenMI->isChecked())
-    place = QPoint(FullScreenLeft, FullScreenTop);
-  else if (BlackBackgroundMI->isChecked())
-    place = Panel1->pos();
+  const QPoint place = PicturePlace();
   WriteRegInt(RegSection(), Setting::kTop, place.y());
   WriteRegInt(RegSection(), Setting::kLeft, place.x());
   WriteRegInt(RegSection(), Setting::kSize, SizeStep);
@@ -209,10 +211,13 @@ void TMovieForm::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TMovieForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  AcceptFileDrag(event);
+}
+
+void TMovieForm::dragMoveEvent(QDragMoveEvent* event) {
+  AcceptFileDrag(event);
 }
 
 void TMovieForm::dropEvent(QDropEvent* event) {
-  WMDropFiles(event->mimeData()->urls());
-  event->acceptProposedAction();
+  if (AcceptFileDrag(event)) WMDropFiles(event->mimeData()->urls());
 }

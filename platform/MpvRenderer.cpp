@@ -14,17 +14,25 @@ TMpvSurface::TMpvSurface(TMpvRenderer& renderer) : renderer_(renderer) {
 
 void TMpvSurface::ShowFrame(const QImage& frame) {
   frame_ = frame;
+  frame_.setDevicePixelRatio(devicePixelRatioF());
   ++framesShown_;
   update();
   Q_EMIT FrameShown();
 }
 
+QSize TMpvSurface::DeviceSize() const {
+  return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
 void TMpvSurface::paintEvent(QPaintEvent*) {
+  // The window may have moved to a screen of another scale.
+  renderer_.SetTargetSize(DeviceSize());
   QPainter painter(this);
   if (frame_.isNull()) {
     painter.fillRect(rect(), Qt::black);
-  } else if (frame_.size() == size()) {
-    painter.drawImage(0, 0, frame_);
+  } else if (frame_.size() == DeviceSize()) {
+    // One frame pixel on one pixel of the screen: a picture as sharp as the screen can show.
+    painter.drawImage(QPointF(0, 0), frame_);
   } else {
     // Between a resize and the frame rendered for the new size.
     painter.drawImage(rect(), frame_);
@@ -33,7 +41,7 @@ void TMpvSurface::paintEvent(QPaintEvent*) {
 
 void TMpvSurface::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  renderer_.SetTargetSize(event->size());
+  renderer_.SetTargetSize(DeviceSize());
 }
 
 TMpvRenderer::TMpvRenderer(mpv_handle* handle) {

@@ -14,7 +14,9 @@ struct mpv_render_context;
 class TMpvRenderer;
 
 // The widget the picture appears in. It shows the last frame rendered until a new one arrives,
-// so the last picture of one movie stays up until the next movie's first frame.
+// so the last picture of one movie stays up until the next movie's first frame. Frames are
+// rendered at the screen's own pixels, the widget's size times the device pixel ratio, so a
+// scaled screen shows the picture sharp rather than enlarged.
 class TMpvSurface final : public QWidget {
   Q_OBJECT
  public:
@@ -32,6 +34,8 @@ class TMpvSurface final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QSize DeviceSize() const;
+
   TMpvRenderer& renderer_;
   QImage frame_;
   quint64 framesShown_ = 0;
@@ -50,7 +54,7 @@ class TMpvRenderer final {
 
   bool IsValid() const { return context_ != nullptr; }
   TMpvSurface* Surface() const { return surface_; }
-  // The size frames are rendered at; a change renders the current frame again.
+  // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size);
 
  private:

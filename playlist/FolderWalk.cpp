@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -23,17 +24,65 @@ std::vector<QByteArray> MovieExtensionBytes() {
   return bytes;
 }
 
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The extensions are ASCII: only ASCII letters of the name fold, so no byte of a longer UTF-8
+// character can match one.
 bool IsMovieName(const char* name, std::size_t length, const std::vector<QByteArray>& extensions) {
   const void* dot = ::memrchr(name, '.', length);
   if (dot == nullptr) return false;
   const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(dot) - name);
   const std::size_t extensionLength = length - start;
   for (const QByteArray& extension : extensions) {
-    if (static_cast<std::size_t>(extension.size()) == extensionLength &&
-        std::memcmp(extension.constData(), name + start, extensionLength) == 0)
-      return true;
+    if (static_cast<std::size_t>(extension.size()) != extensionLength) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < extensionLength; ++i)
+      same = AsciiLower(name[start + i]) == extension[static_cast<qsizetype>(i)];
+    if (same) return true;
   }
   return false;
+}
+
+bool IsDigit(QChar c) {
+  return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Negative, zero or positive as a comes before, with or after b in a file manager's order.
+int NaturalCompare(const QString& a, const QString& b) {
+  qsizetype i = 0;
+  qsizetype j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      // Runs of digits by value: leading zeros aside, the longer run is the larger number.
+      while (i < a.size() && a[i] == QLatin1Char('0'))
+        ++i;
+      while (j < b.size() && b[j] == QLatin1Char('0'))
+        ++j;
+      qsizetype endA = i;
+      qsizetype endB = j;
+      while (endA < a.size() && IsDigit(a[endA]))
+        ++endA;
+      while (endB < b.size() && IsDigit(b[endB]))
+        ++endB;
+      if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
+      const int digits =
+          QStringView(a).sliced(i, endA - i).compare(QStringView(b).sliced(j, endB - j));
+      if (digits != 0) return digits;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    const char16_t left = a[i].toCaseFolded().unicode();
+    const char16_t right = b[j].toCaseFolded().unicode();
+    if (left != right) return left < right ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
 }
 
 struct DirCloser {
@@ -45,7 +94,24 @@ struct TFolder {
   QString text;       // as the playlist shows it
 };
 
+// A folder entry by its name, as the file system has it and as the user sees it.
+struct TName {
+  QByteArray native;
+  QString text;
+};
+
+void SortByName(std::vector<TName>& names) {
+  std::sort(names.begin(), names.end(),
+            [](const TName& a, const TName& b) { return NameLess(a.text, b.text); });
+}
+
 }  // namespace
+
+bool NameLess(const QString& a, const QString& b) {
+  const int order = NaturalCompare(a, b);
+  if (order != 0) return order < 0;
+  return a < b;
+}
 
 QStringList MovieFilesIn(const QString& folder) {
   QStringList files;
@@ -60,7 +126,8 @@ QStringList MovieFilesIn(const QString& folder) {
   while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
     root.chop(1);
   pending.push_back({FilePaths::ToNative(root), root});
-  std::vector<TFolder> subfolders;
+  std::vector<TName> fileNames;
+  std::vector<TName> folderNames;
 
   while (!pending.empty()) {
     const TFolder current = std::move(pending.back());
@@ -80,7 +147,8 @@ QStringList MovieFilesIn(const QString& folder) {
         current.native.endsWith('/') ? current.native : current.native + '/';
     const QString textPrefix =
         current.text.endsWith(QLatin1Char('/')) ? current.text : current.text + QLatin1Char('/');
-    subfolders.clear();
+    fileNames.clear();
+    folderNames.clear();
     while (const dirent* entry = ::readdir(dir.get())) {
       const char* name = entry->d_name;
       if (name[0] == '.') continue;  // hidden, and "." and ".."
@@ -92,18 +160,18 @@ QStringList MovieFilesIn(const QString& folder) {
         if (::fstatat(fd, name, &info, 0) != 0) continue;
         type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
       }
-      if (type == DT_REG) {
-        if (IsMovieName(name, length, extensions))
-          files.append(textPrefix +
-                       FilePaths::FromNative(QByteArray(name, static_cast<qsizetype>(length))));
-      } else if (type == DT_DIR) {
-        const QByteArray native = nativePrefix + QByteArray(name, length);
-        subfolders.push_back(
-            {native, textPrefix + FilePaths::FromNative(native.mid(nativePrefix.size()))});
-      }
+      if (type != DT_REG && type != DT_DIR) continue;
+      if (type == DT_REG && !IsMovieName(name, length, extensions)) continue;
+      QByteArray native(name, static_cast<qsizetype>(length));
+      QString text = FilePaths::FromNative(native);
+      (type == DT_REG ? fileNames : folderNames).push_back({std::move(native), std::move(text)});
     }
-    for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it)
-      pending.push_back(std::move(*it));
+    SortByName(fileNames);
+    for (const TName& file : fileNames)
+      files.append(textPrefix + file.text);
+    SortByName(folderNames);
+    for (auto it = folderNames.rbegin(); it != folderNames.rend(); ++it)
+      pending.push_back({nativePrefix + it->native, textPrefix + it->text});
   }
   return files;
 }

@@ -3,16 +3,24 @@
 #include <QString>
 #include <QStringList>
 
-// The extensions a folder walk takes, compared exactly (case-sensitive) with the text from the
-// last "." of a file name on.
+// The extensions a folder walk takes, compared with the text from the last "." of a file name on
+// regardless of case (cameras write MVI_0001.MOV).
 inline const QStringList kMovieExtensions = {
-    QStringLiteral(".mpg"), QStringLiteral(".avi"), QStringLiteral(".mov"), QStringLiteral(".mp4"),
-    QStringLiteral(".m4v"), QStringLiteral(".mkv"), QStringLiteral(".webm")};
+    QStringLiteral(".mpg"), QStringLiteral(".mpeg"), QStringLiteral(".avi"),
+    QStringLiteral(".mov"), QStringLiteral(".qt"),   QStringLiteral(".mp4"),
+    QStringLiteral(".m4v"), QStringLiteral(".mkv"),  QStringLiteral(".webm"),
+    QStringLiteral(".ogv"), QStringLiteral(".ts"),   QStringLiteral(".m2ts"),
+    QStringLiteral(".mts"), QStringLiteral(".wmv"),  QStringLiteral(".3gp"),
+    QStringLiteral(".flv")};
+
+// Names in the order a file manager lists them: letters regardless of case, runs of digits by
+// their value ("clip2" before "clip10"); names equal that way in the order of their bytes.
+bool NameLess(const QString& a, const QString& b);
 
 // Movie files of the folder and all its subfolders, in walk order (full paths, folder + "/" +
-// name): a folder's own movie files in the file system's enumeration order (nothing is
-// sorted), then each subfolder in enumeration order, depth first. Hidden entries (names
-// starting with ".") are skipped; links to regular files count as files, links to folders as
-// folders. A folder reached twice (a link loop, two links to one folder) is walked once, and
-// folders that cannot be read are skipped, so the walk ends on any tree.
+// name): a folder's own movie files in name order (NameLess), then each subfolder in name order,
+// depth first. Hidden entries (names starting with ".") are skipped; links to regular files count
+// as files, links to folders as folders. A folder reached twice (a link loop, two links to one
+// folder) is walked once, and folders that cannot be read are skipped, so the walk ends on any
+// tree.
 QStringList MovieFilesIn(const QString& folder);

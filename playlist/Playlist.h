@@ -61,8 +61,11 @@ class TPlaylistDlg final : public TVelmoraForm {
   QString FilesSection;
   QStringList FileList;
 
-  // The add-files dialog's initial folder ("Dir").
+  // The add-files dialog's initial folder ("Dir"); empty when none was saved.
   QString OpenDlgInitialDir;
+  // The folder the dialog opens at: the initial folder while it is there, else the user's
+  // videos folder, else the home folder.
+  QString OpenDlgFolder() const;
   // The dialog itself; tests put their own chooser here.
   std::function<QStringList(TPlaylistDlg* owner)> ChooseFiles;
   static const QString kOpenDlgFilter;
@@ -123,6 +126,7 @@ class TPlaylistDlg final : public TVelmoraForm {
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:

@@ -12,8 +12,10 @@
 #include "shell/VelRegi.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
   const QPoint at = ListBox->mapFromGlobal(screenPos);
@@ -66,7 +68,7 @@ void TPlaylistDlg::InsertFiles(const QStringList& paths) {
 
 void TPlaylistDlg::AddBtnClick() {
   const QStringList chosen = ChooseFiles ? ChooseFiles(this) : [this] {
-    QFileDialog dialog(this, QStringLiteral("Add file(s) to playlist"), OpenDlgInitialDir);
+    QFileDialog dialog(this, QStringLiteral("Add file(s) to playlist"), OpenDlgFolder());
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(kOpenDlgFilter.split(QStringLiteral(";;")));
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
@@ -80,6 +82,14 @@ void TPlaylistDlg::AddBtnClick() {
   ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
   OpenDlgInitialDir = QFileInfo(chosen.first()).absolutePath() + QLatin1Char('/');
   EntriesChanged(TMarks::Reset);
+}
+
+QString TPlaylistDlg::OpenDlgFolder() const {
+  if (QDir::isAbsolutePath(OpenDlgInitialDir) && IsExistingFolder(OpenDlgInitialDir))
+    return OpenDlgInitialDir;
+  QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  if (!videos.isEmpty() && IsExistingFolder(videos)) return videos;
+  return QDir::homePath();
 }
 
 void TPlaylistDlg::DelBtnClick() {

@@ -175,7 +175,10 @@ void TPlaylistDlg::SetEntries(const QStringList& paths) {
 }
 
 void TPlaylistDlg::ResumePlace() {
-  int current = ReadRegInt(RegSection(), Setting::kLastNum);
+  // With no place stored there is no current entry yet, and the first entry plays first.
+  bool stored = false;
+  int current = ReadRegString(RegSection(), Setting::kLastNum).toInt(&stored, 10);
+  if (!stored || FileList.isEmpty()) current = -1;
   const QString lastFile = PathFromStored(ReadRegString(RegSection(), Setting::kLastFile));
   const bool elsewhere = current < 0 || current >= FileList.size() || FileList[current] != lastFile;
   if (lastFile != Setting::kMissing && elsewhere && FileList.contains(lastFile))

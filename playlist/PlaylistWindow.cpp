@@ -6,10 +6,12 @@
 #include "controls/ImageBox.h"
 #include "platform/Colors.h"
 #include "platform/Cursors.h"
+#include "platform/FileDrops.h"
 #include "platform/Fonts.h"
 #include "platform/PlaylistFile.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
+#include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -24,13 +26,16 @@ QPixmap Picture(const QString& name) {
 
 }  // namespace
 
-const QString TPlaylistDlg::kOpenDlgFilter = QStringLiteral(
-    "Video files (*.avi; *.mpg; \uFF65\uFF65\uFF65) "
-    "(*.avi *.mpg *.mpeg *.mov *.qt *.mp4 *.m4v *.mkv *.webm);;"
-    "AVI files (*.avi) (*.avi);;"
-    "MPEG files (*mpg; *.mpeg) (*.mpg *.mpeg);;"
-    "Quick Time Movie files(*.mov; *.qt) (*.mov *.qt);;"
-    "All files (*.*) (*)");
+// The first list takes what a dropped folder takes.
+const QString TPlaylistDlg::kOpenDlgFilter =
+    QStringLiteral("Video files (*.avi; *.mpg; \uFF65\uFF65\uFF65) (*") +
+    kMovieExtensions.join(QStringLiteral(" *")) +
+    QStringLiteral(
+        ");;"
+        "AVI files (*.avi) (*.avi);;"
+        "MPEG files (*mpg; *.mpeg) (*.mpg *.mpeg);;"
+        "Quick Time Movie files(*.mov; *.qt) (*.mov *.qt);;"
+        "All files (*.*) (*)");
 
 TPlaylistDlg::TPlaylistDlg(TStore store)
     : TVelmoraForm(nullptr, Qt::Tool), leaveStored_(store == TStore::ReadOnly) {
@@ -54,7 +59,7 @@ TCoolButton* TPlaylistDlg::MakeButton(const QString& picture, QRect bounds) {
 
 void TPlaylistDlg::CreateParts() {
   setWindowTitle(QStringLiteral(" Velmora Movie !"));
-  resize(383, 314);
+  SetOuterSize(QSize(383, 314));
   move(192, 107);
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
@@ -136,13 +141,15 @@ void TPlaylistDlg::FormCreate() {
   DragMove = false;
   TrackBounds = false;
   TVelmoraForm::FormCreate();
-  setMinimumSize(290, 170);
+  SetOuterMinimumSize(QSize(290, 170));
 
   FilesSection = RegSection() + QStringLiteral("\\Files");
   LoadPlaylist();
   RandomBtn->SetDown(ReadRegFlag(RegSection(), Setting::kRandom));
   MuteBtn->SetDown(ReadRegFlag(RegSection(), Setting::kMute));
-  OpenDlgInitialDir = ReadRegString(RegSection(), Setting::kDir);
+  // A missing folder reads as the store's "Error", which is no folder to open or to save.
+  const QString dir = ReadRegString(RegSection(), Setting::kDir);
+  OpenDlgInitialDir = dir == Setting::kMissing ? QString() : dir;
   SortAscending = true;
   ListBox->SetButtonColor(Colors::RGB(0, 102, 150));
   ListBox->SetCurItemColor(Colors::RGB(0, 136, 200));
@@ -172,6 +179,8 @@ void TPlaylistDlg::EntriesChanged(TMarks marks, TSave save) {
     checkedList_.clear();
     afterCheck_ = nullptr;
   }
+  // An empty list has no current entry: the list built next starts at its first entry.
+  if (FileList.isEmpty()) ListBox->SetCurIndex(-1);
   // An entry the user put in while the stored files were missing: play from the list as it is.
   if (waitingForFiles_ && std::any_of(FileList.cbegin(), FileList.cend(), IsExistingFile))
     StopWaitingForFiles();
@@ -239,10 +248,14 @@ void TPlaylistDlg::changeEvent(QEvent* event) {
 }
 
 void TPlaylistDlg::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  AcceptFileDrag(event);
+}
+
+void TPlaylistDlg::dragMoveEvent(QDragMoveEvent* event) {
+  AcceptFileDrag(event);
 }
 
 void TPlaylistDlg::dropEvent(QDropEvent* event) {
-  WMDropFiles(event->mimeData()->urls(), mapToGlobal(event->position().toPoint()));
-  event->acceptProposedAction();
+  if (AcceptFileDrag(event))
+    WMDropFiles(event->mimeData()->urls(), mapToGlobal(event->position().toPoint()));
 }

@@ -1,5 +1,6 @@
 #include "shell/VelForm.h"
 
+#include "platform/Screens.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -25,17 +26,69 @@ void TVelmoraForm::FormCreate() {
     qApp->installEventFilter(this);
     hooked_ = true;
   }
-  if (KeepsPosition()) {
-    move(x(), ReadRegInt(regSection_, Setting::kFormTop));
-    move(ReadRegInt(regSection_, Setting::kFormLeft), y());
-  }
+  // Stored places and sizes are kept to what the screens show: a size no larger than the whole
+  // desktop (a size of 30000 would take gigabytes to draw), a place where the window is seen.
+  QSize outer = OuterSize();
   if (KeepsSize()) {
     const int width = ReadRegInt(regSection_, Setting::kFormWidth);
     const int height = ReadRegInt(regSection_, Setting::kFormHeight);
-    if (width > 0 && height > 0) resize(width, height);
-    if (ReadRegString(regSection_, Setting::kFormMax) == QStringLiteral("1"))
-      setWindowState(windowState() | Qt::WindowMaximized);
+    if (width > 0 && height > 0) outer = QSize(width, height).boundedTo(Screens::Largest());
+    SetOuterSize(outer);
   }
+  if (KeepsPosition()) {
+    const QPoint stored(ReadRegInt(regSection_, Setting::kFormLeft),
+                        ReadRegInt(regSection_, Setting::kFormTop));
+    move(Screens::OnScreen(stored, outer));
+  }
+  if (KeepsSize() && ReadRegString(regSection_, Setting::kFormMax) == QStringLiteral("1"))
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+QSize TVelmoraForm::OuterSize() const {
+  return frameGeometry().size();
+}
+
+void TVelmoraForm::SetOuterSize(QSize outer) {
+  outerSize_ = outer;
+  FitToFrame();
+  resize(outer.shrunkBy(fittedFrame_));
+}
+
+void TVelmoraForm::SetOuterMinimumSize(QSize outer) {
+  outerMinimum_ = outer;
+  setMinimumSize(outer.shrunkBy(fittedFrame_));
+}
+
+void TVelmoraForm::FitToFrame() {
+  const QMargins frame =
+      windowHandle() && isVisible() ? windowHandle()->frameMargins() : fittedFrame_;
+  if (frame == fittedFrame_) return;
+  // Once, for the first frame, and only while the window still has the size it was given: a
+  // size set since then stands.
+  const bool asGiven = outerSize_.isValid() && !isMaximized() && !isFullScreen() &&
+                       size() == outerSize_.shrunkBy(fittedFrame_).expandedTo(minimumSize());
+  fittedFrame_ = frame;
+  if (outerMinimum_.isValid()) setMinimumSize(outerMinimum_.shrunkBy(frame));
+  if (asGiven) resize(outerSize_.shrunkBy(frame));
+  outerSize_ = QSize();
+}
+
+bool TVelmoraForm::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The window manager frames a window after it is shown; the frame is known when it moves the
+  // window into the frame, or when it says so.
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+    case QEvent::WindowActivate:
+      FitToFrame();
+      break;
+    default:
+      break;
+  }
+  return handled;
 }
 
 void TVelmoraForm::FormDestroy() {
@@ -49,8 +102,9 @@ void TVelmoraForm::FormDestroy() {
     WriteRegInt(regSection_, Setting::kFormLeft, normal.left());
   }
   if (KeepsSize()) {
-    WriteRegInt(regSection_, Setting::kFormWidth, normal.width());
-    WriteRegInt(regSection_, Setting::kFormHeight, normal.height());
+    const QSize outer = maximized ? normal.size() : OuterSize();
+    WriteRegInt(regSection_, Setting::kFormWidth, outer.width());
+    WriteRegInt(regSection_, Setting::kFormHeight, outer.height());
     WriteRegFlag(regSection_, Setting::kFormMax, maximized);
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -48,11 +49,19 @@ class TVelmoraForm : public QWidget {
 
   void FormCreate();
   void FormDestroy();
+
+  // The window's outer size, its frame included, and the smallest outer size it may take. The
+  // frame is known only once a window manager has framed the shown window: until then both
+  // apply to the window itself, then to it less its frame.
+  void SetOuterSize(QSize outer);
+  void SetOuterMinimumSize(QSize outer);
+  QSize OuterSize() const;
   void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void RecordRestoredBounds();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
@@ -63,7 +72,14 @@ class TVelmoraForm : public QWidget {
     return GeometryMode == kGeometryPositionAndSize || GeometryMode == kGeometrySize;
   }
 
+  // Gives the window its outer size and minimum once its frame is known.
+  void FitToFrame();
+
   QString regSection_;
   QString regName_;
   bool hooked_ = false;
+  QSize outerSize_;
+  QSize outerMinimum_;
+  // The frame the sizes were last fitted to.
+  QMargins fittedFrame_;
 };

@@ -17,6 +17,10 @@ src=(-f lavfi -i "testsrc=size=320x240:rate=25:duration=2")
 # 1280 x 720 H.264 for the benchmarks.
 [ -s hd.mp4 ] || ff -f lavfi -i "testsrc2=size=1280x720:rate=30:duration=10" \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p hd.mp4
+# A one-pixel black and white checkerboard, 640 x 480, stored without loss: sharp only when
+# every pixel of it lands on a pixel of the screen.
+[ -s checker.mkv ] || ff -f lavfi -i "nullsrc=size=640x480:rate=25:duration=2" \
+  -vf "format=yuv444p,geq=lum='if(mod(X+Y\,2)\,235\,16)':cb=128:cr=128" -c:v ffv1 checker.mkv
 # Audio only, and audio with a cover picture.
 [ -s tone.mp3 ] || ff -f lavfi -i "sine=frequency=440:duration=2" -c:a libmp3lame tone.mp3
 [ -s cover.png ] || ff -f lavfi -i "color=c=blue:size=64x64" -frames:v 1 cover.png

@@ -3,6 +3,7 @@
 #include "ColorListBoxFixture.h"
 #include "platform/Cursors.h"
 
+#include <QProcess>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -77,6 +78,25 @@ class ColorListBoxScrollTest : public QObject {
     for (int delta : deltas)
       Wheel(f.box, delta);
     QTEST(f.Probe().TopIndex(), "top");
+  }
+
+  // Wheel buttons as the X server sends them: 4 and 5 up and down, 6 and 7 sideways.
+  void wheelButtonsOfTheXServer() {
+    ListBoxFixture f(50);
+    f.Hover(f.RowPoint(2));
+    const auto click = [](int button) {
+      QProcess::execute(QStringLiteral("xdotool"),
+                        {QStringLiteral("click"), QString::number(button)});
+    };
+    click(5);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Probe().TopIndex(), 1, 2000);
+    click(6);
+    click(7);
+    click(6);
+    click(5);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Probe().TopIndex(), 2, 2000);
+    QTest::qWait(100);
+    QCOMPARE(f.Probe().TopIndex(), 2);
   }
 
   void pageKeys_data() {

@@ -3,12 +3,15 @@
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/HelpViewer.h"
+#include "platform/Screens.h"
+#include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -25,12 +28,12 @@ struct Fixture {
   explicit Fixture(QSize screen = QSize(1024, 768), const std::function<void()>& before = {}) {
     if (before) before();
     // The screen size must be known while the window is created: it reads and clamps "Size".
-    TMovieForm::ScreenSizeSource = [screen] { return screen; };
+    Screens::SetSource([screen] { return QList<QRect>{QRect(QPoint(0, 0), screen)}; });
     form = std::make_unique<TMovieForm>(QStringList{}, std::make_unique<FakeMediaDevice>());
     form->Timer1->stop();
     form->ChangeSize(0);
   }
-  ~Fixture() { TMovieForm::ScreenSizeSource = nullptr; }
+  ~Fixture() { Screens::SetSource(nullptr); }
 };
 
 QRect Bounds(const QWidget* w) {
@@ -114,6 +117,17 @@ class MovieDisplayTest : public QObject {
         << QStringLiteral("black") << QPoint(975, 10) << QPoint(1, 10);
     QTest::newRow("black, negative stays")
         << QStringLiteral("black") << QPoint(-200, 5) << QPoint(-200, 5);
+    // Out of sight to the left or above: back on the screen, as far right or down is.
+    QTest::newRow("normal, far left")
+        << QStringLiteral("normal") << QPoint(-100000, 10) << QPoint(1, 10);
+    QTest::newRow("normal, far up")
+        << QStringLiteral("normal") << QPoint(10, -50000) << QPoint(10, 1);
+    QTest::newRow("normal, just out of reach")
+        << QStringLiteral("normal") << QPoint(-271, -191) << QPoint(1, 1);
+    QTest::newRow("normal, far out both ways")
+        << QStringLiteral("normal") << QPoint(2147483647, -2147483647 - 1) << QPoint(1, 1);
+    QTest::newRow("black, far left and up")
+        << QStringLiteral("black") << QPoint(-100000, -100000) << QPoint(1, 1);
   }
 
   void placeWindow() {
@@ -167,6 +181,64 @@ class MovieDisplayTest : public QObject {
     f.form->BlackBackgroundMI->trigger();
     QCOMPARE(Bounds(f.form.get()), QRect(150, 130, 320, 240));
     QCOMPARE(ReadRegString(kMovie, Setting::kBackground), QStringLiteral("0"));
+  }
+
+  void storedPlaceOutOfSightComesBackInEveryMode_data() {
+    QTest::addColumn<bool>("black");
+    QTest::addColumn<bool>("full");
+    QTest::newRow("normal") << false << false;
+    QTest::newRow("black background") << true << false;
+    QTest::newRow("full screen") << false << true;
+  }
+
+  void storedPlaceOutOfSightComesBackInEveryMode() {
+    QFETCH(bool, black);
+    QFETCH(bool, full);
+    Fixture f(QSize(1024, 768), [&] {
+      WriteRegFlag(kMovie, Setting::kBackground, black);
+      WriteRegFlag(kMovie, Setting::kFullScreen, full);
+      WriteRegInt(kMovie, Setting::kLeft, -100000);
+      WriteRegInt(kMovie, Setting::kTop, -50000);
+    });
+    const QRect screen(0, 0, 1024, 768);
+    QCOMPARE(f.form->PicturePlace(), QPoint(1, 1));
+    QVERIFY(screen.contains(f.form->geometry()));
+    f.form->close();
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLeft), 1);
+    QCOMPARE(ReadRegInt(kMovie, Setting::kTop), 1);
+  }
+
+  // Two screens side by side, the second one larger and lower: the modes cover the screen that
+  // holds the window, and leaving them puts it back where it was.
+  void modesCoverTheScreenThatHoldsTheWindow() {
+    const QRect first(0, 0, 1024, 768);
+    const QRect second(1024, 100, 1280, 1024);
+    Fixture f;
+    Screens::SetSource([&] { return QList<QRect>{first, second}; });
+    f.form->PlaceWindow(1600, 700);
+    QCOMPARE(f.form->WindowScreen(), second);
+    QCOMPARE(Bounds(f.form.get()), QRect(1600, 700, 320, 240));
+    // The size steps reach as far as this screen allows (24 on the first one).
+    for (int i = 0; i < 40; ++i)
+      f.form->ChangeSize(1);
+    QCOMPARE(f.form->SizeStep, 34);
+    for (int i = 0; i < 34; ++i)
+      f.form->ChangeSize(-1);
+    f.form->FullScreenMI->trigger();
+    QCOMPARE(Bounds(f.form.get()), second);
+    QCOMPARE(Bounds(f.form->Panel1), QRect(QPoint(0, 0), second.size()));
+    f.form->FullScreenMI->trigger();
+    QCOMPARE(Bounds(f.form.get()), QRect(1600, 700, 320, 240));
+    f.form->BlackBackgroundMI->trigger();
+    QCOMPARE(Bounds(f.form.get()), second);
+    QCOMPARE(f.form->Panel1->pos(), QPoint(1600, 700) - second.topLeft());
+    f.form->close();
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLeft), 1600);
+    QCOMPARE(ReadRegInt(kMovie, Setting::kTop), 700);
+    // A place far below the second screen comes back onto it, not onto the primary one.
+    f.form->PlaceWindow(1700, 5000);
+    QCOMPARE(Bounds(f.form.get()), second);
+    QCOMPARE(f.form->PicturePlace(), QPoint(1700, 101));
   }
 
   void closeSavesThePlaceOfEachMode_data() {
@@ -307,6 +379,25 @@ class MovieDisplayTest : public QObject {
     Help::SetHelpFile(QStringLiteral("VelMovie.html"));
     f.form->HelpMI->trigger();
     QCOMPARE(Help::CurrentSource(), QStringLiteral("qrc:/help/VelMovie.html#context-4"));
+  }
+
+  // The help names every command with its key, and every kind of file a dropped folder gives.
+  void helpNamesEveryCommandAndKind() {
+    Fixture f;
+    QFile file(QStringLiteral(":/help/VelMovie.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll());
+    QList<QAction*> commands = f.form->PopupMenu1->actions() + f.form->PlaybackMI->actions();
+    for (QAction* command : commands) {
+      if (command->isSeparator()) continue;
+      QVERIFY2(help.contains(command->text()), qPrintable(command->text()));
+      const QString key = command->shortcut().toString();
+      QVERIFY2(key.isEmpty() || help.contains(key), qPrintable(key));
+    }
+    for (const QString& extension : kMovieExtensions)
+      QVERIFY2(help.contains(extension + QLatin1Char(',')) ||
+                   help.contains(extension + QLatin1Char(' ')),
+               qPrintable(extension));
   }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/WindowPlacement.h"
 #include "support/Clips.h"
 #include "support/TempSettings.h"
+#include "support/WindowManager.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -48,6 +49,8 @@ struct Playing {
 
 class MovieInputTest : public QObject {
   Q_OBJECT
+  // Under a window manager, as on every desktop.
+  TWindowManager windowManager_;
 
  private Q_SLOTS:
   void keysAndDoubleClick() {

@@ -5,6 +5,7 @@
 #include "platform/MpvRenderer.h"
 #include "support/Clips.h"
 #include "support/TempSettings.h"
+#include "support/WindowManager.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -63,6 +64,8 @@ bool StartPlaying(TMovieForm& form, const QString& clip) {
 
 class MovieWindowTest : public QObject {
   Q_OBJECT
+  // Under a window manager, as on every desktop.
+  TWindowManager windowManager_;
 
  private Q_SLOTS:
   void playingClipIsOnScreen() {
@@ -123,15 +126,19 @@ class MovieWindowTest : public QObject {
     QTest::keyClick(&form, Qt::Key_Space);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
 
-    // A drop as the window system delivers it: two files, the first one plays.
+    // A drop as the window system delivers it: two files, the first one plays. The source offers
+    // a move too; the files are taken as a copy.
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(ClipPath(QStringLiteral("red.avi"))),
                   QUrl::fromLocalFile(ClipPath(QStringLiteral("h264.mp4")))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(10, 10), offered, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(10, 10), offered, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QVERIFY(QTest::qWaitFor(
         [&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));

@@ -1,4 +1,4 @@
-// The folder walk on real trees: which names are movies, enumeration order then subfolders
+// The folder walk on real trees: which names are movies (case aside), name order then subfolders
 // depth first, hidden entries, links to files and folders, link loops, unreadable folders and
 // folders too deep to open.
 #include "playlist/FolderWalk.h"
@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,24 +33,6 @@ bool MakeTree(const QString& root, const QStringList& files) {
   return true;
 }
 
-// Names of a folder in the order the file system enumerates them.
-QStringList EnumerationOrder(const QString& folder) {
-  QStringList names;
-  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = ::readdir(dir))
-    names.append(QFile::decodeName(entry->d_name));
-  ::closedir(dir);
-  return names;
-}
-
-QStringList Filtered(const QStringList& names, const QStringList& wanted) {
-  QStringList kept;
-  for (const QString& name : names)
-    if (wanted.contains(name)) kept.append(name);
-  return kept;
-}
-
 }  // namespace
 
 class FolderWalkTest : public QObject {
@@ -65,10 +46,12 @@ class FolderWalkTest : public QObject {
       QTest::newRow(qPrintable(extension)) << QStringLiteral("a") + extension << true;
     QTest::newRow("several dots") << QStringLiteral("a.b.mkv") << true;
     QTest::newRow("non-ASCII") << QStringLiteral("映画 été.avi") << true;
-    QTest::newRow("upper case") << QStringLiteral("b.MPG") << false;
-    QTest::newRow("mixed case") << QStringLiteral("b.Avi") << false;
-    QTest::newRow("mpeg") << QStringLiteral("b.mpeg") << false;
-    QTest::newRow("qt") << QStringLiteral("b.qt") << false;
+    // Cameras write upper-case names; case never matters.
+    QTest::newRow("upper case") << QStringLiteral("b.MPG") << true;
+    QTest::newRow("camera file") << QStringLiteral("MVI_0001.MOV") << true;
+    QTest::newRow("mixed case") << QStringLiteral("clip.Mp4") << true;
+    QTest::newRow("upper case, longer extension") << QStringLiteral("c.M2TS") << true;
+    QTest::newRow("not an ASCII letter") << QStringLiteral("b.AV\u0130") << false;
     QTest::newRow("text") << QStringLiteral("e.txt") << false;
     QTest::newRow("movie extension not last") << QStringLiteral("b.avi.txt") << false;
     QTest::newRow("longer extension") << QStringLiteral("b.webmx") << false;
@@ -89,38 +72,52 @@ class FolderWalkTest : public QObject {
   void walkOrder() {
     QTemporaryDir dir;
     const QString root = dir.path();
-    const QStringList own = {QStringLiteral("a.avi"), QStringLiteral("c.mov"),
-                             QStringLiteral("d.mp4"), QStringLiteral("f.webm"),
-                             QStringLiteral("g.m4v"), QStringLiteral("h.mkv")};
-    QVERIFY(MakeTree(root, own));
+    // Made in an order that is not the name order, whatever order the file system keeps.
     QVERIFY(MakeTree(
-        root, {QStringLiteral("b.MPG"), QStringLiteral(".hidden.avi"), QStringLiteral("e.txt"),
-               QStringLiteral("sub1/e.mpg"), QStringLiteral("sub2/f.avi"),
-               QStringLiteral("sub2/deep/g.mov"), QStringLiteral("sub2/deep/h.txt"),
+        root, {QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"),
+               QStringLiteral("a.avi"), QStringLiteral("Clip3.mov"), QStringLiteral("b.MPG"),
+               QStringLiteral("clip2.avi"), QStringLiteral(".hidden.avi"), QStringLiteral("e.txt"),
+               QStringLiteral("sub10/x.mpg"), QStringLiteral("Sub1/f.avi"),
+               QStringLiteral("Sub1/deep/g.mov"), QStringLiteral("Sub1/deep/h.txt"),
+               QStringLiteral("Sub1/a.avi"), QStringLiteral("sub2/e.mpg"),
                QStringLiteral(".hiddensub/h.avi"), QStringLiteral("folder.avi/i.avi")}));
 
-    // The folder's own files in enumeration order, then each subfolder's walk, also in
-    // enumeration order; a folder named like a movie is a folder.
+    // The folder's own files in name order (as a file manager lists them: case aside, numbers
+    // by value), then each subfolder's walk in name order; a folder named like a movie is a
+    // folder.
     QStringList expected;
-    for (const QString& name : Filtered(EnumerationOrder(root), own))
+    for (const QString& name :
+         {QStringLiteral("a.avi"), QStringLiteral("b.MPG"), QStringLiteral("clip2.avi"),
+          QStringLiteral("Clip3.mov"), QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"),
+          QStringLiteral("folder.avi/i.avi"), QStringLiteral("Sub1/a.avi"),
+          QStringLiteral("Sub1/f.avi"), QStringLiteral("Sub1/deep/g.mov"),
+          QStringLiteral("sub2/e.mpg"), QStringLiteral("sub10/x.mpg")})
       expected.append(root + QLatin1Char('/') + name);
-    const QStringList subfolders =
-        Filtered(EnumerationOrder(root),
-                 {QStringLiteral("sub1"), QStringLiteral("sub2"), QStringLiteral("folder.avi")});
-    QCOMPARE(subfolders.size(), 3);
-    for (const QString& sub : subfolders) {
-      if (sub == QStringLiteral("sub1")) expected.append(root + QStringLiteral("/sub1/e.mpg"));
-      if (sub == QStringLiteral("folder.avi"))
-        expected.append(root + QStringLiteral("/folder.avi/i.avi"));
-      if (sub == QStringLiteral("sub2"))
-        expected << root + QStringLiteral("/sub2/f.avi")
-                 << root + QStringLiteral("/sub2/deep/g.mov");
-    }
     QCOMPARE(MovieFilesIn(root), expected);
     QCOMPARE(MovieFilesIn(root + QStringLiteral("/")), expected);
-    QCOMPARE(MovieFilesIn(root + QStringLiteral("/sub2")),
-             QStringList({root + QStringLiteral("/sub2/f.avi"),
-                          root + QStringLiteral("/sub2/deep/g.mov")}));
+    QCOMPARE(
+        MovieFilesIn(root + QStringLiteral("/Sub1")),
+        QStringList({root + QStringLiteral("/Sub1/a.avi"), root + QStringLiteral("/Sub1/f.avi"),
+                     root + QStringLiteral("/Sub1/deep/g.mov")}));
+  }
+
+  void nameOrder_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("case aside") << QStringLiteral("apple") << QStringLiteral("Banana");
+    QTest::newRow("numbers by value") << QStringLiteral("ep9") << QStringLiteral("ep10");
+    QTest::newRow("leading zeros") << QStringLiteral("ep007") << QStringLiteral("ep8");
+    QTest::newRow("a prefix first") << QStringLiteral("clip") << QStringLiteral("clip 2");
+    QTest::newRow("equal but for case: by bytes") << QStringLiteral("A") << QStringLiteral("a");
+    QTest::newRow("numbers beyond 64 bits")
+        << QStringLiteral("n99999999999999999999") << QStringLiteral("n100000000000000000000");
+  }
+  void nameOrder() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(NameLess(first, second));
+    QVERIFY(!NameLess(second, first));
+    QVERIFY(!NameLess(first, first));
   }
 
   void nothingToWalk() {

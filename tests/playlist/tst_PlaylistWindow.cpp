@@ -5,14 +5,20 @@
 #include "controls/ImageBox.h"
 
 #include "platform/HelpViewer.h"
+#include "platform/Screens.h"
+#include "support/WindowManager.h"
 
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/time.h>
 
 class PlaylistWindowTest : public QObject {
   Q_OBJECT
+  TWindowManager windowManager_;
 
  private Q_SLOTS:
   void loading() {
@@ -107,13 +113,10 @@ class PlaylistWindowTest : public QObject {
     f.MakeFile(QStringLiteral("tree/sub/e.mpg"));
     f.dlg->WMDropFiles({QUrl::fromLocalFile(f.files.filePath(QStringLiteral("tree")))},
                        QPoint(-1000, -1000));
-    QStringList names = f.Names();
-    QCOMPARE(names.size(), 4);
-    QCOMPARE(names.last(), QStringLiteral("e.mpg"));  // subfolders after the folder's own files
-    names.removeLast();
-    names.sort();
-    QCOMPARE(names, (QStringList{QStringLiteral("a.avi"), QStringLiteral("c.mov"),
-                                 QStringLiteral("d.mp4")}));
+    // In name order, whatever the case of the extensions; subfolders after the folder's own files.
+    QCOMPARE(f.Names(),
+             (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.MPG"), QStringLiteral("c.mov"),
+                          QStringLiteral("d.mp4"), QStringLiteral("e.mpg")}));
   }
 
   void addThroughTheDialog() {
@@ -135,6 +138,152 @@ class PlaylistWindowTest : public QObject {
     f.dlg->AddBtnClick();
     QCOMPARE(f.dlg->FileList.size(), 3);
     QCOMPARE(f.dlg->OpenDlgInitialDir, f.files.filePath(QStringLiteral("more/")));
+  }
+
+  void addDialogFolder() {
+    PlaylistFixture f;
+    f.Open();
+    // Nothing saved: the videos folder, else home; never the store's "Error".
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString fallback = QFileInfo(videos).isDir() ? videos : QDir::homePath();
+    QCOMPARE(f.dlg->OpenDlgInitialDir, QString());
+    QCOMPARE(f.dlg->OpenDlgFolder(), fallback);
+    f.dlg.reset();
+    QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kDir), QString());
+    // A saved folder that is gone, or not a full path: the same.
+    for (const QString& saved :
+         {f.files.filePath(QStringLiteral("gone/")), QStringLiteral("more")}) {
+      WriteRegString(Setting::kMovieSection, Setting::kDir, saved);
+      f.MakeFile(QStringLiteral("more/a.avi"));
+      f.dlg = std::make_unique<TPlaylistDlg>();
+      QCOMPARE(f.dlg->OpenDlgFolder(), fallback);
+    }
+    const QString there = f.files.filePath(QStringLiteral("more/"));
+    WriteRegString(Setting::kMovieSection, Setting::kDir, there);
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    QCOMPARE(f.dlg->OpenDlgFolder(), there);
+  }
+
+  // A new list has no current entry: its first entry plays first, however the list was built.
+  void newListStartsAtItsFirstEntry_data() {
+    QTest::addColumn<int>("stored");       // entries stored at the last exit
+    QTest::addColumn<QString>("lastNum");  // as stored; null for none
+    QTest::addColumn<QString>("build");    // what happens before the first step
+    QTest::addColumn<QString>("first");    // the first entry played
+    QTest::newRow("stored list, no place")
+        << 3 << QString() << QString() << QStringLiteral("0.avi");
+    QTest::newRow("stored list, place not a number")
+        << 3 << QStringLiteral("x") << QString() << QStringLiteral("0.avi");
+    QTest::newRow("stored list, place 1 resumes after it")
+        << 3 << QStringLiteral("1") << QString() << QStringLiteral("2.avi");
+    QTest::newRow("empty, then a drop")
+        << 0 << QStringLiteral("0") << QStringLiteral("drop") << QStringLiteral("a.avi");
+    QTest::newRow("empty with no place, then a drop")
+        << 0 << QString() << QStringLiteral("drop") << QStringLiteral("a.avi");
+    QTest::newRow("empty, then the dialog")
+        << 0 << QStringLiteral("0") << QStringLiteral("dialog") << QStringLiteral("a.avi");
+    QTest::newRow("emptied, then a drop")
+        << 3 << QStringLiteral("2") << QStringLiteral("empty, drop") << QStringLiteral("a.avi");
+  }
+
+  void newListStartsAtItsFirstEntry() {
+    QFETCH(int, stored);
+    QFETCH(QString, lastNum);
+    QFETCH(QString, build);
+    QFETCH(QString, first);
+    PlaylistFixture f;
+    QStringList entries;
+    for (int i = 0; i < stored; ++i)
+      entries << f.MakeFile(QStringLiteral("%1.avi").arg(i));
+    f.Open(entries);
+    f.dlg.reset();
+    EraseRegSection(Setting::kMovieSection);
+    if (!lastNum.isNull()) WriteRegString(Setting::kMovieSection, Setting::kLastNum, lastNum);
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    const QStringList added{f.MakeFile(QStringLiteral("a.avi")),
+                            f.MakeFile(QStringLiteral("b.avi"))};
+    if (build.startsWith(QStringLiteral("empty"))) {
+      f.dlg->ListBox->Selected.assign(static_cast<size_t>(stored), true);
+      f.dlg->ListBox->SetItemIndex(0);
+      f.dlg->DelBtnClick();
+      QCOMPARE(f.dlg->ListBox->CurIndex(), -1);
+    }
+    if (build.endsWith(QStringLiteral("drop")))
+      f.dlg->WMDropFiles({QUrl::fromLocalFile(added[0]), QUrl::fromLocalFile(added[1])},
+                         QPoint(-1000, -1000));
+    if (build == QStringLiteral("dialog")) {
+      f.dlg->ChooseFiles = [&](TPlaylistDlg*) { return added; };
+      f.dlg->AddBtnClick();
+    }
+    QCOMPARE(QFileInfo(f.dlg->PeekNextEntry()).fileName(), first);
+    QCOMPARE(QFileInfo(f.dlg->StepToNextEntry()).fileName(), first);
+  }
+
+  // Files are taken as a copy, or a link where no copy is offered; never as a move.
+  void dropsAreCopies_data() {
+    QTest::addColumn<Qt::DropActions>("offered");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<Qt::DropAction>("taken");
+    QTest::newRow("copy or move") << (Qt::CopyAction | Qt::MoveAction) << true << Qt::CopyAction;
+    QTest::newRow("all three") << (Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) << true
+                               << Qt::CopyAction;
+    QTest::newRow("link or move") << (Qt::LinkAction | Qt::MoveAction) << true << Qt::LinkAction;
+    QTest::newRow("move only") << Qt::DropActions(Qt::MoveAction) << false << Qt::IgnoreAction;
+  }
+
+  void dropsAreCopies() {
+    QFETCH(Qt::DropActions, offered);
+    QFETCH(bool, accepted);
+    QFETCH(Qt::DropAction, taken);
+    PlaylistFixture f;
+    f.Open();
+    f.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(f.MakeFile(QStringLiteral("a.avi")))});
+    const QPoint at = f.dlg->ListBox->mapTo(f.dlg.get(), QPoint(20, 20));
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.dlg.get(), &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.dlg.get(), &move);
+    QCOMPARE(move.isAccepted(), accepted);
+    QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.dlg.get(), &drop);
+    QCOMPARE(drop.isAccepted(), accepted);
+    if (accepted) QCOMPARE(drop.dropAction(), taken);
+    QCOMPARE(f.dlg->FileList.size(), accepted ? 1 : 0);
+  }
+
+  // Under a window manager: the frame is part of the size, as designed and as stored, and a
+  // stored place out of sight comes back onto the screen.
+  void outerSizeAndPlaceUnderAWindowManager() {
+    QVERIFY(TWindowManager::Running());
+    PlaylistFixture f;
+    f.Open();
+    f.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->frameGeometry().size(), QSize(383, 314), 2000);
+    QVERIFY(f.dlg->size() != QSize(383, 314));  // the window manager gave it a frame
+    const QSize frame = f.dlg->frameGeometry().size() - f.dlg->size();
+    f.dlg->resize(400, 300);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->size(), QSize(400, 300), 2000);
+    f.dlg.reset();
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFormWidth), 400 + frame.width());
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFormHeight), 300 + frame.height());
+
+    const QRect screen = Screens::Holding(QRect(0, 0, 1, 1));
+    WriteRegInt(Setting::kMovieSection, Setting::kFormLeft, screen.width() - 20);
+    WriteRegInt(Setting::kMovieSection, Setting::kFormTop, -100000);
+    WriteRegInt(Setting::kMovieSection, Setting::kFormWidth, 100);
+    WriteRegInt(Setting::kMovieSection, Setting::kFormHeight, 100);
+    f.dlg = std::make_unique<TPlaylistDlg>();
+    f.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    // The smallest size holds for the outer size too.
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->frameGeometry().size(), QSize(290, 170), 2000);
+    QVERIFY(screen.contains(f.dlg->frameGeometry()));
+    QVERIFY(screen.contains(ServerGeometry(f.dlg.get())));
   }
 
   void removal_data() {

@@ -1,5 +1,6 @@
 // The persistent base window: which geometry values each mode reads and writes, the maximized
 // case with and without bounds tracking, and the settings section name.
+#include "platform/Screens.h"
 #include "shell/SettingNames.h"
 #include "shell/VelForm.h"
 #include "shell/VelRegi.h"
@@ -68,6 +69,24 @@ class VelFormTest : public QObject {
                                  << QStringList{QStringLiteral("x"), QStringLiteral("1e3"),
                                                 QStringLiteral("abc"), QStringLiteral("300")}
                                  << QRect(0, 0, 200, 100) << false;
+    // Kept to what the screen (1024 x 768) shows.
+    QTest::newRow("size beyond the screen")
+        << TVelmoraForm::kGeometryPositionAndSize
+        << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("30000"),
+                       QStringLiteral("30000")}
+        << QRect(10, 20, 1024, 768) << false;
+    QTest::newRow("place out of sight")
+        << TVelmoraForm::kGeometryPositionAndSize
+        << QStringList{QStringLiteral("-50000"), QStringLiteral("-100000")} << QRect(1, 1, 200, 100)
+        << false;
+    QTest::newRow("place too far right and down")
+        << TVelmoraForm::kGeometryPosition
+        << QStringList{QStringLiteral("740"), QStringLiteral("1201")} << QRect(1, 1, 200, 100)
+        << false;
+    QTest::newRow("partly out of sight stays")
+        << TVelmoraForm::kGeometryPosition
+        << QStringList{QStringLiteral("-40"), QStringLiteral("-120")} << QRect(-120, -40, 200, 100)
+        << false;
     QTest::newRow("FormMax 1") << TVelmoraForm::kGeometrySize
                                << QStringList{{}, {}, {}, {}, QStringLiteral("1")}
                                << QRect(33, 44, 200, 100) << true;
@@ -86,7 +105,9 @@ class VelFormTest : public QObject {
                             Setting::kFormHeight, Setting::kFormMax};
     for (int i = 0; i < stored.size(); ++i)
       if (!stored[i].isNull()) WriteRegString(kSection, names[i], stored[i]);
+    Screens::SetSource([] { return QList<QRect>{QRect(0, 0, 1024, 768)}; });
     auto form = MakeForm(mode);
+    Screens::SetSource(nullptr);
     QCOMPARE(QRect(form->pos(), form->size()), geometry);
     QCOMPARE(form->isMaximized(), maximized);
   }
