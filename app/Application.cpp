@@ -16,6 +16,8 @@
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("velmora-movie"));
   app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
+  // The .desktop file's name: Wayland compositors and task bars find the icon through it.
+  app.setDesktopFileName(QStringLiteral("velmora-movie"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
 }
