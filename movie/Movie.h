@@ -99,6 +99,14 @@ class TMovieForm final : public TVelmoraForm {
   // window may go first: the connections made in FormShow end with it.
   QPointer<TPlaylistDlg> PlaylistDlg;
 
+  // Sound: the volume keys' step (as in mpv), the volume command (saved as it changes), mute.
+  static constexpr int kVolumeStep = 2;
+  void SetVolume(int percent);
+  void ChangeVolume(int delta);
+  void MuteToggle();
+  int Volume() const;
+  bool Muted() const;
+
   // Display.
   void ChangeSize(int delta);
   void PlaceWindow(int left, int top);
@@ -163,6 +171,8 @@ class TMovieForm final : public TVelmoraForm {
   void DragTo(QPoint global);
   // Brings a saved size step within the bounds of the current screen.
   void ClampSizeStep();
+  // The saved volume given to the player.
+  void LoadVolume();
 
   QStringList params_;
   bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry

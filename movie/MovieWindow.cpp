@@ -150,6 +150,7 @@ void TMovieForm::FormCreate() {
     WindowPlacement::SetFullScreenState(this, true);
   }
   PlaceWindow(ReadRegInt(RegSection(), Setting::kLeft), ReadRegInt(RegSection(), Setting::kTop));
+  LoadVolume();
 
   Random::Seed();
   Timer1->start();

@@ -44,6 +44,16 @@ void TMediaPlayer::Open() {
   if (device_->HasVideo()) SetDisplay(display_);
 }
 
+void TMediaPlayer::SetVolume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  device_->SetVolume(volume_);
+}
+
+void TMediaPlayer::SetMuted(bool muted) {
+  muted_ = muted;
+  device_->SetMuted(muted);
+}
+
 void TMediaPlayer::Close() {
   if (!opened_) return;
   opened_ = false;

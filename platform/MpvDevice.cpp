@@ -333,6 +333,18 @@ void TMpvDevice::SetPaused(bool paused) {
   mpv_set_property(handle_, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
 }
 
+void TMpvDevice::SetVolume(int percent) {
+  if (!handle_) return;
+  double volume = percent;
+  mpv_set_property(handle_, Mpv::kVolume, MPV_FORMAT_DOUBLE, &volume);
+}
+
+void TMpvDevice::SetMuted(bool muted) {
+  if (!handle_) return;
+  int flag = muted ? 1 : 0;
+  mpv_set_property(handle_, Mpv::kMute, MPV_FORMAT_FLAG, &flag);
+}
+
 void TMpvDevice::SeekMs(int position) {
   if (!handle_ || !loaded_) return;
   // A seek to the end would run on into the prepared file.

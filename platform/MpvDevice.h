@@ -29,6 +29,8 @@ class TMpvDevice final : public TMediaDevice {
   bool AtEnd() override;
   void SetPaused(bool paused) override;
   void SeekMs(int position) override;
+  void SetVolume(int percent) override;
+  void SetMuted(bool muted) override;
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 

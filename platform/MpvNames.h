@@ -31,6 +31,8 @@ inline constexpr const char* kDuration = "duration";
 inline constexpr const char* kTimePos = "time-pos";
 inline constexpr const char* kEofReached = "eof-reached";
 inline constexpr const char* kTrackList = "track-list";
+inline constexpr const char* kVolume = "volume";
+inline constexpr const char* kMute = "mute";
 
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";
