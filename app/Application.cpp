@@ -27,13 +27,16 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
                    [&movie](const QString& path) {
                      movie.WMDropFiles({QUrl::fromEncoded(FilePaths::ToUrl(path))});
                    });
-  QObject::connect(&instance, &TSingleInstance::RaiseRequested, &movie, [&movie] {
-    // Back from minimized, and still full screen or maximized if it was.
-    movie.setWindowState((movie.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    movie.raise();
-    movie.activateWindow();
-    qCInfo(lcApp) << "raised the movie window";
-  });
+  QObject::connect(&instance, &TSingleInstance::RaiseRequested, &movie,
+                   [&movie] { RaiseMovieWindow(movie); });
+}
+
+void RaiseMovieWindow(TMovieForm& movie) {
+  // Back from minimized, and still full screen or maximized if it was.
+  movie.setWindowState((movie.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  movie.raise();
+  movie.activateWindow();
+  qCInfo(lcApp) << "raised the movie window";
 }
 
 void LogPlayback(TMovieForm& movie) {

@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/LogFile.h"
+#include "app/Mpris.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
   OnShutdownSignal([&movie] { movie->close(); });
   ServeHandOvers(instance, *movie);
   LogPlayback(*movie);
+  // Owned by the movie window: requests end with it.
+  (new TMprisService(*movie))->Register();
   instance.Listen();
 
   movie->show();

@@ -85,6 +85,8 @@ class TMovieForm final : public TVelmoraForm {
   void NextMIClick();
   void PrevMIClick();
   void PauseMIClick();
+  // Goes to the position (ms) and plays on from there, or stays held there when held.
+  void SeekTo(int position);
   void WMDropFiles(const QList<QUrl>& urls);
   // The next playlist entry's path; empty when the playlist has none.
   QString PlaylistStep();

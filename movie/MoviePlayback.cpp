@@ -129,8 +129,12 @@ void TMovieForm::NextMIClick() {
 }
 
 void TMovieForm::PrevMIClick() {
-  Guarded([this] {
-    Vp1->Seek(0);
+  SeekTo(0);
+}
+
+void TMovieForm::SeekTo(int position) {
+  Guarded([this, position] {
+    Vp1->Seek(position);
     Vp1->Play();
     if (PlayState == psHeld) Vp1->Pause();
   });

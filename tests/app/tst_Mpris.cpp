@@ -1,0 +1,185 @@
+// The player under outside control, as a desktop's media widget or a script drives it: the real
+// program on a private session bus (the test runs under dbus-run-session), and playerctl as the
+// client. Each request must give what the window then shows: a movie held by Pause stays held
+// through Next, the volume and the random switch are saved as the window saves them, a file URL
+// plays at once. Without a session bus the player plays on and says so once.
+#include "support/Clips.h"
+#include "support/TempSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kStartMs = 15000;
+constexpr int kAnswerMs = 5000;
+
+QByteArray Url(const QString& path) {
+  return "file://" + path.toUtf8().toPercentEncoding("/");
+}
+
+// playerctl's answer for this player, trimmed; empty when it failed.
+QString Playerctl(const QStringList& arguments) {
+  QProcess client;
+  client.start(QStringLiteral("playerctl"),
+               QStringList{QStringLiteral("--player=velmora_movie")} + arguments);
+  if (!client.waitForFinished(kAnswerMs) || client.exitCode() != 0) {
+    client.kill();
+    client.waitForFinished();
+    return QString();
+  }
+  return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+struct TPlayer {
+  TempSettings settings;
+  QProcess process;
+  QByteArray log;
+
+  // playlist: the saved list it starts with; environment: NAME=value entries set for it.
+  explicit TPlayer(const QStringList& playlist, const QStringList& environment = {}) {
+    QDir().mkpath(settings.ConfigHome() + QStringLiteral("/Velmora"));
+    QFile list(settings.ConfigHome() + QStringLiteral("/Velmora/Playlist.m3u8"));
+    if (list.open(QIODevice::WriteOnly))
+      for (const QString& path : playlist)
+        list.write(path.toUtf8() + '\n');
+    list.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmora.app.info=true"));
+    for (const QString& entry : environment)
+      env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(env);
+    process.start(ProgramPath(), {});
+  }
+  ~TPlayer() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.kill();
+    process.waitForFinished(kAnswerMs);
+  }
+  TPlayer(const TPlayer&) = delete;
+  TPlayer& operator=(const TPlayer&) = delete;
+
+  bool Logged(const QByteArray& text) {
+    log += process.readAllStandardError();
+    return log.contains(text);
+  }
+  QString Saved(const QString& name) const {
+    return QSettings(settings.MovieFile(), QSettings::IniFormat).value(name).toString();
+  }
+};
+
+}  // namespace
+
+class MprisTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"),
+             "run under dbus-run-session, as ctest does");
+  }
+
+  void playerctlDrivesTheWindowsCommands() {
+    const QString first = ClipPath(QStringLiteral("hd.mp4"));
+    const QString second = ClipPath(QStringLiteral("h264.mp4"));
+    // A first run starts at the entry after the first: the 10 s clip leaves time to act.
+    TPlayer player({ClipPath(QStringLiteral("mpeg4.avi")), first, second});
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                              kStartMs);
+    QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+             QString::fromLatin1(Url(first)));
+    QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
+             QStringLiteral("hd"));
+    QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}),
+             QStringLiteral("10000000"));
+
+    // A follower hears each change as the player announces it (line by line: stdbuf).
+    QProcess follower;
+    QByteArray heard;
+    follower.start(QStringLiteral("stdbuf"),
+                   {QStringLiteral("-oL"), QStringLiteral("playerctl"),
+                    QStringLiteral("--player=velmora_movie"), QStringLiteral("--follow"),
+                    QStringLiteral("status")});
+    QVERIFY(follower.waitForStarted(kAnswerMs));
+    const auto hears = [&](const QByteArray& status) {
+      heard += follower.readAllStandardOutput();
+      return heard.split('\n').contains(status);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hears("Playing"), kAnswerMs);
+
+    QCOMPARE(Playerctl({QStringLiteral("pause")}), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"),
+                              kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hears("Paused"), kAnswerMs);
+    follower.kill();
+    follower.waitForFinished();
+
+    // Held, the position stays; a new one is taken at once (to the frame), and held too.
+    const auto position = [] { return Playerctl({QStringLiteral("position")}).toDouble(); };
+    Playerctl({QStringLiteral("position"), QStringLiteral("4")});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(position() - 4.0) < 0.05, kAnswerMs);
+    const double held = position();
+    QTest::qWait(300);
+    QCOMPARE(position(), held);
+
+    // Next while held opens the next movie held, as the Right key does.
+    Playerctl({QStringLiteral("next")});
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+                              QString::fromLatin1(Url(second)), kAnswerMs);
+    QCOMPARE(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
+    QVERIFY(!player.Logged("playing " + Url(second)));
+    Playerctl({QStringLiteral("play")});
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(second)), kAnswerMs);
+
+    // Volume and the random switch: read back, and saved as the window saves them.
+    Playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("volume")}).toDouble(), 0.5, kAnswerMs);
+    QCOMPARE(Playerctl({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+    Playerctl({QStringLiteral("shuffle"), QStringLiteral("On")});
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("shuffle")}), QStringLiteral("On"),
+                              kAnswerMs);
+    QCOMPARE(Playerctl({QStringLiteral("loop")}), QStringLiteral("Playlist"));
+
+    // A file URL plays at once, as a drop on the picture does; one for no file is passed over.
+    const QString red = ClipPath(QStringLiteral("red.avi"));
+    Playerctl({QStringLiteral("open"), QString::fromLatin1(Url(red))});
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(red)), kAnswerMs);
+    Playerctl({QStringLiteral("open"), QStringLiteral("file:///no/such/movie.avi")});
+    Playerctl({QStringLiteral("open"), QStringLiteral("https://example.org/movie.avi")});
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("not a file URL"), kAnswerMs);
+
+    // Quit is the window's own close: the settings are saved and the program ends well.
+    QProcess quit;
+    quit.start(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+         QStringLiteral("--dest=org.mpris.MediaPlayer2.velmora_movie"),
+         QStringLiteral("/org/mpris/MediaPlayer2"), QStringLiteral("org.mpris.MediaPlayer2.Quit")});
+    QVERIFY(quit.waitForFinished(kAnswerMs));
+    QVERIFY(player.process.waitForFinished(kAnswerMs));
+    QCOMPARE(player.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(player.process.exitCode(), 0);
+    QCOMPARE(player.Saved(QStringLiteral("Volume")), QStringLiteral("50"));
+    QCOMPARE(player.Saved(QStringLiteral("Random")), QStringLiteral("1"));
+    QVERIFY(!player.Logged("no such movie"));
+  }
+
+  void playsOnWithoutASessionBus() {
+    const QString clip = ClipPath(QStringLiteral("mpeg4.avi"));
+    TPlayer player({clip}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")});
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(clip)), kStartMs);
+    QVERIFY(player.Logged("no session bus"));
+    QCOMPARE(player.log.count("no session bus"), 1);
+    // And the player on the test's own bus is not it.
+    QCOMPARE(Playerctl({QStringLiteral("status")}), QString());
+  }
+};
+
+QTEST_MAIN(MprisTest)
+#include "tst_Mpris.moc"
