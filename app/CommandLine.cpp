@@ -33,11 +33,16 @@ constexpr TValued kValued[] = {
     {"--log", &TCommandLine::logFile},
 };
 
-TCommandLine Bad(const QString& error) {
+// Help, the version or a bad line: nothing else of the line counts.
+TCommandLine Only(TCommandLine::Action action, const QString& error = {}) {
   TCommandLine result;
-  result.action = TCommandLine::BadUsage;
+  result.action = action;
   result.error = error;
   return result;
+}
+
+TCommandLine Bad(const QString& error) {
+  return Only(TCommandLine::BadUsage, error);
 }
 
 }  // namespace
@@ -53,14 +58,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     }
     // A lone "-" is a name, as it is for most programs.
     if (!argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("-")) break;
-    if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
-      result.action = TCommandLine::ShowHelp;
-      return result;
-    }
-    if (argument == QStringLiteral("--version")) {
-      result.action = TCommandLine::ShowVersion;
-      return result;
-    }
+    if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))
+      return Only(TCommandLine::ShowHelp);
+    if (argument == QStringLiteral("--version")) return Only(TCommandLine::ShowVersion);
     bool known = false;
     for (const TSwitch& option : kSwitches) {
       if (argument != QLatin1String(option.name)) continue;

@@ -50,8 +50,8 @@ QPoint StartPlace(QPoint saved, QSize picture, const QRect& screen) {
 void PlaceOnStartScreen(TMovieForm& movie, const QString& nameOrNumber) {
   QScreen* screen = FindScreen(nameOrNumber);
   if (!screen) {
-    qCWarning(lcApp).noquote() << "no screen" << nameOrNumber
-                               << "; starting on the screen of the saved place";
+    qCWarning(lcApp).noquote()
+        << QStringLiteral("no screen %1: starting where the window was").arg(nameOrNumber);
     return;
   }
   const QPoint saved(ReadRegInt(movie.RegSection(), Setting::kLeft),
