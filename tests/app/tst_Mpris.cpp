@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player under outside control, as a desktop's media widget or a script drives it: the real
 // program on a private session bus (the test runs under dbus-run-session), and playerctl as the
 // client. Each request must give what the window then shows: a movie held by Pause stays held
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTest>
 
@@ -34,6 +36,31 @@ QString Playerctl(const QStringList& arguments) {
     return QString();
   }
   return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+// A property read with dbus-send, as its reply prints it.
+QString Property(const QString& interface, const QString& name) {
+  QProcess client;
+  client.start(QStringLiteral("dbus-send"),
+               {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.mpris.MediaPlayer2.velmora_movie"),
+                QStringLiteral("/org/mpris/MediaPlayer2"),
+                QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                QStringLiteral("string:") + interface, QStringLiteral("string:") + name});
+  if (!client.waitForFinished(kAnswerMs)) {
+    client.kill();
+    client.waitForFinished();
+  }
+  return QString::fromUtf8(client.readAllStandardOutput());
+}
+
+// The strings of a dbus-send reply, in order.
+QStringList Strings(const QString& reply) {
+  QStringList strings;
+  static const QRegularExpression quoted(QStringLiteral("string \"([^\"]*)\""));
+  for (const QRegularExpressionMatch& match : quoted.globalMatch(reply))
+    strings << match.captured(1);
+  return strings;
 }
 
 struct TPlayer {
@@ -120,13 +147,32 @@ class MprisTest : public QObject {
     follower.kill();
     follower.waitForFinished();
 
-    // Held, the position stays; a new one is taken at once (to the frame), and held too.
+    // Held, the position stays; a new one is taken at once (to the frame), and held too, and the
+    // jump is announced.
+    QProcess seeks;
+    QByteArray seen;
+    seeks.start(QStringLiteral("stdbuf"),
+                {QStringLiteral("-oL"), QStringLiteral("dbus-monitor"), QStringLiteral("--session"),
+                 QStringLiteral("type='signal',interface='org.mpris.MediaPlayer2.Player',"
+                                "member='Seeked'")});
+    QVERIFY(seeks.waitForStarted(kAnswerMs));
+    // The monitor has joined the bus once it prints its own name's arrival.
+    QTRY_VERIFY_WITH_TIMEOUT((seen += seeks.readAllStandardOutput()).contains("NameAcquired"),
+                             kAnswerMs);
     const auto position = [] { return Playerctl({QStringLiteral("position")}).toDouble(); };
     Playerctl({QStringLiteral("position"), QStringLiteral("4")});
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(position() - 4.0) < 0.05, kAnswerMs);
     const double held = position();
     QTest::qWait(300);
     QCOMPARE(position(), held);
+    QTRY_VERIFY_WITH_TIMEOUT((seen += seeks.readAllStandardOutput()).contains("member=Seeked"),
+                             kAnswerMs);
+    const QRegularExpressionMatch to =
+        QRegularExpression(QStringLiteral("int64 (\\d+)")).match(QString::fromUtf8(seen));
+    QVERIFY(to.hasMatch());
+    QVERIFY2(qAbs(to.captured(1).toLongLong() - 4000000) < 50000, qPrintable(to.captured(1)));
+    seeks.kill();
+    seeks.waitForFinished();
 
     // Next while held opens the next movie held, as the Right key does.
     Playerctl({QStringLiteral("next")});
@@ -168,6 +214,46 @@ class MprisTest : public QObject {
     QCOMPARE(player.Saved(QStringLiteral("Volume")), QStringLiteral("50"));
     QCOMPARE(player.Saved(QStringLiteral("Random")), QStringLiteral("1"));
     QVERIFY(!player.Logged("no such movie"));
+  }
+
+  void describesItself() {
+    TPlayer player({ClipPath(QStringLiteral("hd.mp4"))});
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                              kStartMs);
+    const QString root = QStringLiteral("org.mpris.MediaPlayer2");
+    QCOMPARE(Strings(Property(root, QStringLiteral("Identity"))),
+             QStringList{QStringLiteral("Velmora Movie")});
+    QCOMPARE(Strings(Property(root, QStringLiteral("DesktopEntry"))),
+             QStringList{QStringLiteral("velmora-movie")});
+    QCOMPARE(Strings(Property(root, QStringLiteral("SupportedUriSchemes"))),
+             QStringList{QStringLiteral("file")});
+    // The movie types are the ones the .desktop file lists.
+    QFile desktop(QStringLiteral(VELMORA_DESKTOP_FILE));
+    QVERIFY(desktop.open(QIODevice::ReadOnly));
+    QStringList listed;
+    for (const QByteArray& line : desktop.readAll().split('\n'))
+      if (line.startsWith("MimeType="))
+        listed = QString::fromUtf8(line.mid(9)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVERIFY(listed.contains(QStringLiteral("video/mp2t")));
+    QCOMPARE(Strings(Property(root, QStringLiteral("SupportedMimeTypes"))), listed);
+    QVERIFY(Property(root, QStringLiteral("CanQuit")).contains(QStringLiteral("boolean true")));
+    QVERIFY(Property(root, QStringLiteral("Fullscreen")).contains(QStringLiteral("boolean false")));
+
+    // Full screen from outside is the window's own mode, saved as the menu saves it.
+    QProcess set;
+    set.start(
+        QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+         QStringLiteral("--dest=org.mpris.MediaPlayer2.velmora_movie"),
+         QStringLiteral("/org/mpris/MediaPlayer2"),
+         QStringLiteral("org.freedesktop.DBus.Properties.Set"), QStringLiteral("string:") + root,
+         QStringLiteral("string:Fullscreen"), QStringLiteral("variant:boolean:true")});
+    QVERIFY(set.waitForFinished(kAnswerMs));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Property(root, QStringLiteral("Fullscreen")).contains(QStringLiteral("boolean true")),
+        kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.Saved(QStringLiteral("FullScreen")), QStringLiteral("1"),
+                              kAnswerMs);
   }
 
   void playsOnWithoutASessionBus() {
