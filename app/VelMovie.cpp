@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: options, start-up and shutdown order.
 #include "app/Application.h"
 #include "app/CommandLine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's pointer, dragging by the picture, keys, wheel and activation.
 #include "movie/Movie.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playback controller: the tick, the playback commands and dropped files.
 #include "movie/Movie.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's sound: the volume, saved as it changes, and the mute switch.
 #include "movie/Movie.h"
 

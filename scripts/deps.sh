@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing Velmora Movie need.
 # Usage: scripts/deps.sh [--run]: with --run only what building and running need (scripts/run.sh),
 # without the test and benchmark tools. Only missing packages are installed; through sudo when not

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Velmora Movie and starts it; an optional movie path passes through.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -24,6 +24,7 @@ while IFS= read -r file; do
   else
     sed -i "1i $line" "$file"
   fi
-done < <(git ls-files -- '*.cpp' '*.h' '*.sh' '*.py' 'CMakeLists.txt' '*/CMakeLists.txt' \
-  '*.desktop.in' '.ci/run')
+done < <(find CMakeLists.txt app bench controls movie platform playlist resources scripts shell tests \
+  -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.py' -o -name CMakeLists.txt \
+  -o -name '*.desktop.in' \) | sort)
 exit "$missing"

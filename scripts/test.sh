@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Velmora Movie twice (normal, and with address + undefined-behaviour sanitizers),
 # checks style and lint (scripts/lint.sh) and runs every test in both builds. Starts a private
 # Xvfb with the openbox window manager when no display is set: window placement, full screen and

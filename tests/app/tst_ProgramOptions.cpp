@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options as a user or a service gives them to the real program: a bad line ends with status 2
 // and the usage on stderr, touching nothing; "--" lets a movie named like an option play; "--log"
 // appends every log line, with its time, to a file that keeps what it held, and a log file that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line read into options, and the modes and screen the windows start in: the options
 // are read as a table of lines; those that turn a mode on do so through the settings the windows
 // read at their start, and stay saved; "--screen" brings the window's saved place onto the screen

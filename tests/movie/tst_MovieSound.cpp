@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's sound and the keys that leave Full Screen: the volume keys step within
 // 0 to 100 % and save the volume, which the next window gives the player at once; M silences and
 // gives the sound back without saving; Esc leaves Full Screen for the mode it was entered from.
