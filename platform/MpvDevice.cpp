@@ -337,7 +337,8 @@ void TMpvDevice::SetPaused(bool paused) {
 void TMpvDevice::SetVolume(int percent) {
   if (!handle_) return;
   double volume = percent;
-  mpv_set_property(handle_, Mpv::kVolume, MPV_FORMAT_DOUBLE, &volume);
+  if (const int error = mpv_set_property(handle_, Mpv::kVolume, MPV_FORMAT_DOUBLE, &volume))
+    qCWarning(lcPlatform, "libmpv refused the volume %d: %s", percent, mpv_error_string(error));
 }
 
 void TMpvDevice::SetMuted(bool muted) {
