@@ -180,6 +180,17 @@ class MprisTest : public QObject {
                               QString::fromLatin1(Url(second)), kAnswerMs);
     QCOMPARE(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
     QVERIFY(!player.Logged("playing " + Url(second)));
+
+    // A URL for no file, or not for a file, is passed over, as such a drop is: the held movie
+    // stays open and held.
+    Playerctl({QStringLiteral("open"), QStringLiteral("file:///no/such/movie.avi")});
+    Playerctl({QStringLiteral("open"), QStringLiteral("https://example.org/movie.avi")});
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("not a file URL"), kAnswerMs);
+    QTest::qWait(300);  // three ticks, for one that would have taken a pending file
+    QCOMPARE(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
+    QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
+             QString::fromLatin1(Url(second)));
+
     Playerctl({QStringLiteral("play")});
     QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(second)), kAnswerMs);
 
@@ -192,13 +203,10 @@ class MprisTest : public QObject {
                               kAnswerMs);
     QCOMPARE(Playerctl({QStringLiteral("loop")}), QStringLiteral("Playlist"));
 
-    // A file URL plays at once, as a drop on the picture does; one for no file is passed over.
+    // A file URL plays at once, as a drop on the picture does.
     const QString red = ClipPath(QStringLiteral("red.avi"));
     Playerctl({QStringLiteral("open"), QString::fromLatin1(Url(red))});
     QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(red)), kAnswerMs);
-    Playerctl({QStringLiteral("open"), QStringLiteral("file:///no/such/movie.avi")});
-    Playerctl({QStringLiteral("open"), QStringLiteral("https://example.org/movie.avi")});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("not a file URL"), kAnswerMs);
 
     // Quit is the window's own close: the settings are saved and the program ends well.
     QProcess quit;
@@ -213,7 +221,6 @@ class MprisTest : public QObject {
     QCOMPARE(player.process.exitCode(), 0);
     QCOMPARE(player.Saved(QStringLiteral("Volume")), QStringLiteral("50"));
     QCOMPARE(player.Saved(QStringLiteral("Random")), QStringLiteral("1"));
-    QVERIFY(!player.Logged("no such movie"));
   }
 
   void describesItself() {
