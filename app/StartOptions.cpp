@@ -7,6 +7,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -62,5 +63,8 @@ void PlaceOnStartScreen(TMovieForm& movie, const QString& nameOrNumber) {
   const QPoint place = StartPlace(saved, picture, screen->geometry());
   movie.setScreen(screen);
   movie.PlaceWindow(place.x(), place.y());
+  // The window's own placement keeps a window within the primary screen; on the chosen screen
+  // the place found here stands.
+  if (!movie.FullScreenMI->isChecked() && !movie.BlackBackgroundMI->isChecked()) movie.move(place);
   qCInfo(lcApp).noquote() << "starting on screen" << screen->name();
 }

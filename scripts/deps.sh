@@ -20,6 +20,8 @@ if [ "${1:-}" != "--run" ]; then
     clang-format clang-tidy
     # test: clips, X server, input, session bus and its MPRIS client
     ffmpeg xvfb xauth xdotool x11-utils dbus-x11 playerctl
+    # two monitors on one test X server (xrandr)
+    x11-xserver-utils
     # window tests run under a real window manager, as every desktop has one
     openbox
     # the installed package: .desktop and AppStream validators, the man page, icon sizes
