@@ -21,10 +21,6 @@ namespace {
 constexpr int kStartMs = 15000;
 constexpr int kAnswerMs = 5000;
 
-QByteArray Url(const QString& path) {
-  return "file://" + path.toUtf8().toPercentEncoding("/");
-}
-
 // playerctl's answer for this player, trimmed; empty when it failed.
 QString Playerctl(const QStringList& arguments) {
   QProcess client;
@@ -120,7 +116,7 @@ class MprisTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
                               kStartMs);
     QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
-             QString::fromLatin1(Url(first)));
+             QString::fromLatin1(LoggedUrl(first)));
     QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}),
              QStringLiteral("hd"));
     QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}),
@@ -177,9 +173,9 @@ class MprisTest : public QObject {
     // Next while held opens the next movie held, as the Right key does.
     Playerctl({QStringLiteral("next")});
     QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
-                              QString::fromLatin1(Url(second)), kAnswerMs);
+                              QString::fromLatin1(LoggedUrl(second)), kAnswerMs);
     QCOMPARE(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
-    QVERIFY(!player.Logged("playing " + Url(second)));
+    QVERIFY(!player.Logged("playing " + LoggedUrl(second)));
 
     // A URL for no file, or not for a file, is passed over, as such a drop is: the held movie
     // stays open and held.
@@ -189,10 +185,10 @@ class MprisTest : public QObject {
     QTest::qWait(300);  // three ticks, for one that would have taken a pending file
     QCOMPARE(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
     QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
-             QString::fromLatin1(Url(second)));
+             QString::fromLatin1(LoggedUrl(second)));
 
     Playerctl({QStringLiteral("play")});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(second)), kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + LoggedUrl(second)), kAnswerMs);
 
     // Volume and the random switch: read back, and saved as the window saves them.
     Playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
@@ -205,8 +201,8 @@ class MprisTest : public QObject {
 
     // A file URL plays at once, as a drop on the picture does.
     const QString red = ClipPath(QStringLiteral("red.avi"));
-    Playerctl({QStringLiteral("open"), QString::fromLatin1(Url(red))});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(red)), kAnswerMs);
+    Playerctl({QStringLiteral("open"), QString::fromLatin1(LoggedUrl(red))});
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + LoggedUrl(red)), kAnswerMs);
 
     // Quit is the window's own close: the settings are saved and the program ends well.
     QProcess quit;
@@ -266,7 +262,7 @@ class MprisTest : public QObject {
   void playsOnWithoutASessionBus() {
     const QString clip = ClipPath(QStringLiteral("mpeg4.avi"));
     TPlayer player({clip}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + Url(clip)), kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + LoggedUrl(clip)), kStartMs);
     QVERIFY(player.Logged("no session bus"));
     QCOMPARE(player.log.count("no session bus"), 1);
     // And the player on the test's own bus is not it.

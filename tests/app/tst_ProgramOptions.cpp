@@ -44,10 +44,6 @@ TRun Start(const QStringList& arguments, const TempSettings& settings, const QSt
   return run;
 }
 
-QByteArray Url(const QString& path) {
-  return "file://" + path.toUtf8().toPercentEncoding("/");
-}
-
 }  // namespace
 
 class ProgramOptionsTest : public QObject {
@@ -90,8 +86,9 @@ class ProgramOptionsTest : public QObject {
         Start({QStringLiteral("--"), QStringLiteral("--fullscreen")}, settings, folder.path());
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.err.contains("playing " + Url(folder.filePath(QStringLiteral("--fullscreen")))),
-             run.err.constData());
+    QVERIFY2(
+        run.err.contains("playing " + LoggedUrl(folder.filePath(QStringLiteral("--fullscreen")))),
+        run.err.constData());
     // A movie, not the option: the mode was not turned on.
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QVERIFY(saved.value(QStringLiteral("FullScreen")).toString() != QStringLiteral("1"));
@@ -126,7 +123,7 @@ class ProgramOptionsTest : public QObject {
       QVERIFY2(run.err.contains(message), message.constData());
       if (line.contains("playing ")) played = line;
     }
-    QVERIFY(played.endsWith("velmora.app: playing " + Url(clip)));
+    QVERIFY(played.endsWith("velmora.app: playing " + LoggedUrl(clip)));
   }
 
   void unwritableLogFileStillPlays() {
@@ -136,7 +133,7 @@ class ProgramOptionsTest : public QObject {
         Start({QStringLiteral("--log=/nonexistent/folder/player.log"), clip}, settings);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.err.contains("cannot open the log file /nonexistent/folder/player.log"));
-    QVERIFY(run.err.contains("playing " + Url(clip)));
+    QVERIFY(run.err.contains("playing " + LoggedUrl(clip)));
   }
 };
 

@@ -10,3 +10,7 @@ QString ClipPath(const QString& name) {
 QString ProgramPath() {
   return qEnvironmentVariable("VELMORA_BINARY");
 }
+
+QByteArray LoggedUrl(const QString& path) {
+  return "file://" + path.toUtf8().toPercentEncoding("/");
+}
