@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
@@ -19,6 +20,8 @@
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("velmora-movie"));
+  // The .desktop file's name: Wayland compositors and task bars find the icon through it.
+  app.setDesktopFileName(QStringLiteral("velmora-movie"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
 }
@@ -28,13 +31,16 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
                    [&movie](const QString& path) {
                      movie.WMDropFiles({QUrl::fromEncoded(FilePaths::ToUrl(path))});
                    });
-  QObject::connect(&instance, &TSingleInstance::RaiseRequested, &movie, [&movie] {
-    // Back from minimized, and still full screen or maximized if it was.
-    movie.setWindowState((movie.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    movie.raise();
-    movie.activateWindow();
-    qCInfo(lcApp) << "raised the movie window";
-  });
+  QObject::connect(&instance, &TSingleInstance::RaiseRequested, &movie,
+                   [&movie] { RaiseMovieWindow(movie); });
+}
+
+void RaiseMovieWindow(TMovieForm& movie) {
+  // Back from minimized, and still full screen or maximized if it was.
+  movie.setWindowState((movie.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  movie.raise();
+  movie.activateWindow();
+  qCInfo(lcApp) << "raised the movie window";
 }
 
 void LogPlayback(TMovieForm& movie) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -14,6 +15,10 @@ void SetUpApplication(QApplication& app);
 // Hand-overs from later starts reach the movie window: a movie plays at once, as if dropped on
 // the picture; a start without one brings the window to the front.
 void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);
+
+// Brings the movie window to the front, back from minimized (a later start without a movie, or a
+// desktop's media controls, ask for it).
+void RaiseMovieWindow(TMovieForm& movie);
 
 // Each movie that starts playing is logged (category velmora.app, info), so that whoever looks
 // after an unattended player can see what it shows. The name is the file's URL, with every byte

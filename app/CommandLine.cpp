@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
 #include "platform/FilePaths.h"
@@ -7,35 +8,111 @@
 #include <filesystem>
 #include <system_error>
 
+namespace {
+
+const QString kDashDash = QStringLiteral("--");
+
+// The options that only turn a mode on, and the field each sets.
+struct TSwitch {
+  const char* name;
+  bool TCommandLine::*field;
+};
+constexpr TSwitch kSwitches[] = {
+    {"--fullscreen", &TCommandLine::fullScreen},
+    {"--black-background", &TCommandLine::blackBackground},
+    {"--stay-on-top", &TCommandLine::stayOnTop},
+    {"--random", &TCommandLine::random},
+};
+
+// The options that take a value, and the field it goes to.
+struct TValued {
+  const char* name;
+  QString TCommandLine::*field;
+};
+constexpr TValued kValued[] = {
+    {"--screen", &TCommandLine::screen},
+    {"--log", &TCommandLine::logFile},
+};
+
+// Help, the version or a bad line: nothing else of the line counts.
+TCommandLine Only(TCommandLine::Action action, const QString& error = {}) {
+  TCommandLine result;
+  result.action = action;
+  result.error = error;
+  return result;
+}
+
+TCommandLine Bad(const QString& error) {
+  return Only(TCommandLine::BadUsage, error);
+}
+
+}  // namespace
+
 TCommandLine ParseCommandLine(const QStringList& arguments) {
   TCommandLine result;
-  QStringList rest = arguments.mid(1);
-  if (!rest.isEmpty()) {
-    const QString& first = rest.first();
-    if (first == QStringLiteral("--help") || first == QStringLiteral("-h")) {
-      result.action = TCommandLine::ShowHelp;
-      return result;
+  qsizetype i = 1;
+  for (; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (argument == kDashDash) {
+      ++i;
+      break;
     }
-    if (first == QStringLiteral("--version")) {
-      result.action = TCommandLine::ShowVersion;
-      return result;
+    // A lone "-" is a name, as it is for most programs.
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QStringLiteral("-")) break;
+    if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h"))
+      return Only(TCommandLine::ShowHelp);
+    if (argument == QStringLiteral("--version")) return Only(TCommandLine::ShowVersion);
+    bool known = false;
+    for (const TSwitch& option : kSwitches) {
+      if (argument != QLatin1String(option.name)) continue;
+      result.*option.field = true;
+      known = true;
     }
-    if (first == QStringLiteral("--")) rest.removeFirst();
+    for (const TValued& option : kValued) {
+      const QLatin1String name(option.name);
+      QString value;
+      if (argument == name) {
+        if (i + 1 >= arguments.size())
+          return Bad(QStringLiteral("option %1 needs a value").arg(name));
+        value = arguments.at(++i);
+      } else if (argument.startsWith(name + QLatin1Char('='))) {
+        value = argument.mid(name.size() + 1);
+      } else {
+        continue;
+      }
+      if (value.isEmpty()) return Bad(QStringLiteral("option %1 needs a value").arg(name));
+      result.*option.field = value;
+      known = true;
+    }
+    if (!known) return Bad(QStringLiteral("unknown option %1").arg(argument));
   }
-  result.params = rest;
+  result.params = arguments.mid(i);
   return result;
 }
 
 QString UsageText() {
   return QStringLiteral(
-      "Usage: velmora-movie [--help | --version] [--] [movie]\n"
+      "Usage: velmora-movie [options] [--] [movie]\n"
       "\n"
       "Without a movie, plays the saved playlist from where it left off.\n"
       "With a movie, plays it once and exits.\n"
       "\n"
-      "  --help      show this text and exit\n"
-      "  --version   show the version and exit\n"
-      "  --          end of options: the next argument is the movie\n");
+      "Options:\n"
+      "  --help                show this text and exit\n"
+      "  --version             show the version and exit\n"
+      "  --fullscreen          start in Full Screen\n"
+      "  --black-background    start over a Black Background\n"
+      "  --stay-on-top         start with Stay on Top\n"
+      "  --random              start with Random play\n"
+      "                        (each of these four is saved, as if chosen in the window)\n"
+      "  --screen NAME|NUMBER  start on this screen (a name such as HDMI-1, or 0 for the first)\n"
+      "  --log FILE            also append every log line to FILE, with its time\n"
+      "  --                    end of options: the next argument is the movie\n"
+      "\n"
+      "Keys: Space pause, Right next, Left start again, Up/Down step, 9/0 volume, M mute,\n"
+      "Ctrl+F Full Screen (Esc leaves it), Ctrl+B Black Background, Ctrl+T Stay on Top.\n"
+      "\n"
+      "Exit status: 0 done, 1 failure, 2 bad command line.\n");
 }
 
 QString AbsoluteMoviePath(const QString& path) {

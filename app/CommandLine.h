@@ -1,17 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
-// What the command line asks for: help, the version, or a run with the movie parameters.
+// What the command line asks for: help, the version, or a run with its modes and movie.
 struct TCommandLine {
-  enum Action { Run, ShowHelp, ShowVersion };
+  enum Action { Run, ShowHelp, ShowVersion, BadUsage };
   Action action = Run;
+  // BadUsage: what was wrong, one line for the user.
+  QString error;
+
+  // Modes turned on for this start (and saved, as if chosen in the window).
+  bool fullScreen = false;
+  bool blackBackground = false;
+  bool stayOnTop = false;
+  bool random = false;
+  // The screen to start on, by name or number; empty: where the saved place is.
+  QString screen;
+  // A file each log line is also appended to; empty: stderr only.
+  QString logFile;
+
   // Parameter 1 and any after it (ignored by the player).
   QStringList params;
 };
 
-// "--help" and "--version" as the first argument print; "--" ends the options; any other first
-// argument is the movie path, even when it starts with a dash.
+// Options come first; "--" ends them, and so does the first argument that is not one, so every
+// later argument is a parameter even when it starts with a dash. "--help" or "--version" anywhere
+// among the options wins over the rest; an unknown option, or one without its value, is BadUsage.
+// Options with a value take it as the next argument or after "=" ("--screen=HDMI-1").
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
 QString UsageText();

@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program entry: options, start-up and shutdown order.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/LogFile.h"
+#include "app/Mpris.h"
 #include "app/SingleInstance.h"
+#include "app/StartOptions.h"
 #include "movie/Movie.h"
 #include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
@@ -27,6 +31,12 @@ int main(int argc, char** argv) {
     std::printf("velmora-movie %s\n", VELMORA_VERSION);
     return 0;
   }
+  if (command.action == TCommandLine::BadUsage) {
+    std::fprintf(stderr, "velmora-movie: %s\n\n%s", qUtf8Printable(command.error),
+                 qUtf8Printable(UsageText()));
+    return 2;
+  }
+  InstallLogHandler(command.logFile);
 
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
@@ -49,6 +59,7 @@ int main(int argc, char** argv) {
       return 1;
   }
 
+  SaveStartModes(command);
   SetUpApplication(app);
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
@@ -56,10 +67,13 @@ int main(int argc, char** argv) {
   auto playlist = std::make_unique<TPlaylistDlg>(
       command.params.isEmpty() ? TPlaylistDlg::TStore::ReadWrite : TPlaylistDlg::TStore::ReadOnly);
   movie->PlaylistDlg = playlist.get();
+  if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
   ServeHandOvers(instance, *movie);
   LogPlayback(*movie);
+  // Owned by the movie window: requests end with it.
+  (new TMprisService(*movie))->Register();
   instance.Listen();
 
   movie->show();

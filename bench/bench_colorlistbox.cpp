@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour list box with a playlist of 100 entries against one of 100,000: painting,
 // scrolling, selecting and deleting should cost about the same per step (the list draws only
 // the rows in view), and filling 100,000 entries is one batch with one notification.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time to play a 10 s 1280 x 720 H.264 clip to its end at the normal window size: the program
 // itself (velmora-movie with the clip on its command line plays it once and exits) against the
 // mpv command-line player through its X11 output at the same window size (the baseline,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start to first frame of a 1280 x 720 H.264 clip: the program's start-up (first_frame_probe, a
 // fresh process that starts as velmora-movie does and exits once its first frame is painted)
 // against the mpv command-line player showing one frame through its X11 output at the same

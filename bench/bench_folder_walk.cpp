@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk over a generated tree of 100,000 movie files (100 folders x 1000, two levels,
 // with other files among them), against `find <dir> -type f` run as a process and a bare
 // readdir walk in this process. Aim: within 2x of find.

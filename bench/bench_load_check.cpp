@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IsExistingFile over the 100,000 paths of a loaded playlist, against a bare ::stat loop over
 // the same paths already encoded. Aim: within 2x.
 #include "PlaylistBenchTree.h"

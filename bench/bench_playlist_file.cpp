@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and reading a 100,000-entry Playlist.m3u8, against writing and reading the same bytes
 // as one plain file with QFile (the baseline, measured in the same run). "save" runs from the
 // call to Save until the list is on disk: building the bytes, the temporary file, its fsync, the

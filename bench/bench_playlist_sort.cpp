@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting and shuffling a playlist of 100,000 real files: building each button's keys and the
 // stable order, against std::sort of the same 100,000 keys. Aim: every sort within 0.5 s. The
 // date and size keys cost one stat() per entry; bench_load_check shows that cost alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist window at 100,000 entries: dropping a folder tree, saving, loading at start,
 // removing half the entries and sorting, each printed next to a baseline measured in the same
 // run (find over the tree, a bare stat of every file, a plain file write).

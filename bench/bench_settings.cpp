@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One "LastNum" change, as every change of movie writes it, with a 100,000-entry playlist beside
 // the settings: from the call until the settings file is on disk, against writing the same bytes
 // as one plain atomic file (the baseline, measured in the same run). The playlist's own file must

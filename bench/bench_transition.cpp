@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gap between two movies of the playlist: from the end of one movie to the first frame of
 // the next one in the movie window, against libmpv's own playlist transition on the same clips
 // (the baseline, measured in the same run). The clips alternate between red and blue, with noise

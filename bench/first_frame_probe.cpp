@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up up to its first frame on screen: the same steps as velmora-movie with a
 // movie on its command line, ending once the first frame is painted, with the usual shutdown.
 // Usage: first_frame_probe <movie> [<report file>]; the report file gets the CLOCK_MONOTONIC

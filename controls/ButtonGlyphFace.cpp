@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Laying out and drawing a button face: the picture and the caption beside, above or below it.
 #include "controls/ButtonGlyph.h"
 

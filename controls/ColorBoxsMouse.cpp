@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse handling of the colour list box: selection by clicks, moving items by dragging, and
 // handing presses and moves beside the items to the scroll bar.
 #include "controls/ColorBoxs.h"

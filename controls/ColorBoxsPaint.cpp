@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of the colour list box: the cached frame, the inside area and the rows in view.
 #include "controls/ColorBoxs.h"
 #include "controls/RoundRect.h"

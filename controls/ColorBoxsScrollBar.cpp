@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour list box's own scroll bar: two oval buttons with pixel arrows, a track line and a
 // thumb, drawn in the frame-coloured strip at the right edge.
 #include "controls/ColorBoxs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button's construction, properties, toggle groups, painting and notifications; the mouse
 // handling is in CoolButtonMouse.cpp.
 #include "controls/CoolButton.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The button's mouse handling: hot tracking, pressing and clicking, double clicks.
 #include "controls/CoolButton.h"
 

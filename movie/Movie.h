@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/MediaDevice.h"
@@ -85,6 +86,8 @@ class TMovieForm final : public TVelmoraForm {
   void NextMIClick();
   void PrevMIClick();
   void PauseMIClick();
+  // Goes to the position (ms) and plays on from there, or stays held there when held.
+  void SeekTo(int position);
   void WMDropFiles(const QList<QUrl>& urls);
   // The next playlist entry's path; empty when the playlist has none.
   QString PlaylistStep();
@@ -98,6 +101,14 @@ class TMovieForm final : public TVelmoraForm {
   // The playlist window, created right after this one; none in tests of the window alone. Either
   // window may go first: the connections made in FormShow end with it.
   QPointer<TPlaylistDlg> PlaylistDlg;
+
+  // Sound: the volume keys' step (as in mpv), the volume command (saved as it changes), mute.
+  static constexpr int kVolumeStep = 2;
+  void SetVolume(int percent);
+  void ChangeVolume(int delta);
+  void MuteToggle();
+  int Volume() const;
+  bool Muted() const;
 
   // Display.
   void ChangeSize(int delta);
@@ -169,6 +180,8 @@ class TMovieForm final : public TVelmoraForm {
   void DragTo(QPoint global);
   // Brings a saved size step within the bounds of a screen of this size.
   void ClampSizeStep(QSize screen);
+  // The saved volume given to the player.
+  void LoadVolume();
 
   QStringList params_;
   bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry

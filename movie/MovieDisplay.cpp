@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's geometry: size steps, placement in each display mode, the mode commands.
 #include "movie/Movie.h"
 

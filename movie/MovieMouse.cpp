@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's pointer, dragging by the picture, keys, wheel and activation.
 #include "movie/Movie.h"
 
@@ -93,6 +94,11 @@ void TMovieForm::SkeletonDblClick() {
 void TMovieForm::FormKeyDown(int key) {
   if (key == Qt::Key_PageUp) ChangeSize(1);
   if (key == Qt::Key_PageDown) ChangeSize(-1);
+  if (key == Qt::Key_9) ChangeVolume(-kVolumeStep);
+  if (key == Qt::Key_0) ChangeVolume(kVolumeStep);
+  if (key == Qt::Key_M) MuteToggle();
+  // Leaves Full Screen through its own command, back to the mode it was entered from.
+  if (key == Qt::Key_Escape && FullScreenMI->isChecked()) FullScreenMI->trigger();
 }
 
 void TMovieForm::keyPressEvent(QKeyEvent* event) {

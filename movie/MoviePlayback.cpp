@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playback controller: the tick, the playback commands and dropped files.
 #include "movie/Movie.h"
 
@@ -129,8 +130,12 @@ void TMovieForm::NextMIClick() {
 }
 
 void TMovieForm::PrevMIClick() {
-  Guarded([this] {
-    Vp1->Seek(0);
+  SeekTo(0);
+}
+
+void TMovieForm::SeekTo(int position) {
+  Guarded([this, position] {
+    Vp1->Seek(position);
     Vp1->Play();
     if (PlayState == psHeld) Vp1->Pause();
   });

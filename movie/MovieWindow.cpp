@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's parts, popup menu, creation, showing and closing.
 #include "movie/Movie.h"
 
@@ -156,6 +157,7 @@ void TMovieForm::FormCreate() {
     WindowPlacement::SetFullScreenState(this, true);
   }
   PlaceWindow(stored.x(), stored.y());
+  LoadVolume();
 
   Random::Seed();
   Timer1->start();

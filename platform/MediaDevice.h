@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QObject>
@@ -37,6 +38,10 @@ class TMediaDevice : public QObject {
   virtual void SetPaused(bool paused) = 0;
   // Exact seek; the position reads the target at once.
   virtual void SeekMs(int position) = 0;
+  // The sound's loudness in percent, 0 silent to 100 as recorded, and whether it is silenced;
+  // both hold for the open file and every later one, and may be set with no file open.
+  virtual void SetVolume(int percent) = 0;
+  virtual void SetMuted(bool muted) = 0;
 
   // Names the file most likely loaded next, while the open one plays, so that the device can go
   // straight on to it when the open one ends; the end is still reported, and a Load of that same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MediaPlayer.h"
 
 #include <algorithm>
@@ -42,6 +43,16 @@ void TMediaPlayer::Open() {
   atStart_ = true;
   stepLength_ = device_->LengthMs() / 10;
   if (device_->HasVideo()) SetDisplay(display_);
+}
+
+void TMediaPlayer::SetVolume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  device_->SetVolume(volume_);
+}
+
+void TMediaPlayer::SetMuted(bool muted) {
+  muted_ = muted;
+  device_->SetMuted(muted);
 }
 
 void TMediaPlayer::Close() {

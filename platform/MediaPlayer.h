@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/MediaDevice.h"
@@ -49,6 +50,13 @@ class TMediaPlayer : public QWidget {
   // other waits for nothing. Opening it still goes through Open; anything else cancels it.
   void PrepareNext(const QString& fileName);
 
+  // The sound, 0 to 100 % (a value outside is brought within), and its mute switch; kept across
+  // movies, and settable with none open.
+  int Volume() const { return volume_; }
+  void SetVolume(int percent);
+  bool Muted() const { return muted_; }
+  void SetMuted(bool muted);
+
   // A tenth of the movie's length, taken at open.
   int StepLength() const { return stepLength_; }
   // Non-zero while a movie is open.
@@ -86,4 +94,6 @@ class TMediaPlayer : public QWidget {
   Mode state_ = mpNotReady;
   bool parkedAtEnd_ = false;
   bool atStart_ = false;  // opened and not moved since
+  int volume_ = 100;
+  bool muted_ = false;
 };

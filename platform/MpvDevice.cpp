@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MpvDevice.h"
 
 #include "platform/FileCheck.h"
@@ -346,6 +347,19 @@ void TMpvDevice::SetPaused(bool paused) {
   paused_ = paused;
   int flag = paused ? 1 : 0;
   mpv_set_property(handle_, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvDevice::SetVolume(int percent) {
+  if (!handle_) return;
+  double volume = percent;
+  if (const int error = mpv_set_property(handle_, Mpv::kVolume, MPV_FORMAT_DOUBLE, &volume))
+    qCWarning(lcPlatform, "libmpv refused the volume %d: %s", percent, mpv_error_string(error));
+}
+
+void TMpvDevice::SetMuted(bool muted) {
+  if (!handle_) return;
+  int flag = muted ? 1 : 0;
+  mpv_set_property(handle_, Mpv::kMute, MPV_FORMAT_FLAG, &flag);
 }
 
 void TMpvDevice::SeekMs(int position) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/MediaDevice.h"
@@ -29,6 +30,8 @@ class TMpvDevice final : public TMediaDevice {
   bool AtEnd() override;
   void SetPaused(bool paused) override;
   void SeekMs(int position) override;
+  void SetVolume(int percent) override;
+  void SetMuted(bool muted) override;
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // libmpv option, property and command names used by the program, in one place.
@@ -38,6 +39,8 @@ inline constexpr const char* kDuration = "duration";
 inline constexpr const char* kTimePos = "time-pos";
 inline constexpr const char* kEofReached = "eof-reached";
 inline constexpr const char* kTrackList = "track-list";
+inline constexpr const char* kVolume = "volume";
+inline constexpr const char* kMute = "mute";
 
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";

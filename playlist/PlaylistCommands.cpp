@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist window's commands: drop, add, remove, move, play now, keys and toggles.
 #include "playlist/Playlist.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sort and shuffle command of the playlist window.
 #include "playlist/Playlist.h"
 

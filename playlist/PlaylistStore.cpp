@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist window's stored list: loading, saving, the place to resume from, and waiting for
 // a drive that is not there yet.
 #include "playlist/Playlist.h"

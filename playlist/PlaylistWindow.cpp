@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist window's parts, creation with loading, destruction with saving, and layout.
 #include "playlist/Playlist.h"
 

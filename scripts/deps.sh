@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing Velmora Movie need.
-# Only missing packages are installed; through sudo when not root.
+# Usage: scripts/deps.sh [--run]: with --run only what building and running need (scripts/run.sh),
+# without the test and benchmark tools. Only missing packages are installed; through sudo when not
+# root.
 set -euo pipefail
 
 PACKAGES=(
   # build
-  cmake g++ make pkg-config clang-format clang-tidy
+  cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libmpv-dev libxcb1-dev
-  # run
-  fonts-ipafont-gothic
-  # test: clips, X server, input, session bus
-  ffmpeg xvfb xauth xdotool x11-utils dbus dbus-x11
-  # window tests run under a real window manager, as every desktop has one
-  openbox
-  # a network share that stops answering, as a FUSE file system
-  python3-fusepy fuse3
-  # benchmarks: the mpv command-line player as the baseline
-  mpv
+  # run: the window's lettering; the session bus that MPRIS control uses
+  fonts-ipafont-gothic dbus
 )
+if [ "${1:-}" != "--run" ]; then
+  PACKAGES+=(
+    # lint
+    clang-format clang-tidy
+    # test: clips, X server, input, session bus and its MPRIS client
+    ffmpeg xvfb xauth xdotool x11-utils dbus-x11 playerctl
+    # two monitors on one test X server (xrandr)
+    x11-xserver-utils
+    # window tests run under a real window manager, as every desktop has one
+    openbox
+    # a network share that stops answering, as a FUSE file system
+    python3-fusepy fuse3
+    # the installed package: .desktop and AppStream validators, the man page, icon sizes
+    desktop-file-utils appstream man-db groff-base file
+    # benchmarks: the mpv command-line player as the baseline
+    mpv
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

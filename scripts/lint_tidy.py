@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """clang-tidy over every .cpp of ours in a build's compile_commands.json, a few files at a time.
 
 Usage: lint_tidy.py <build dir> <jobs> <folder>...

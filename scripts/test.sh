@@ -1,20 +1,28 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Velmora Movie twice (normal, and with address + undefined-behaviour sanitizers),
 # checks style and lint (scripts/lint.sh) and runs every test in both builds. Starts a private
 # Xvfb with the openbox window manager when no display is set: window placement, full screen and
-# stay-on-top behave differently under a window manager, and every desktop has one.
+# stay-on-top behave differently under a window manager, and every desktop has one; and runs under
+# a session bus of its own (dbus-run-session) when none is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# The MPRIS tests give themselves a private bus; everything else the program runs in the tests
+# finds one too, as on a desktop, rather than each start looking for one in vain.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  exec dbus-run-session -- "$PWD/scripts/test.sh" "$@"
+fi
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 # Style and lint read the normal build's compile_commands.json; a failure here still lets the
 # tests run, and fails the command at the end.
 status=0
 scripts/lint.sh build || status=1
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=ON \
+  -DVELMORA_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
 
 xvfb_pid=

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -27,6 +28,8 @@ inline const QString kFullScreen = QStringLiteral("FullScreen");
 inline const QString kStayOnTop = QStringLiteral("StayOnTop");
 inline const QString kTop = QStringLiteral("Top");
 inline const QString kLeft = QStringLiteral("Left");
+// 0 to 100 %; missing means 100.
+inline const QString kVolume = QStringLiteral("Volume");
 
 // Playlist.
 inline const QString kFileCnt = QStringLiteral("FileCnt");

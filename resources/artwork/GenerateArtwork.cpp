@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the playlist window's pictures from the pixel font and writes them as 8-bit palette PNGs:
 //   velmora-artwork <output folder>
 // The button strips hold four frames of the button's size: white lettering on black (up), the

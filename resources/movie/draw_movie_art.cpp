@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the movie window's artwork: the still picture, the hand cursor and the program icon.
 // Usage: velmora-movie-art <resources/movie folder>. The output is committed; run this only to
 // change a picture.

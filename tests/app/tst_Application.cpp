@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object as the program sets it up: window titles reach the window system as
 // the program gives them.
 #include "app/Application.h"

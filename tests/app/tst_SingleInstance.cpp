@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One player per user and settings folder, with the real program: a later start hands its movie,
 // or a request to show the window, to the running player and ends at once without touching the
 // settings; a player killed outright leaves nothing in the way; a hung one is reported; of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Generates the small clips the tests play. Usage: make_clips.sh <folder>
 set -euo pipefail
 out="$1"

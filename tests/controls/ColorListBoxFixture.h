@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A colour list box on a plain coloured parent, shown on screen, with an 11-pixel font drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The glyph renderer: how a strip's shape sets the frame count, which frame and colours each
 // state image takes, the face layout, and the shared image lists with their reusable slots.
 #include "controls/ButtonGlyph.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour list box's selection by mouse and keys, moving items by dragging, and deletion,
 // driven by real mouse and key events on a shown list.
 #include "ColorListBoxFixture.h"

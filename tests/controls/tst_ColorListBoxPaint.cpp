@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour list box's drawing, read back from its pixels: frame and margins of both styles,
 // selection bars, text placement, the current-item colour, the scroll bar's arrows and thumb,
 // and which part of the control a change repaints.

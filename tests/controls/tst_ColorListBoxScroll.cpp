@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scrolling the colour list box: wheel, page keys, and its own scroll bar (buttons that repeat
 // while held, track clicks, thumb dragging, the cursor over the bar).
 #include "ColorListBoxFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture button with real mouse and key events: clicks and where a release counts, toggle
 // groups, double clicks, hot tracking over the picture, enabling, the accelerator and a change
 // of the system colours.

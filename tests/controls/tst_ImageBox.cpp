@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The image group box's drawing, read back from the widget: frame, inside, the top band placed
 // by picture and caption, the rounded frame, and the accelerator that focuses the first child.
 #include "controls/ImageBox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The string list under the list box: one notification per batch, and block insertion and
 // mass deletion that keep the order right.
 #include "platform/StringList.h"

@@ -1,20 +1,69 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and checks that every installed piece is in place.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Installs the build into a scratch prefix and checks the desktop package: every installed piece
+# in place, the .desktop file and the AppStream metadata accepted by their validators, the man
+# page rendered.
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail=0
-for f in bin/velmora-movie share/applications/velmora-movie.desktop \
-         share/icons/hicolor/64x64/apps/velmora-movie.png share/velmora-movie/VelMovie.html; do
-  [ -s "$prefix/$f" ] || { echo "missing: $f"; fail=1; }
+checks=0
+check() {  # check <what> <command...>
+  local what="$1"
+  shift
+  checks=$((checks + 1))
+  if ! "$@" >"$prefix/.out" 2>&1; then
+    echo "FAIL: $what"
+    sed 's/^/  /' "$prefix/.out"
+    fail=$((fail + 1))
+  fi
+}
+
+files=(bin/velmora-movie share/applications/velmora-movie.desktop
+  share/icons/hicolor/scalable/apps/velmora-movie.svg
+  share/metainfo/io.github.velmora.movie.metainfo.xml share/man/man1/velmora-movie.1
+  lib/systemd/user/velmora-movie.service share/doc/velmora-movie/LICENSE
+  share/velmora-movie/VelMovie.html)
+for size in 16 22 24 32 48 64 128 256; do
+  files+=("share/icons/hicolor/${size}x${size}/apps/velmora-movie.png")
+  check "icon ${size}x${size} is that size" \
+    grep -q "PNG image data, $size x $size" <(file "$prefix/share/icons/hicolor/${size}x${size}/apps/velmora-movie.png")
 done
+for f in "${files[@]}"; do check "installed: $f" test -s "$prefix/$f"; done
+check "licence is the GPL version 3" grep -q 'GNU GENERAL PUBLIC LICENSE' "$prefix/share/doc/velmora-movie/LICENSE"
+
 desktop="$prefix/share/applications/velmora-movie.desktop"
-grep -q '^Exec=velmora-movie %f$' "$desktop" || { echo "Exec does not take a file"; fail=1; }
-for mime in video/x-msvideo video/mpeg video/quicktime video/mp4 video/x-matroska video/webm; do
-  grep -q "^MimeType=.*$mime;" "$desktop" || { echo "no MIME type $mime"; fail=1; }
+check "desktop-file-validate" desktop-file-validate "$desktop"
+check "Exec takes files" grep -qx 'Exec=velmora-movie %F' "$desktop"
+check "StartupWMClass is the window's class" grep -qx 'StartupWMClass=velmora-movie' "$desktop"
+for mime in video/x-msvideo video/mpeg video/quicktime video/mp4 video/x-matroska video/webm \
+            video/ogg video/mp2t video/x-ms-wmv video/3gpp video/x-flv; do
+  check "MIME type $mime" grep -q "^MimeType=.*$mime;" "$desktop"
 done
-"$prefix/bin/velmora-movie" --version | grep -q '^velmora-movie ' || { echo "--version"; fail=1; }
-[ "$fail" -eq 0 ] && echo "1 passed, 0 failed"
-exit "$fail"
+
+metainfo="$prefix/share/metainfo/io.github.velmora.movie.metainfo.xml"
+check "appstreamcli validate --no-net" appstreamcli validate --no-net "$metainfo"
+check "metainfo launches the .desktop file" \
+  grep -q '<launchable type="desktop-id">velmora-movie.desktop</launchable>' "$metainfo"
+check "metainfo has a screenshot" grep -q '<screenshot type="default">' "$metainfo"
+check "metainfo has the version" grep -q "<release version=\"$("$prefix/bin/velmora-movie" --version | cut -d' ' -f2)\"" "$metainfo"
+
+man_text() { MANWIDTH=100 man -l "$prefix/share/man/man1/velmora-movie.1" 2>&1; }
+check "man page renders without warnings" test -z "$(groff -man -ww -z "$prefix/share/man/man1/velmora-movie.1" 2>&1)"
+for section in NAME SYNOPSIS OPTIONS KEYS FILES 'EXIT STATUS'; do
+  check "man page section $section" grep -qx "$section" <(man_text)
+done
+# Every option the program's own usage lists is in the man page.
+for option in $("$prefix/bin/velmora-movie" --help | grep -o '^  --[a-z-]*'); do
+  check "man page lists $option" grep -q -- "$option" <(man_text)
+done
+
+unit="$prefix/lib/systemd/user/velmora-movie.service"
+check "service restarts on failure" grep -qx 'Restart=on-failure' "$unit"
+check "service belongs to the graphical session" grep -qx 'WantedBy=graphical-session.target' "$unit"
+
+check "--version" grep -q '^velmora-movie ' <("$prefix/bin/velmora-movie" --version)
+echo "$((checks - fail)) passed, $fail failed"
+[ "$fail" -eq 0 ]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the build keeps the layer order: with the include path a layer's library compiles
 # with, the preprocessor finds a header of the layer's own folder and of every folder under it,
 # and no header of a folder above it; and a one-line source that includes a header of the layer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's display: size steps against the screen, placement clamps, the three modes
 // and their settings, the pointer, dragging by the picture, and help.
 #include "movie/Movie.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture on a screen scaled by 2: rendered at the screen's own pixels, so a one-pixel
 // checkerboard stays a checkerboard instead of being drawn at half size and enlarged.
 #include "movie/Movie.h"

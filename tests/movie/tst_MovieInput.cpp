@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window under real input from the X server (xdotool) while a clip plays: size keys,
 // Full Screen by key and by double-click, dragging, the popup menu, and Stay on Top toggled in
 // every mode without disturbing the picture.

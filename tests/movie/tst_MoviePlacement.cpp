@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's place under a real window manager: start after start it comes up where it
 // was saved, at its real size from the first moment, and keeps that place through size keys and
 // Full Screen; a saved place out of sight comes back onto the screen.

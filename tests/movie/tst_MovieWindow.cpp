@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window on a real X server with real libmpv: what the screen shows while a clip plays,
 // Next while paused, a drop while paused, and the playback keys.
 #include "movie/Movie.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playback controller's tick and its five commands as tables:
 // (state, player mode, event) -> (player calls, new state), on a scripted media device.
 #include "movie/Movie.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names as bytes: every name goes from the file system to the program's text and back
 // byte for byte, also through a file:// URL; names that are UTF-8 read as the same text as ever.
 #include "platform/FilePaths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media player control on real libmpv, with clips made by ffmpeg: which files open as video,
 // the mode after each operation, exact steps, the guards, and files that must not freeze it.
 #include "movie/VideoPlayer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libmpv device plays local files and nothing else: no file, whatever it holds, and no name,
 // however it reads, makes it fetch anything over the network. A local HTTP server counts what
 // reaches it.

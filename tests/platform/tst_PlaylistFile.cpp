@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist's own file: every name goes through it and back byte for byte; lists written by
 // other programs read as they mean; a missing file is told from one that cannot be read; saves
 // come in bursts but make one write a second at most, atomically, and a failed write keeps the

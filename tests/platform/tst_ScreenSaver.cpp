@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holding off the screen saver while a movie plays, against a real session bus (a private
 // dbus-daemon) on which a small stand-in service records Inhibit and UnInhibit.
 #include "movie/Movie.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen that holds a window, and the place where a window can be seen, on two screens of
 // different sizes side by side, the second one lower: (0, 0, 1024 x 768) and (1024, 100,
 // 1280 x 1024).

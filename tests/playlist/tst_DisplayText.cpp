@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Display texts of playlist entries: the name without folder and last extension, with "/" the
 // only separator and multi-byte characters never split.
 #include "playlist/DisplayText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File checks of the playlist on real files: existence, the size key's 32-bit rule and hidden
 // files, and the DOS date-time key in local time with its 1980 to 2107 range.
 #include "playlist/FileChecks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk on real trees: which names are movies (case aside), name order then subfolders
 // depth first, hidden entries, links to files and folders, link loops, unreadable folders and
 // folders too deep to open.

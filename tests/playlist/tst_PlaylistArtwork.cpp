@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist window's pictures as compiled into the program: sizes, palette colours, and the
 // frame rules of the button strips.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing through the playlist: the next-entry rule, random play without repeats, a chosen
 // entry, crash safety of the saved playlist, and a whole run on real clips with real libmpv.
 #include "PlaylistFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sort and shuffle orders of the playlist: the keys of each button on real files, the byte-wise
 // text comparison, and agreement with the plain selection sort and shifting shuffle that define
 // the orders, on random lists full of equal keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored playlist in real deployments: its own file, moved once out of the settings file
 // whatever the stored count says, edits from outside followed while a movie plays, and names
 // of every kind kept byte for byte from a drop to libmpv.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist window: loading and saving, drops, the dialog, removal, dragging, the random
 // flag, sorting with the entries' state, and the played marks after each command.
 #include "PlaylistFixture.h"

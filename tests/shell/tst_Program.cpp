@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program as a user starts it: options, command-line playback to the end, files that cannot
 // play, a player option libmpv refuses, and a shutdown by signal that still saves the settings.
 #include "support/Clips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over the per-user INI file: the store's rules, text round trips,
 // burst writes, atomic replacement under SIGKILL, damaged files set aside, failed writes reported.
 #include "shell/SettingNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The persistent base window: which geometry values each mode reads and writes, the maximized
 // case with and without bounds tracking, and the settings section name.
 #include "platform/Screens.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/Clips.h"
 
 #include <QtGlobal>
@@ -8,4 +9,8 @@ QString ClipPath(const QString& name) {
 
 QString ProgramPath() {
   return qEnvironmentVariable("VELMORA_BINARY");
+}
+
+QByteArray LoggedUrl(const QString& path) {
+  return "file://" + path.toUtf8().toPercentEncoding("/");
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/MediaDevice.h"
@@ -26,6 +27,9 @@ class FakeMediaDevice final : public TMediaDevice {
   bool AtEndNow = false;
   // The last file named as the next one.
   QString Prepared;
+  // The last volume and mute switch set; -1 before any volume.
+  int Volume = -1;
+  bool Muted = false;
 
   bool Load(const QString& path) override;
   void Unload() override { open_ = false; }
@@ -39,6 +43,8 @@ class FakeMediaDevice final : public TMediaDevice {
   }
   void SeekMs(int position) override;
   void PrepareNext(const QString& path) override { Prepared = path; }
+  void SetVolume(int percent) override { Volume = percent; }
+  void SetMuted(bool muted) override { Muted = muted; }
   QWidget* Surface() override { return surface_.get(); }
 
  private:

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A file system that never answers: every name below its root hangs in stat(), as on a
 network share whose server has gone. Runs in the foreground until killed; the mount then
 fails every call at once. Usage: hanging_fs.py MOUNTPOINT"""
