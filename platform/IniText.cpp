@@ -11,7 +11,7 @@ const QString kGeneral = QStringLiteral("General");
 
 // Far more than any value of the program needs (a path as a URL runs to 12 KiB at most); a
 // longer line is junk, and kept it would be written again at every change.
-constexpr qsizetype kMaxLineBytes = 64 * 1024;
+constexpr qsizetype kMaxLineBytes = qsizetype{64} * 1024;
 
 bool IsBlank(QChar c) {
   return c == u' ' || c == u'\t';
