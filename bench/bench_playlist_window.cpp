@@ -103,7 +103,12 @@ int main(int argc, char** argv) {
   Row("save until on disk", saveMs, "write and fsync", syncedMs);
   clock.restart();
   dlg = std::make_unique<TPlaylistDlg>();
+  const double shownMs = Ms(clock);
+  // A list this long shows as stored at once; it plays once every file has answered.
+  while (dlg->CheckingFiles())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   Row("load at start", Ms(clock), "stat of every file", statMs);
+  Row("  until the window shows", shownMs, "stat of every file", statMs);
 
   clock.restart();
   dlg->FileBtn->Click();
