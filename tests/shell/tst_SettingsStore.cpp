@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 
@@ -480,6 +481,51 @@ class SettingsStoreTest : public QObject {
     const QByteArray now = OnDisk(temp);
     QVERIFY(now.contains("LastNum=9\n"));
     QVERIFY(now.contains("\n500=/movies/new/500.avi\n"));
+  }
+
+  // The same on a real small disk, and on one that turns read-only (a tmpfs of 64 KiB, remounted
+  // read-only): the file keeps what it held, one warning says why, the store goes on from memory.
+  void tinyAndReadOnlyDisk() {
+    TempSettings temp;
+    const QString disk = temp.ConfigHome();
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), disk}) != 0)
+      QSKIP("no tmpfs can be mounted here");
+    const auto unmount = qScopeGuard([&] {
+      QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk});
+    });
+    for (int i = 1; i <= 200; ++i)
+      WriteRegString(kFiles, QString::number(i), QStringLiteral("/movies/old/%1.avi").arg(i));
+    FlushRegistry();
+    const QByteArray old = OnDisk(temp);
+    QVERIFY(old.contains("\n200=/movies/old/200.avi\n"));
+
+    CategoryLog log("velmora.platform");
+    for (int i = 1; i <= 3000; ++i)
+      WriteRegString(kFiles, QString::number(i),
+                     QStringLiteral("/movies/a list far longer than the disk/%1.avi").arg(i));
+    FlushRegistry();
+    QCOMPARE(OnDisk(temp), old);
+    QCOMPARE(log.Lines().size(), 1);
+    QVERIFY2(log.Lines()[0].contains(QStringLiteral("No space left")), qPrintable(log.Lines()[0]));
+    QCOMPARE(QDir(disk + QStringLiteral("/Velmora")).entryList(QDir::Files),
+             QStringList{QStringLiteral("Movie.conf")});
+
+    // Room again, then a disk that turns read-only under the program.
+    EraseRegSection(kFiles);
+    WriteRegInt(kMovie, Setting::kLastNum, 3);
+    FlushRegistry();
+    QVERIFY(OnDisk(temp).contains("LastNum=3\n"));
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk}),
+             0);
+    WriteRegInt(kMovie, Setting::kLastNum, 4);
+    FlushRegistry();
+    QVERIFY(OnDisk(temp).contains("LastNum=3\n"));
+    QCOMPARE(log.Lines().size(), 2);
+    QVERIFY2(log.Lines()[1].contains(QStringLiteral("Read-only")), qPrintable(log.Lines()[1]));
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLastNum), 4);
   }
 
   void healthyFileIsKept() {
