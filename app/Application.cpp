@@ -4,7 +4,6 @@
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
 #include "movie/Movie.h"
-#include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
 #include "platform/FilePaths.h"
 #include "shell/VelRegi.h"
@@ -18,6 +17,7 @@ void SetUpApplication(QApplication& app) {
   app.setApplicationDisplayName(QStringLiteral(" Velmora Movie !"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
+  qCInfo(lcApp, "velmora-movie %s started", VELMORA_VERSION);
 }
 
 void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
@@ -34,17 +34,8 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
   });
 }
 
-void LogPlayback(TMovieForm& movie) {
-  TVideoPlayer* player = movie.Vp1;
-  QObject::connect(player, &TMediaPlayer::PlayingChanged, player, [player](bool playing) {
-    if (playing)
-      qCInfo(lcApp).noquote() << "playing"
-                              << QString::fromLatin1(
-                                     FilePaths::ToUrl(AbsoluteMoviePath(player->FileName)));
-  });
-}
-
-void FinishApplication() {
+void FinishApplication(int status) {
   FlushRegistry();
   Cursors::Clear();
+  qCInfo(lcApp, "velmora-movie %s exits with status %d", VELMORA_VERSION, status);
 }

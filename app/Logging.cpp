@@ -1,3 +1,3 @@
 #include "app/Logging.h"
 
-Q_LOGGING_CATEGORY(lcApp, "velmora.app", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcApp, "velmora.app", QtInfoMsg)

@@ -59,17 +59,17 @@ int main(int argc, char** argv) {
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
   ServeHandOvers(instance, *movie);
-  LogPlayback(*movie);
   instance.Listen();
 
   movie->show();
-  const int status = app.exec();
+  const int loopStatus = app.exec();
+  const int status = loopStatus != 0 ? loopStatus : movie->ExitStatus();
   // Later starts now wait for the lock, which this player keeps until its settings are written.
   instance.StopListening();
 
   // Windows go in the reverse order of their creation; then everything written reaches disk.
   playlist.reset();
   movie.reset();
-  FinishApplication();
+  FinishApplication(status);
   return status;
 }

@@ -1,6 +1,7 @@
 // The playback controller: the tick, the playback commands and dropped files.
 #include "movie/Movie.h"
 
+#include "movie/Logging.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
@@ -42,38 +43,88 @@ void TMovieForm::Timer1Timer() {
       close();
       return;
     }
+    // The still picture already says why nothing plays.
+    if (failedRounds_.Waiting()) return;
     file = PlaylistStep();
     playlistEntry = true;
   }
 
-  if (Vp1->OpenVideo(file)) {
-    // The place the next run resumes from: an entry that really plays, not one skipped.
-    if (playlistEntry && PlaylistDlg) PlaylistDlg->SavePlace();
-    SetStillMessage(QString());
-    Image1->hide();
-    ChangeSize(0);
-    if (PlayState == psFetch) {
-      Guarded([this] { Vp1->Play(); });
-      PlayState = psPlaying;
-    } else {
-      PlayState = psHeld;
-    }
-    Skeleton->raise();
+  if (Vp1->OpenVideo(file))
+    MovieOpened(file, playlistEntry);
+  else
+    OpenFailed(file, playlistEntry);
+}
+
+namespace {
+
+QString LengthText(int ms) {
+  const int seconds = (ms + 500) / 1000;
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TMovieForm::MovieOpened(const QString& file, bool playlistEntry) {
+  // The place the next run resumes from: an entry that really plays, not one skipped.
+  if (playlistEntry && PlaylistDlg) PlaylistDlg->SavePlace();
+  failedRounds_.MoviePlayed();
+  if (CommandLineMode) exitStatus_ = 0;
+  SetStillMessage(QString());
+  Image1->hide();
+  ChangeSize(0);
+  const QString length = LengthText(Vp1->Length());
+  if (PlayState == psFetch) {
+    Guarded([this] { Vp1->Play(); });
+    PlayState = psPlaying;
+    qCInfo(lcMovie, "playing %s (%s)", qUtf8Printable(FilePaths::AsText(file)),
+           qUtf8Printable(length));
   } else {
-    ChangeSize(0);
-    SetStillMessage(PlaylistDlg && PlaylistDlg->WaitingForFiles()
-                        ? QStringLiteral("The playlist's files cannot be found yet.\n"
-                                         "Waiting for their drive...")
-                        : QString());
-    Image1->show();
-    Image1->raise();
-    Skeleton->raise();
-    Image1->repaint();
+    PlayState = psHeld;
+    qCInfo(lcMovie, "opened %s (%s), held paused", qUtf8Printable(FilePaths::AsText(file)),
+           qUtf8Printable(length));
   }
+  Skeleton->raise();
+}
+
+void TMovieForm::OpenFailed(const QString& file, bool playlistEntry) {
+  // The empty name is no file: an empty playlist, or one whose drive is not there yet.
+  if (!file.isEmpty()) {
+    qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+              qUtf8Printable(OpenFailureText(Vp1->Failure())));
+    if (CommandLineMode) exitStatus_ = 1;
+    if (playlistEntry && PlaylistDlg && failedRounds_.EntryFailed(PlaylistDlg->FileList.size()))
+      qCWarning(lcMovie,
+                "no movie of the playlist could be played (%d entries tried); trying "
+                "again in %lld s",
+                failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
+  }
+  QString message;
+  if (PlaylistDlg && PlaylistDlg->WaitingForFiles()) {
+    message = QStringLiteral(
+        "The playlist's files cannot be found yet.\n"
+        "Waiting for their drive...");
+  } else if (const int tried = failedRounds_.EntriesTried(); tried > 0) {
+    message =
+        QStringLiteral(
+            "No movie of the playlist could be played.\n%1 tried; trying "
+            "again shortly...")
+            .arg(tried == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(tried));
+  }
+  ChangeSize(0);
+  SetStillMessage(message);
+  Image1->show();
+  Image1->raise();
+  Skeleton->raise();
+  Image1->repaint();
 }
 
 QString TMovieForm::PlaylistStep() {
   return PlaylistDlg ? PlaylistDlg->StepToNextEntry() : QString();
+}
+
+void TMovieForm::PlaylistChanged() {
+  failedRounds_.ListChanged();
+  PrepareNextMovie();
 }
 
 void TMovieForm::PrepareNextMovie() {
@@ -90,6 +141,7 @@ QString TMovieForm::PlaylistPeek() {
 void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
   const QString chosen = sender->TakeFocusEntry();
   if (chosen.isEmpty()) return;
+  failedRounds_.EndWait();
   HasPendingFile = true;
   PendingFile = chosen;
   pendingIsEntry_ = true;
@@ -99,6 +151,7 @@ void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
 }
 
 void TMovieForm::StepMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     const int remaining = Vp1->Length() - Vp1->Position();
     if (remaining < Vp1->StepLength()) {
@@ -111,6 +164,7 @@ void TMovieForm::StepMIClick() {
 }
 
 void TMovieForm::BackMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     if (Vp1->Position() < Vp1->StepLength())
       Vp1->Seek(0);
@@ -122,6 +176,7 @@ void TMovieForm::BackMIClick() {
 }
 
 void TMovieForm::NextMIClick() {
+  failedRounds_.EndWait();
   if (PlayState == psPlaying)
     PlayState = psFetch;
   else if (PlayState == psHeld)
@@ -129,6 +184,7 @@ void TMovieForm::NextMIClick() {
 }
 
 void TMovieForm::PrevMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     Vp1->Seek(0);
     Vp1->Play();
@@ -137,6 +193,7 @@ void TMovieForm::PrevMIClick() {
 }
 
 void TMovieForm::PauseMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     if (Vp1->GetMode() == TMediaPlayer::mpPlaying) {
       Vp1->Pause();
@@ -152,6 +209,7 @@ void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return;
   const QString name = FilePaths::FromUrl(urls.first());
   if (!IsExistingFile(name)) return;
+  failedRounds_.EndWait();
   HasPendingFile = true;
   PendingFile = name;
   pendingIsEntry_ = false;
