@@ -3,6 +3,7 @@
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -190,6 +191,23 @@ class MediaPlayerTest : public QObject {
     QVERIFY(player.Position() >= player.Length() - 100);
   }
 
+  // A prepared file with no picture is held still at its start when the one before ends, as
+  // when it is opened itself: sound alone never plays on its own.
+  void preparedFileWithoutVideoStaysHeld() {
+    TVideoPlayer player(nullptr);
+    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    player.PrepareNext(ClipPath(QStringLiteral("tone.mp3")));  // 2 s
+    QVERIFY(ended.wait(4000));
+    QTest::qWait(600);
+    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("tone.mp3"))));
+    QCOMPARE(player.GetMode(), 1);
+    QVERIFY2(player.Position() < 100, qPrintable(QString::number(player.Position())));
+    QTest::qWait(500);
+    QVERIFY2(player.Position() < 100, qPrintable(QString::number(player.Position())));
+  }
+
   void preparedNextIsCancelled_data() {
     QTest::addColumn<QString>("cancel");
     QTest::newRow("pause") << QStringLiteral("pause");
@@ -253,14 +271,23 @@ class MediaPlayerTest : public QObject {
     QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
   }
 
-  void canonicalNameFallback() {
-    // A link opens under its own name; the canonical name is only a second try.
+  // Every form of a name opens the file it names: a link under its own name, a relative name
+  // from the working folder, even one that libmpv would read as standard input ("-").
+  void namesOpenAsGiven() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("link.avi"));
     QVERIFY(QFile::link(ClipPath(QStringLiteral("red.avi")), link));
+    QVERIFY(QFile::copy(ClipPath(QStringLiteral("red.avi")), dir.filePath(QStringLiteral("-"))));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(link));
-    QCOMPARE(player.FileName, link);
+    for (const QString& name : {link, QStringLiteral("link.avi"), QStringLiteral("-")}) {
+      QVERIFY2(player.OpenVideo(name), qPrintable(name));
+      QCOMPARE(player.FileName, name);
+    }
+    QVERIFY(!player.OpenVideo(QStringLiteral("gone.avi")));
+    QCOMPARE(player.Failure(), TOpenFailure::NoSuchFile);
+    QDir::setCurrent(before);
   }
 };
 
