@@ -1,5 +1,6 @@
 #include "platform/MpvDevice.h"
 
+#include "platform/Allocator.h"
 #include "platform/FileCheck.h"
 #include "platform/FilePaths.h"
 #include "platform/Logging.h"
@@ -106,6 +107,9 @@ const char* HardwareDecoding() {
 TMpvDevice::TMpvDevice() {
   // libmpv parses numbers with the C library and insists on the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
+  // The decoders' large buffers, whose sizes change with every codec and picture size, must not
+  // pile up in the heap over thousands of movies.
+  KeepLargeBlocksOutOfTheHeap();
   handle_ = mpv_create();
   if (!handle_) return;
   SetOption(handle_, Mpv::kConfig, "no");
