@@ -4,7 +4,9 @@
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -190,6 +192,21 @@ class ProgramTest : public QObject {
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().endsWith(QStringLiteral("cannot play %1: %2").arg(named, reason)),
              qPrintable(run.err));
+  }
+
+  // Without a GPU, libmpv is not asked to look for hardware decoders, whose libraries would say
+  // on stderr at every open that they found none.
+  void noHardwareDecoderNoiseWithoutAGpu() {
+    if (!QDir(QStringLiteral("/dev/dri"))
+             .entryList({QStringLiteral("renderD*")}, QDir::System)
+             .isEmpty() ||
+        QFileInfo::exists(QStringLiteral("/dev/nvidiactl")))
+      QSKIP("this machine has a GPU");
+    TempSettings settings;
+    const Run run = Start({ClipPath(QStringLiteral("vp9.webm"))}, settings);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(!run.err.contains(QStringLiteral("VDPAU"), Qt::CaseInsensitive), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("libva"), Qt::CaseInsensitive), qPrintable(run.err));
   }
 
   // An option libmpv refuses leaves it at its default, and the program says which on stderr; the
