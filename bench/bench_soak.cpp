@@ -1,8 +1,8 @@
 // Resident memory over a long run: the movie window plays a playlist of short clips of many
-// codecs and containers, with broken files among them, one movie after another. Memory is read
-// after 200 movies and at the end; what it grows by in between is what a player running for weeks
-// would keep growing by. The baseline, measured in the same run, plays one and the same clip as
-// often: what the player holds once it has warmed up, without the mix.
+// codecs, containers and sizes, with broken files among them, at random, one movie after another.
+// Memory is read after 200 movies and at the end; what it grows by in between is what a player
+// running for weeks would keep growing by. The baseline, measured in the same run, plays one and
+// the same clip as often: what the player holds once it has warmed up, without the mix.
 //
 // Usage: bench_soak [movies]   (2000 by default; each run takes about a third of a second a movie)
 #include "bench/BenchSupport.h"
@@ -58,6 +58,8 @@ const ClipKind kClips[] = {
     {"j.webm", "426x240", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k", ""},
     {"k.ogv", "320x240", "-c:v libtheora -q:v 5", ""},
     {"l.mov", "288x216", "-c:v mjpeg -q:v 5 -pix_fmt yuvj420p", ""},
+    {"m.mp4", "1280x720", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p", "-c:a aac"},
+    {"n.webm", "960x540", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 500k", ""},
 };
 
 bool MakeClips(const QString& folder, QStringList& playlist, QString& uniform) {
@@ -150,7 +152,9 @@ int Soak(const char* what, const QStringList& files, int movies) {
   }
   WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(files.size()));
   WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
-  WriteRegFlag(Setting::kMovieSection, Setting::kRandom, false);
+  // The mix in random order, as a screen that runs for weeks plays it: every change of codec,
+  // container and size sooner or later.
+  WriteRegFlag(Setting::kMovieSection, Setting::kRandom, files.size() > 1);
 
   TMovieForm form({});
   TPlaylistDlg playlist;
