@@ -20,6 +20,15 @@ class MediaPlayerTest : public QObject {
     return QTest::qWaitFor([&] { return player.GetMode() == mode; }, timeoutMs);
   }
 
+  // Plays the 1 s red clip to its end with the named clip prepared after it.
+  static bool PlayRedWithNext(TVideoPlayer& player, const QString& next) {
+    if (!player.OpenVideo(ClipPath(QStringLiteral("red.avi")))) return false;
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    player.PrepareNext(ClipPath(next));
+    return ended.wait(4000);
+  }
+
  private Q_SLOTS:
   void openVideo_data() {
     QTest::addColumn<QString>("file");
@@ -174,11 +183,7 @@ class MediaPlayerTest : public QObject {
 
   void preparedNextFollowsAtOnce() {
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
-    QSignalSpy ended(&player, &TMediaPlayer::Ended);
-    player.Play();
-    player.PrepareNext(ClipPath(QStringLiteral("h264.mp4")));  // 2 s
-    QVERIFY(ended.wait(4000));
+    QVERIFY(PlayRedWithNext(player, QStringLiteral("h264.mp4")));
     QCOMPARE(player.GetMode(), 1);
     // Opening the prepared file takes it as it is, already under way: its length is its own.
     QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("h264.mp4"))));
@@ -195,11 +200,7 @@ class MediaPlayerTest : public QObject {
   // when it is opened itself: sound alone never plays on its own.
   void preparedFileWithoutVideoStaysHeld() {
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
-    QSignalSpy ended(&player, &TMediaPlayer::Ended);
-    player.Play();
-    player.PrepareNext(ClipPath(QStringLiteral("tone.mp3")));  // 2 s
-    QVERIFY(ended.wait(4000));
+    QVERIFY(PlayRedWithNext(player, QStringLiteral("tone.mp3")));
     QTest::qWait(600);
     QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("tone.mp3"))));
     QCOMPARE(player.GetMode(), 1);
@@ -244,11 +245,7 @@ class MediaPlayerTest : public QObject {
 
   void preparedNextThatFails() {
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
-    QSignalSpy ended(&player, &TMediaPlayer::Ended);
-    player.Play();
-    player.PrepareNext(ClipPath(QStringLiteral("random.avi")));
-    QVERIFY(ended.wait(4000));
+    QVERIFY(PlayRedWithNext(player, QStringLiteral("random.avi")));
     QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("random.avi"))));
     QCOMPARE(player.DeviceID(), 0);
     // The player goes on with the next file as usual.
