@@ -1,10 +1,11 @@
 // Resident memory over a long run: the movie window plays a playlist of short clips of many
 // codecs, containers and sizes, with broken files among them, at random, one movie after another.
-// Memory is read after 200 movies and at the end; what it grows by in between is what a player
-// running for weeks would keep growing by. The baseline, measured in the same run, plays one and
-// the same clip as often: what the player holds once it has warmed up, without the mix.
+// Memory is read after 200 movies and at the end (each time as the median over the starts of the
+// 15 movies from there on); what it grows by in between is what a player running for weeks would
+// keep growing by. The baseline, measured in the same run, plays one and the same clip as often:
+// what the player holds once it has warmed up, without the mix.
 //
-// Usage: bench_soak [movies]   (2000 by default; each run takes about a third of a second a movie)
+// Usage: bench_soak [movies]   (2000 by default; each soak takes about half a second a movie)
 #include "bench/BenchSupport.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr int kFirstReading = 200;
 constexpr int kDefaultMovies = 2000;
 constexpr int kProgressEvery = 200;
+// Movies whose starts make up one reading.
+constexpr size_t kSamples = 15;
 // A movie that takes this long means the window has stopped playing.
 constexpr int kMovieTimeoutMs = 20000;
 
@@ -130,6 +133,21 @@ Reading Read() {
           static_cast<long>((info.arena + info.hblkhd) / 1024)};
 }
 
+// What a movie holds while it plays depends on its codec and picture size: each figure is the
+// median over the starts of several movies in a row.
+Reading Median(const std::vector<Reading>& samples) {
+  std::vector<double> resident;
+  std::vector<double> inUse;
+  std::vector<double> held;
+  for (const Reading& sample : samples) {
+    resident.push_back(static_cast<double>(sample.residentKb));
+    inUse.push_back(static_cast<double>(sample.heapInUseKb));
+    held.push_back(static_cast<double>(sample.heapHeldKb));
+  }
+  return {static_cast<long>(Bench::Median(resident)), static_cast<long>(Bench::Median(inUse)),
+          static_cast<long>(Bench::Median(held))};
+}
+
 void Print(const char* what, int movies, const Reading& reading, double seconds) {
   std::printf(
       "  %-8s after %5d movies (%6.0f s): resident %7.1f MB, heap in use %7.1f MB, "
@@ -160,8 +178,12 @@ int Soak(const char* what, const QStringList& files, int movies) {
   TPlaylistDlg playlist;
   form.PlaylistDlg = &playlist;
   int started = 0;
-  QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, &form, [&started](bool playing) {
-    if (playing) ++started;
+  int milestone = kProgressEvery;
+  std::vector<Reading> samples;
+  QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, &form, [&](bool playing) {
+    if (!playing) return;
+    ++started;
+    if (started >= milestone && samples.size() < kSamples) samples.push_back(Read());
   });
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
@@ -169,17 +191,18 @@ int Soak(const char* what, const QStringList& files, int movies) {
   const double begin = Bench::MonotonicMs();
   Reading first{};
   Reading last{};
-  for (int reached = kProgressEvery; reached <= movies; reached += kProgressEvery) {
+  for (; milestone <= movies; milestone += kProgressEvery) {
     const int before = started;
-    const bool moving =
-        QTest::qWaitFor([&] { return started >= reached; }, kMovieTimeoutMs * (reached - before));
+    const bool moving = QTest::qWaitFor([&] { return samples.size() >= kSamples; },
+                                        kMovieTimeoutMs * (milestone + kSamples - before));
     if (!moving) {
       std::fprintf(stderr, "bench_soak: the movie window stopped after %d movies\n", started);
       return 1;
     }
-    last = Read();
-    if (reached == kFirstReading) first = last;
-    Print(what, reached, last, (Bench::MonotonicMs() - begin) / 1000);
+    last = Median(samples);
+    samples.clear();
+    if (milestone == kFirstReading) first = last;
+    Print(what, milestone, last, (Bench::MonotonicMs() - begin) / 1000);
   }
   std::printf("result %ld %ld\n", first.residentKb, last.residentKb);
   std::fflush(stdout);
