@@ -94,8 +94,8 @@ void TMovieForm::OpenFailed(const QString& file, bool playlistEntry) {
     if (CommandLineMode) exitStatus_ = 1;
     if (playlistEntry && PlaylistDlg && failedRounds_.EntryFailed(PlaylistDlg->FileList.size()))
       qCWarning(lcMovie,
-                "no movie of the playlist could be played (%d entries tried); trying "
-                "again in %lld s",
+                "no movie of the playlist could be played (%d entries tried); "
+                "trying again in %lld s",
                 failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
   }
   QString message;
@@ -104,11 +104,12 @@ void TMovieForm::OpenFailed(const QString& file, bool playlistEntry) {
         "The playlist's files cannot be found yet.\n"
         "Waiting for their drive...");
   } else if (const int tried = failedRounds_.EntriesTried(); tried > 0) {
-    message =
-        QStringLiteral(
-            "No movie of the playlist could be played.\n%1 tried; trying "
-            "again shortly...")
-            .arg(tried == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(tried));
+    const QString entries =
+        tried == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(tried);
+    message = QStringLiteral(
+                  "No movie of the playlist could be played.\n"
+                  "%1 tried; trying again shortly...")
+                  .arg(entries);
   }
   ChangeSize(0);
   SetStillMessage(message);
@@ -141,7 +142,6 @@ QString TMovieForm::PlaylistPeek() {
 void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
   const QString chosen = sender->TakeFocusEntry();
   if (chosen.isEmpty()) return;
-  failedRounds_.EndWait();
   HasPendingFile = true;
   PendingFile = chosen;
   pendingIsEntry_ = true;
@@ -176,6 +176,8 @@ void TMovieForm::BackMIClick() {
 }
 
 void TMovieForm::NextMIClick() {
+  // Drops and chosen entries come through here too: like every command, they end a wait after
+  // a playlist that could not play.
   failedRounds_.EndWait();
   if (PlayState == psPlaying)
     PlayState = psFetch;
@@ -209,7 +211,6 @@ void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return;
   const QString name = FilePaths::FromUrl(urls.first());
   if (!IsExistingFile(name)) return;
-  failedRounds_.EndWait();
   HasPendingFile = true;
   PendingFile = name;
   pendingIsEntry_ = false;
