@@ -5,7 +5,6 @@
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
 #include "movie/Movie.h"
-#include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
 #include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
@@ -24,6 +23,7 @@ void SetUpApplication(QApplication& app) {
   app.setDesktopFileName(QStringLiteral("velmora-movie"));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
+  qCInfo(lcApp, "velmora-movie %s started", VELMORA_VERSION);
 }
 
 void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
@@ -41,16 +41,6 @@ void RaiseMovieWindow(TMovieForm& movie) {
   movie.raise();
   movie.activateWindow();
   qCInfo(lcApp) << "raised the movie window";
-}
-
-void LogPlayback(TMovieForm& movie) {
-  TVideoPlayer* player = movie.Vp1;
-  QObject::connect(player, &TMediaPlayer::PlayingChanged, player, [player](bool playing) {
-    if (playing)
-      qCInfo(lcApp).noquote() << "playing"
-                              << QString::fromLatin1(
-                                     FilePaths::ToUrl(AbsoluteMoviePath(player->FileName)));
-  });
 }
 
 namespace {
@@ -77,7 +67,8 @@ void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist) {
   abruptExitPlaylist = playlist;
 }
 
-void FinishApplication() {
+void FinishApplication(int status) {
   FlushRegistry();
   Cursors::Clear();
+  qCInfo(lcApp, "velmora-movie %s exits with status %d", VELMORA_VERSION, status);
 }

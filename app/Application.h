@@ -9,7 +9,8 @@ class TPlaylistDlg;
 class TSingleInstance;
 
 // The application object as the program starts it: its names, its icon, and running on until the
-// movie window says it has closed (the playlist window may stay hidden all the while).
+// movie window says it has closed (the playlist window may stay hidden all the while). The start
+// is logged, with the version.
 void SetUpApplication(QApplication& app);
 
 // Hand-overs from later starts reach the movie window: a movie plays at once, as if dropped on
@@ -20,16 +21,11 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);
 // desktop's media controls, ask for it).
 void RaiseMovieWindow(TMovieForm& movie);
 
-// Each movie that starts playing is logged (category velmora.app, info), so that whoever looks
-// after an unattended player can see what it shows. The name is the file's URL, with every byte
-// of a name that is not UTF-8 kept.
-void LogPlayback(TMovieForm& movie);
-
 // While the windows are set (until called with none), an exit that skips the normal close still
 // saves what the close would: Qt's X11 connection ends the program with exit(1) from inside the
 // event loop when the X server goes away, as at a logout.
 void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist);
 
 // The last steps after the windows are gone: everything written reaches the disk, and the shared
-// cursors are released.
-void FinishApplication();
+// cursors are released. The end is logged with the program's exit status.
+void FinishApplication(int status);

@@ -3,6 +3,6 @@
 
 #include <QLoggingCategory>
 
-// The program level: hand-overs between starts and what the movie window plays. Quiet below
-// warnings unless QT_LOGGING_RULES asks for more ("velmora.app.info=true").
+// The program level: its start and end, and hand-overs between starts. Info and above unless
+// QT_LOGGING_RULES says else ("velmora.app.info=false").
 Q_DECLARE_LOGGING_CATEGORY(lcApp)

@@ -71,21 +71,21 @@ int main(int argc, char** argv) {
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
   ServeHandOvers(instance, *movie);
-  LogPlayback(*movie);
   // Owned by the movie window: requests end with it.
   (new TMprisService(*movie))->Register();
   instance.Listen();
 
   movie->show();
   SaveAtAbruptExit(movie.get(), playlist.get());
-  const int status = app.exec();
+  const int loopStatus = app.exec();
   SaveAtAbruptExit(nullptr, nullptr);
+  const int status = loopStatus != 0 ? loopStatus : movie->ExitStatus();
   // Later starts now wait for the lock, which this player keeps until its settings are written.
   instance.StopListening();
 
   // Windows go in the reverse order of their creation; then everything written reaches disk.
   playlist.reset();
   movie.reset();
-  FinishApplication();
+  FinishApplication(status);
   return status;
 }

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   app.exec();
 
   movie.reset();
-  FinishApplication();
+  FinishApplication(0);
   if (watch.PaintedAtMs() == 0) return 1;
   if (argc >= 3) {
     QFile report(QString::fromLocal8Bit(argv[2]));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "movie/FailedRounds.h"
 #include "platform/MediaDevice.h"
 #include "shell/VelForm.h"
 
@@ -96,6 +97,8 @@ class TMovieForm final : public TVelmoraForm {
   // While a playlist movie plays, tells the player which movie comes next (at each tick, and at
   // once when the playlist changes).
   void PrepareNextMovie();
+  // The playlist's entries or order changed.
+  void PlaylistChanged();
   // The playlist window asks for its focus entry to be played now.
   void PlaylistPlayEntry(TPlaylistDlg* sender);
   // The playlist window, created right after this one; none in tests of the window alone. Either
@@ -151,6 +154,10 @@ class TMovieForm final : public TVelmoraForm {
   void FormClose();
   void ExitMIClick();
 
+  // The program's exit status as this window leaves it: 1 when it ends a command-line run whose
+  // last movie could not be shown, else 0.
+  int ExitStatus() const { return exitStatus_; }
+
  Q_SIGNALS:
   // The window was closed: the program ends.
   void Closed();
@@ -182,6 +189,9 @@ class TMovieForm final : public TVelmoraForm {
   void ClampSizeStep(QSize screen);
   // The saved volume given to the player.
   void LoadVolume();
+  // The tick's outcome for the file it opened.
+  void MovieOpened(const QString& file, bool playlistEntry);
+  void OpenFailed(const QString& file, bool playlistEntry);
 
   QStringList params_;
   bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry
@@ -189,4 +199,6 @@ class TMovieForm final : public TVelmoraForm {
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;
+  TFailedRounds failedRounds_;
+  int exitStatus_ = 0;
 };

@@ -2,6 +2,7 @@
 // The playback controller: the tick, the playback commands and dropped files.
 #include "movie/Movie.h"
 
+#include "movie/Logging.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
@@ -43,38 +44,89 @@ void TMovieForm::Timer1Timer() {
       close();
       return;
     }
+    // The still picture already says why nothing plays.
+    if (failedRounds_.Waiting()) return;
     file = PlaylistStep();
     playlistEntry = true;
   }
 
-  if (Vp1->OpenVideo(file)) {
-    // The place the next run resumes from: an entry that really plays, not one skipped.
-    if (playlistEntry && PlaylistDlg) PlaylistDlg->SavePlace();
-    SetStillMessage(QString());
-    Image1->hide();
-    ChangeSize(0);
-    if (PlayState == psFetch) {
-      Guarded([this] { Vp1->Play(); });
-      PlayState = psPlaying;
-    } else {
-      PlayState = psHeld;
-    }
-    Skeleton->raise();
+  if (Vp1->OpenVideo(file))
+    MovieOpened(file, playlistEntry);
+  else
+    OpenFailed(file, playlistEntry);
+}
+
+namespace {
+
+QString LengthText(int ms) {
+  const int seconds = (ms + 500) / 1000;
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+void TMovieForm::MovieOpened(const QString& file, bool playlistEntry) {
+  // The place the next run resumes from: an entry that really plays, not one skipped.
+  if (playlistEntry && PlaylistDlg) PlaylistDlg->SavePlace();
+  failedRounds_.MoviePlayed();
+  if (CommandLineMode) exitStatus_ = 0;
+  SetStillMessage(QString());
+  Image1->hide();
+  ChangeSize(0);
+  const QString length = LengthText(Vp1->Length());
+  if (PlayState == psFetch) {
+    Guarded([this] { Vp1->Play(); });
+    PlayState = psPlaying;
+    qCInfo(lcMovie, "playing %s (%s)", qUtf8Printable(FilePaths::AsText(file)),
+           qUtf8Printable(length));
   } else {
-    ChangeSize(0);
-    SetStillMessage(PlaylistDlg && PlaylistDlg->WaitingForFiles()
-                        ? QStringLiteral("The playlist's files cannot be found yet.\n"
-                                         "Waiting for their drive...")
-                        : QString());
-    Image1->show();
-    Image1->raise();
-    Skeleton->raise();
-    Image1->repaint();
+    PlayState = psHeld;
+    qCInfo(lcMovie, "opened %s (%s), held paused", qUtf8Printable(FilePaths::AsText(file)),
+           qUtf8Printable(length));
   }
+  Skeleton->raise();
+}
+
+void TMovieForm::OpenFailed(const QString& file, bool playlistEntry) {
+  // The empty name is no file: an empty playlist, or one whose drive is not there yet.
+  if (!file.isEmpty()) {
+    qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+              qUtf8Printable(OpenFailureText(Vp1->Failure())));
+    if (CommandLineMode) exitStatus_ = 1;
+    if (playlistEntry && PlaylistDlg && failedRounds_.EntryFailed(PlaylistDlg->FileList.size()))
+      qCWarning(lcMovie,
+                "no movie of the playlist could be played (%d entries tried); "
+                "trying again in %lld s",
+                failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
+  }
+  QString message;
+  if (PlaylistDlg && PlaylistDlg->WaitingForFiles()) {
+    message = QStringLiteral(
+        "The playlist's files cannot be found yet.\n"
+        "Waiting for their drive...");
+  } else if (const int tried = failedRounds_.EntriesTried(); tried > 0) {
+    const QString entries =
+        tried == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(tried);
+    message = QStringLiteral(
+                  "No movie of the playlist could be played.\n"
+                  "%1 tried; trying again shortly...")
+                  .arg(entries);
+  }
+  ChangeSize(0);
+  SetStillMessage(message);
+  Image1->show();
+  Image1->raise();
+  Skeleton->raise();
+  Image1->repaint();
 }
 
 QString TMovieForm::PlaylistStep() {
   return PlaylistDlg ? PlaylistDlg->StepToNextEntry() : QString();
+}
+
+void TMovieForm::PlaylistChanged() {
+  failedRounds_.ListChanged();
+  PrepareNextMovie();
 }
 
 void TMovieForm::PrepareNextMovie() {
@@ -100,6 +152,7 @@ void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
 }
 
 void TMovieForm::StepMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     const int remaining = Vp1->Length() - Vp1->Position();
     if (remaining < Vp1->StepLength()) {
@@ -112,6 +165,7 @@ void TMovieForm::StepMIClick() {
 }
 
 void TMovieForm::BackMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     if (Vp1->Position() < Vp1->StepLength())
       Vp1->Seek(0);
@@ -123,6 +177,9 @@ void TMovieForm::BackMIClick() {
 }
 
 void TMovieForm::NextMIClick() {
+  // Drops and chosen entries come through here too: like every command, they end a wait after
+  // a playlist that could not play.
+  failedRounds_.EndWait();
   if (PlayState == psPlaying)
     PlayState = psFetch;
   else if (PlayState == psHeld)
@@ -134,6 +191,7 @@ void TMovieForm::PrevMIClick() {
 }
 
 void TMovieForm::SeekTo(int position) {
+  failedRounds_.EndWait();
   Guarded([this, position] {
     Vp1->Seek(position);
     Vp1->Play();
@@ -142,6 +200,7 @@ void TMovieForm::SeekTo(int position) {
 }
 
 void TMovieForm::PauseMIClick() {
+  failedRounds_.EndWait();
   Guarded([this] {
     if (Vp1->GetMode() == TMediaPlayer::mpPlaying) {
       Vp1->Pause();

@@ -184,7 +184,7 @@ void TMovieForm::FormShow() {
           Qt::UniqueConnection);
   connect(PlaylistDlg, &TPlaylistDlg::OnActivate, this, &TMovieForm::PlaylistActivate,
           Qt::UniqueConnection);
-  connect(PlaylistDlg, &TPlaylistDlg::OnOrderChanged, this, &TMovieForm::PrepareNextMovie,
+  connect(PlaylistDlg, &TPlaylistDlg::OnOrderChanged, this, &TMovieForm::PlaylistChanged,
           Qt::UniqueConnection);
 }
 

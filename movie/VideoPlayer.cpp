@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movie/VideoPlayer.h"
 
-#include "platform/FilePaths.h"
 #include "platform/MpvDevice.h"
 
 TVideoPlayer::TVideoPlayer(QWidget* parent)
@@ -14,24 +13,17 @@ TVideoPlayer::TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
 }
 
 bool TVideoPlayer::OpenVideo(const QString& path) {
-  bool opened = false;
+  // One try: the device reads every form of a name (relative, through links) as the file it
+  // names, so a second try under another name of the same file could only fail again.
   FileName = path;
   try {
     Open();
-    opened = true;
   } catch (const EMCIDeviceError&) {
-    // A second try under the file's canonical name (links resolved), when that is another name.
-    const QString canonical = FilePaths::Canonical(path);
-    if (!canonical.isEmpty() && canonical != path) {
-      FileName = canonical;
-      try {
-        Open();
-        opened = true;
-      } catch (const EMCIDeviceError&) {
-      }
-    }
+    failure_ = LoadFailure();
+    return false;
   }
-  if (!opened) return false;
   SetDisplay(this);
-  return HasVideo() && Display() != nullptr;
+  const bool video = HasVideo() && Display() != nullptr;
+  failure_ = video ? TOpenFailure::None : TOpenFailure::NoVideo;
+  return video;
 }

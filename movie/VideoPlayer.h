@@ -13,6 +13,11 @@ class TVideoPlayer final : public TMediaPlayer {
   TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);
 
   // Opens the movie and answers whether it is open and can be shown as video. Never raises.
-  // A file that opens without video stays open until the next open.
+  // A file that opens without video stays open until the next open, held still.
   bool OpenVideo(const QString& path);
+  // Why the last OpenVideo answered false.
+  TOpenFailure Failure() const { return failure_; }
+
+ private:
+  TOpenFailure failure_ = TOpenFailure::None;
 };

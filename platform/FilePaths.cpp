@@ -119,11 +119,9 @@ QByteArray ToNative(const QString& path) {
   return bytes;
 }
 
-QString Canonical(const QString& path) {
-  if (path.isEmpty()) return QString();
-  char resolved[PATH_MAX];
-  if (::realpath(ToNative(path).constData(), resolved) == nullptr) return QString();
-  return FromNative(QByteArray(resolved));
+QString AsText(const QString& path) {
+  if (QString::fromUtf8(ToNative(path)) == path) return path;
+  return QString::fromLatin1(ToUrl(path));
 }
 
 QString FromUrl(const QUrl& url) {

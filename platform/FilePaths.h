@@ -17,8 +17,9 @@ QString FromNative(const QByteArray& bytes);
 // The bytes for the file system: the inverse of FromNative.
 QByteArray ToNative(const QString& path);
 
-// The path with links, "." and ".." resolved; empty when it names nothing.
-QString Canonical(const QString& path);
+// The path as a line of text shows it (a log, a setting): as it stands when it is plain text,
+// else as a file:// URL that keeps every byte of the name.
+QString AsText(const QString& path);
 
 // The local file a file:// URL names, with every byte of its percent-encoded path kept; empty
 // for any other URL.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/OpenFailure.h"
+
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -22,8 +24,11 @@ class TMediaDevice : public QObject {
   ~TMediaDevice() override = default;
 
   // Opens the file, held still at its start, and waits until it is loaded or has failed, never
-  // longer than a few seconds. True: the file is open. False: nothing is open any more.
+  // longer than a few seconds. True: the file is open. False: nothing is open any more, and
+  // LoadFailure says why. A relative path is taken from the working folder.
   virtual bool Load(const QString& path) = 0;
+  // Why the last Load answered false; None after one that answered true.
+  virtual TOpenFailure LoadFailure() const = 0;
   // Closes the open file, if any.
   virtual void Unload() = 0;
 
@@ -44,9 +49,11 @@ class TMediaDevice : public QObject {
   virtual void SetMuted(bool muted) = 0;
 
   // Names the file most likely loaded next, while the open one plays, so that the device can go
-  // straight on to it when the open one ends; the end is still reported, and a Load of that same
-  // file then finds it under way. A pause, a seek, Unload or a Load of any other file cancels
-  // it. Only a hint: a device may ignore it. Empty: no next file.
+  // on to it when the open one ends; the end is still reported, and a Load of that same file
+  // then finds it loaded, held still at its start like any other (a prepared file never plays
+  // before the caller says so: it may turn out to have no picture). A pause, a seek, Unload or
+  // a Load of any other file cancels it. Only a hint: a device may ignore it. Empty: no next
+  // file.
   virtual void PrepareNext(const QString& path) = 0;
 
   // The widget the device draws the picture into; the device owns it.

@@ -34,8 +34,9 @@ class TMediaPlayer : public QWidget {
   bool AutoRewind = true;
 
   // Closes the open movie, then opens FileName. Raises EMCIDeviceError when it cannot, and then
-  // leaves nothing open.
+  // leaves nothing open; LoadFailure says why.
   void Open();
+  TOpenFailure LoadFailure() const { return device_->LoadFailure(); }
   void Close();
 
   int GetMode();

@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MpvDevice.h"
 
+#include "platform/Allocator.h"
 #include "platform/FileCheck.h"
 #include "platform/FilePaths.h"
 #include "platform/Logging.h"
 #include "platform/MpvNames.h"
 #include "platform/MpvRenderer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <mpv/client.h>
 
 #include <clocale>
 #include <cmath>
-#include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -40,13 +44,23 @@ void SetOption(mpv_handle* handle, const char* name, const char* value) {
 
 constexpr int64_t kLoadFailed = -2;
 
+// The name as libmpv is to read it: always absolute, so that a relative name is never taken for
+// anything else ("-" for standard input, "av:..." for a protocol), and is read once, as given.
+QByteArray NameForPlayer(const QString& path) {
+  QByteArray native = FilePaths::ToNative(path);
+  if (native.isEmpty() || native.startsWith('/')) return native;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return native;
+  return QByteArray::fromStdString(folder.native()) + '/' + native;
+}
+
 // Hands the file to libmpv ("replace" or "append") and answers its playlist entry: -1 when
 // libmpv does not say, kLoadFailed when it refused the command.
 int64_t LoadFile(mpv_handle* handle, const QString& path, const char* how) {
-  // libmpv takes any other name for a URL ("http://…", "edl://…") or a special source; a name
-  // that starts with "/" is only ever a local file.
-  if (!path.startsWith(u'/')) return kLoadFailed;
-  const QByteArray native = FilePaths::ToNative(path);
+  // libmpv takes a name that is not absolute for a URL ("http://…", "edl://…") or a special
+  // source; one that starts with "/" is only ever a local file.
+  const QByteArray native = NameForPlayer(path);
   const char* args[] = {Mpv::kLoadFile, native.constData(), how, nullptr};
   mpv_node result{};
   if (mpv_command_ret(handle, args, &result) < 0) return kLoadFailed;
@@ -62,9 +76,33 @@ int64_t LoadFile(mpv_handle* handle, const QString& path, const char* how) {
   return entry;
 }
 
-// One line on stderr per failed file, as the program's only report.
-void Report(const QString& path, const char* what) {
-  std::fprintf(stderr, "velmora-movie: %s: %s\n", qUtf8Printable(path), what);
+TOpenFailure FailureOf(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Regular:
+      return TOpenFailure::None;
+    case TFileKind::Missing:
+      return TOpenFailure::NoSuchFile;
+    case TFileKind::Folder:
+      return TOpenFailure::Folder;
+    case TFileKind::NoPermission:
+      return TOpenFailure::NoPermission;
+    case TFileKind::Special:
+      return TOpenFailure::NotRegular;
+    case TFileKind::NoAnswer:
+      return TOpenFailure::NoAnswer;
+  }
+  return TOpenFailure::NotAMovie;
+}
+
+// Hardware decoding pays only where a GPU can do it. Without one, libmpv would try each
+// decoding interface again at every open, and libvdpau writes a line on stderr each time it
+// finds no driver; so it is asked for only when the machine has a GPU device (looked at once).
+const char* HardwareDecoding() {
+  static const bool gpu = !QDir(QStringLiteral("/dev/dri"))
+                               .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files)
+                               .isEmpty() ||
+                          QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+  return gpu ? "auto-safe" : "no";
 }
 
 }  // namespace
@@ -72,6 +110,9 @@ void Report(const QString& path, const char* what) {
 TMpvDevice::TMpvDevice() {
   // libmpv parses numbers with the C library and insists on the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
+  // The decoders' large buffers, whose sizes change with every codec and picture size, must not
+  // pile up in the heap over thousands of movies.
+  KeepLargeBlocksOutOfTheHeap();
   handle_ = mpv_create();
   if (!handle_) return;
   SetOption(handle_, Mpv::kConfig, "no");
@@ -99,7 +140,7 @@ TMpvDevice::TMpvDevice() {
   SetOption(handle_, Mpv::kAudioFileAuto, "no");
   SetOption(handle_, Mpv::kCoverArtAuto, "no");
   SetOption(handle_, Mpv::kVo, "libmpv");
-  SetOption(handle_, Mpv::kHwdec, "auto-safe");
+  SetOption(handle_, Mpv::kHwdec, HardwareDecoding());
   SetOption(handle_, Mpv::kKeepOpen, "yes");
   SetOption(handle_, Mpv::kForceWindow, "yes");
   SetOption(handle_, Mpv::kIdle, "yes");
@@ -109,6 +150,9 @@ TMpvDevice::TMpvDevice() {
   // A prepared next file is opened while the open one is still ending.
   SetOption(handle_, Mpv::kPrefetchPlaylist, "yes");
   SetOption(handle_, Mpv::kPause, "yes");
+  // ...and starts held still, as every file is opened: it may have no picture (sound alone must
+  // not play on its own), and the program, not libmpv, decides whether it plays.
+  SetOption(handle_, Mpv::kResetOnNextFile, Mpv::kPause);
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle_, Mpv::kAo, ao.constData());
   if (mpv_initialize(handle_) < 0) {
@@ -155,45 +199,51 @@ QWidget* TMpvDevice::Surface() {
   return renderer_ ? renderer_->Surface() : nullptr;
 }
 
+bool TMpvDevice::Fail(TOpenFailure failure) {
+  failure_ = failure;
+  return false;
+}
+
 bool TMpvDevice::Load(const QString& path) {
   pendingSeek_ = -1;
+  failure_ = TOpenFailure::None;
   if (handle_ && next_.entry >= 0 && path == next_.path && (next_.started || ended_))
-    return TakeNext(path);
+    return TakeNext();
   ClearOpenFile();
-  if (!handle_ || !renderer_ || !renderer_->IsValid()) return false;
+  if (!handle_ || !renderer_ || !renderer_->IsValid()) return Fail(TOpenFailure::NoPlayer);
   ForgetNext();
   // Only regular files: a FIFO would block the reader, a dead mount would never answer.
-  if (!IsRegularFileWithin(path, kProbeTimeout)) {
+  const TFileKind kind = ProbeFileWithin(path, kProbeTimeout);
+  if (kind != TFileKind::Regular) {
     Unload();
-    return false;
+    return Fail(FailureOf(kind));
   }
   SetPaused(true);
   const int64_t entry = LoadFile(handle_, path, "replace");
   if (entry == kLoadFailed) {
     Unload();
-    return false;
+    return Fail(TOpenFailure::NotAMovie);
   }
-  return WaitForEntry(path, entry, entry < 0);
+  return WaitForEntry(entry, entry < 0);
 }
 
 // The prepared file: libmpv went on to it when the open one ended (or is about to). Nothing is
 // loaded again; only its outcome is awaited, if it is not known yet.
-bool TMpvDevice::TakeNext(const QString& path) {
+bool TMpvDevice::TakeNext() {
   const NextFile next = next_;
   next_ = {};
   ClearOpenFile();
-  if (next.failed) {
-    Report(path, next.error < 0 ? mpv_error_string(next.error) : "could not be opened");
-    return false;
-  }
+  // libmpv started it paused (reset-on-next-file).
+  paused_ = true;
+  if (next.failed) return Fail(TOpenFailure::NotAMovie);
   if (next.loaded) {
     LoadedNow(next.entry);
     return true;
   }
-  return WaitForEntry(path, next.entry, next.started);
+  return WaitForEntry(next.entry, next.started);
 }
 
-bool TMpvDevice::WaitForEntry(const QString& path, int64_t entry, bool started) {
+bool TMpvDevice::WaitForEntry(int64_t entry, bool started) {
   // Wait here, bounded, for this entry's outcome. Events of the file being replaced are
   // handled as usual on the way.
   QElapsedTimer clock;
@@ -201,11 +251,10 @@ bool TMpvDevice::WaitForEntry(const QString& path, int64_t entry, bool started) 
   for (;;) {
     const qint64 left = kLoadTimeoutMs - clock.elapsed();
     if (left <= 0) {
-      Report(path, "timed out while opening");
       // The player may be stuck reading: ask it to stop without waiting for it.
       const char* stop[] = {Mpv::kStop, nullptr};
       mpv_command_async(handle_, 0, stop);
-      return false;
+      return Fail(TOpenFailure::TimedOut);
     }
     const mpv_event* event = mpv_wait_event(handle_, static_cast<double>(left) / 1000.0);
     if (event->event_id == MPV_EVENT_START_FILE &&
@@ -217,11 +266,7 @@ bool TMpvDevice::WaitForEntry(const QString& path, int64_t entry, bool started) 
     }
     if (event->event_id == MPV_EVENT_END_FILE) {
       const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-      if (entry < 0 || end->playlist_entry_id == entry) {
-        Report(path, end->reason == MPV_END_FILE_REASON_ERROR ? mpv_error_string(end->error)
-                                                              : "could not be opened");
-        return false;
-      }
+      if (entry < 0 || end->playlist_entry_id == entry) return Fail(TOpenFailure::NotAMovie);
     }
     Handle(*event);
   }
@@ -419,10 +464,7 @@ void TMpvDevice::Handle(const mpv_event& event) {
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
       if (next_.entry >= 0 && end->playlist_entry_id == next_.entry) {
-        if (end->reason == MPV_END_FILE_REASON_ERROR || !next_.loaded) {
-          next_.failed = true;
-          next_.error = end->error;
-        }
+        if (end->reason == MPV_END_FILE_REASON_ERROR || !next_.loaded) next_.failed = true;
         return;
       }
       // The open file ran out and libmpv went on to the prepared one (or to nothing, when the

@@ -11,8 +11,8 @@ struct mpv_event;
 class TMpvRenderer;
 
 // The media device on libmpv, set up for an embedded player: no terminal, no user configuration,
-// no key bindings or on-screen controller, hardware decoding where safe, frames drawn by our own
-// surface. A file stays open at its end, holding its last frame.
+// no key bindings or on-screen controller, hardware decoding where safe and a GPU is there, frames
+// drawn by our own surface. A file stays open at its end, holding its last frame.
 class TMpvDevice final : public TMediaDevice {
  public:
   // Audio output: the default, or "null" for tests and benchmarks (VELMORA_AO overrides).
@@ -22,6 +22,7 @@ class TMpvDevice final : public TMediaDevice {
   TMpvDevice& operator=(const TMpvDevice&) = delete;
 
   bool Load(const QString& path) override;
+  TOpenFailure LoadFailure() const override { return failure_; }
   void Unload() override;
   bool HasVideo() const override { return hasVideo_; }
   QSize VideoSize() const override { return videoSize_; }
@@ -43,11 +44,11 @@ class TMpvDevice final : public TMediaDevice {
     bool started = false;
     bool loaded = false;
     bool failed = false;
-    int error = 0;
   };
 
-  bool WaitForEntry(const QString& path, int64_t entry, bool started);
-  bool TakeNext(const QString& path);
+  bool Fail(TOpenFailure failure);
+  bool WaitForEntry(int64_t entry, bool started);
+  bool TakeNext();
   void ForgetNext();
   void ClearOpenFile();
   void LoadedNow(int64_t entry);
@@ -68,4 +69,5 @@ class TMpvDevice final : public TMediaDevice {
   int64_t entry_ = -1;  // the open file's playlist entry
   NextFile next_;
   int pendingSeek_ = -1;  // target of a seek not yet carried out
+  TOpenFailure failure_ = TOpenFailure::None;
 };

@@ -110,7 +110,7 @@ void TMpvRenderer::Run() {
     const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
     if (size.isEmpty() || (!newFrame && size == rendered)) continue;
 
-    QImage frame(size, QImage::Format_RGB32);
+    QImage& frame = Canvas(size);
     int dimensions[2] = {size.width(), size.height()};
     size_t stride = static_cast<size_t>(frame.bytesPerLine());
     // Format_RGB32 is 0xffRRGGBB in a native (little-endian) word: bytes b, g, r, x.
@@ -125,6 +125,19 @@ void TMpvRenderer::Run() {
     rendered = size;
     Publish(frame);
   }
+}
+
+QImage& TMpvRenderer::Canvas(QSize size) {
+  // A picture nobody else holds is this thread's alone to draw into. A new picture each frame
+  // would be a fresh mapping of memory each time (megabytes at full screen), faulted in page by
+  // page.
+  for (QImage& canvas : canvases_) {
+    if (canvas.size() == size && canvas.isDetached()) return canvas;
+  }
+  QImage& canvas = canvases_[nextCanvas_];
+  nextCanvas_ = (nextCanvas_ + 1) % canvases_.size();
+  canvas = QImage(size, QImage::Format_RGB32);
+  return canvas;
 }
 
 void TMpvRenderer::Publish(const QImage& frame) {

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -62,6 +63,7 @@ class TMpvRenderer final {
   static void OnUpdate(void* self);
   void Run();
   void Wake();
+  QImage& Canvas(QSize size);         // render thread
   void Publish(const QImage& frame);  // render thread
   void Deliver();                     // GUI thread
 
@@ -76,5 +78,9 @@ class TMpvRenderer final {
   QImage latest_;
   bool posted_ = false;
   QObject relay_;  // lives on the GUI thread; frames reach the surface through its queue
+  // The render thread's pictures, used again once nobody else holds them: one on the screen, one
+  // on its way there, one being drawn.
+  std::array<QImage, 3> canvases_;
+  size_t nextCanvas_ = 0;
   std::thread thread_;
 };

@@ -45,14 +45,6 @@ QString FileStamp(const QString& path) {
       .arg(info.st_mtim.tv_nsec);
 }
 
-// A path as "LastFile" keeps it: as it stands when it is plain text, else as a file:// URL that
-// keeps every byte of the name.
-QString StoredPath(const QString& path) {
-  const QByteArray bytes = FilePaths::ToNative(path);
-  if (QString::fromUtf8(bytes) == path) return path;
-  return QString::fromLatin1(FilePaths::ToUrl(path));
-}
-
 QString PathFromStored(const QString& stored) {
   if (stored.startsWith(QStringLiteral("file://")))
     return FilePaths::FromUrl(QUrl::fromEncoded(stored.toLatin1()));
@@ -114,7 +106,19 @@ void TPlaylistDlg::LoadPlaylist() {
   connect(&checkTimer_, &QTimer::timeout, this, &TPlaylistDlg::TakeCheckedList,
           Qt::UniqueConnection);
   const QStringList stored = ReadStoredEntries();
-  ShowStoredList(stored, [this] { ResumePlace(); });
+  ShowStoredList(stored, [this, stored] {
+    if (waitingForFiles_)
+      qCInfo(lcPlaylist, "playlist %s loaded: none of its %lld files is there yet",
+             qUtf8Printable(playlistFile_->Path()), static_cast<long long>(stored.size()));
+    else
+      qCInfo(lcPlaylist, "playlist %s loaded: %lld entries%s",
+             qUtf8Printable(playlistFile_->Path()), static_cast<long long>(FileList.size()),
+             stored.size() > FileList.size()
+                 ? qUtf8Printable(QStringLiteral(", %1 missing files left out")
+                                      .arg(stored.size() - FileList.size()))
+                 : "");
+    ResumePlace();
+  });
   // Shown as stored while its files answer, from its place.
   if (checking_) {
     SetEntries(stored);
@@ -209,7 +213,7 @@ void TPlaylistDlg::SavePlace() {
   if (leaveStored_ || current < 0 || current >= FileList.size()) return;
   placeFile_ = FileList[current];
   WriteRegInt(RegSection(), Setting::kLastNum, current);
-  WriteRegString(RegSection(), Setting::kLastFile, StoredPath(placeFile_));
+  WriteRegString(RegSection(), Setting::kLastFile, FilePaths::AsText(placeFile_));
 }
 
 void TPlaylistDlg::SavePlaylist() {
@@ -227,7 +231,7 @@ void TPlaylistDlg::SavePlaylist() {
   }
   WriteRegInt(RegSection(), Setting::kLastNum, place);
   if (place >= 0 && place < FileList.size())
-    WriteRegString(RegSection(), Setting::kLastFile, StoredPath(FileList[place]));
+    WriteRegString(RegSection(), Setting::kLastFile, FilePaths::AsText(FileList[place]));
 }
 
 void TPlaylistDlg::WatchPlaylistFile() {

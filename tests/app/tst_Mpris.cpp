@@ -175,7 +175,7 @@ class MprisTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:url")}),
                               QString::fromLatin1(LoggedUrl(second)), kAnswerMs);
     QCOMPARE(Playerctl({QStringLiteral("status")}), QStringLiteral("Paused"));
-    QVERIFY(!player.Logged("playing " + LoggedUrl(second)));
+    QVERIFY(!player.Logged("playing " + PlayingName(second)));
 
     // A URL for no file, or not for a file, is passed over, as such a drop is: the held movie
     // stays open and held.
@@ -188,7 +188,8 @@ class MprisTest : public QObject {
              QString::fromLatin1(LoggedUrl(second)));
 
     Playerctl({QStringLiteral("play")});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + LoggedUrl(second)), kAnswerMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                              kAnswerMs);
 
     // Volume and the random switch: read back, and saved as the window saves them.
     Playerctl({QStringLiteral("volume"), QStringLiteral("0.5")});
@@ -202,7 +203,7 @@ class MprisTest : public QObject {
     // A file URL plays at once, as a drop on the picture does.
     const QString red = ClipPath(QStringLiteral("red.avi"));
     Playerctl({QStringLiteral("open"), QString::fromLatin1(LoggedUrl(red))});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + LoggedUrl(red)), kAnswerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + PlayingName(red)), kAnswerMs);
 
     // Quit is the window's own close: the settings are saved and the program ends well.
     QProcess quit;
@@ -262,7 +263,7 @@ class MprisTest : public QObject {
   void playsOnWithoutASessionBus() {
     const QString clip = ClipPath(QStringLiteral("mpeg4.avi"));
     TPlayer player({clip}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus")});
-    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + LoggedUrl(clip)), kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.Logged("playing " + PlayingName(clip)), kStartMs);
     QVERIFY(player.Logged("no session bus"));
     QCOMPARE(player.log.count("no session bus"), 1);
     // And the player on the test's own bus is not it.

@@ -86,9 +86,8 @@ class ProgramOptionsTest : public QObject {
         Start({QStringLiteral("--"), QStringLiteral("--fullscreen")}, settings, folder.path());
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(
-        run.err.contains("playing " + LoggedUrl(folder.filePath(QStringLiteral("--fullscreen")))),
-        run.err.constData());
+    QVERIFY2(run.err.contains("playing " + PlayingName(QStringLiteral("--fullscreen"))),
+             run.err.constData());
     // A movie, not the option: the mode was not turned on.
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QVERIFY(saved.value(QStringLiteral("FullScreen")).toString() != QStringLiteral("1"));
@@ -123,7 +122,7 @@ class ProgramOptionsTest : public QObject {
       QVERIFY2(run.err.contains(message), message.constData());
       if (line.contains("playing ")) played = line;
     }
-    QVERIFY(played.endsWith("velmora.app: playing " + LoggedUrl(clip)));
+    QVERIFY(played.contains("velmora.movie: playing " + PlayingName(clip)));
   }
 
   void unwritableLogFileStillPlays() {
@@ -133,7 +132,7 @@ class ProgramOptionsTest : public QObject {
         Start({QStringLiteral("--log=/nonexistent/folder/player.log"), clip}, settings);
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.err.contains("cannot open the log file /nonexistent/folder/player.log"));
-    QVERIFY(run.err.contains("playing " + LoggedUrl(clip)));
+    QVERIFY(run.err.contains("playing " + PlayingName(clip)));
   }
 };
 

@@ -4,8 +4,9 @@
 // settings; a player killed outright leaves nothing in the way; a hung one is reported; of
 // starts at the same instant only one plays.
 //
-// What a player plays is seen in its log: with velmora.app's info messages on, it writes
-// "playing <file URL>" each time a movie starts playing, the URL keeping every byte of the name.
+// What a player plays is seen in its log on stderr: it writes "playing <file> (<length>)" each
+// time a movie starts playing, the file as its path, or as its URL (which keeps every byte) when
+// the name is not UTF-8.
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
 #include "shell/SettingNames.h"
@@ -50,7 +51,8 @@ QByteArray Url(const QByteArray& path) {
 }
 
 QByteArray PlayingLine(const QByteArray& path) {
-  return "playing " + Url(path);
+  const bool text = QString::fromUtf8(path).toUtf8() == path;
+  return "playing " + (text ? path : Url(path)) + " (";
 }
 
 QByteArray PlayingLine(const QString& path) {

@@ -129,6 +129,7 @@ class PlaybackControllerTest : public QObject {
       f.form->Timer1Timer();
       QCOMPARE(closed.count(), 1);
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 1);
+      QCOMPARE(f.form->ExitStatus(), 0);
     }
     {
       Fixture f({kMovieA});
@@ -150,6 +151,20 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(closed.count(), 0);
       f.form->Timer1Timer();
       QCOMPARE(closed.count(), 1);
+      // The program says so in its exit status.
+      QCOMPARE(f.form->ExitStatus(), 1);
+    }
+    {
+      // One that cannot be shown, then a dropped one that plays: the run ends well.
+      Fixture f({QStringLiteral("/movies/gone.avi")});
+      f.form->Started = false;
+      f.form->Timer1Timer();
+      f.form->HasPendingFile = true;
+      f.form->PendingFile = kMovieA;
+      f.form->Timer1Timer();
+      f.device->AtEndNow = true;
+      f.form->Timer1Timer();
+      QCOMPARE(f.form->ExitStatus(), 0);
     }
   }
 

@@ -4,6 +4,7 @@
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +19,15 @@ class MediaPlayerTest : public QObject {
   // Waits until the player's mode is the given one, at most the timeout.
   static bool WaitForMode(TMediaPlayer& player, int mode, int timeoutMs) {
     return QTest::qWaitFor([&] { return player.GetMode() == mode; }, timeoutMs);
+  }
+
+  // Plays the 1 s red clip to its end with the named clip prepared after it.
+  static bool PlayRedWithNext(TVideoPlayer& player, const QString& next) {
+    if (!player.OpenVideo(ClipPath(QStringLiteral("red.avi")))) return false;
+    QSignalSpy ended(&player, &TMediaPlayer::Ended);
+    player.Play();
+    player.PrepareNext(ClipPath(next));
+    return ended.wait(4000);
   }
 
  private Q_SLOTS:
@@ -174,11 +184,7 @@ class MediaPlayerTest : public QObject {
 
   void preparedNextFollowsAtOnce() {
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
-    QSignalSpy ended(&player, &TMediaPlayer::Ended);
-    player.Play();
-    player.PrepareNext(ClipPath(QStringLiteral("h264.mp4")));  // 2 s
-    QVERIFY(ended.wait(4000));
+    QVERIFY(PlayRedWithNext(player, QStringLiteral("h264.mp4")));
     QCOMPARE(player.GetMode(), 1);
     // Opening the prepared file takes it as it is, already under way: its length is its own.
     QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("h264.mp4"))));
@@ -189,6 +195,19 @@ class MediaPlayerTest : public QObject {
     QVERIFY(WaitForMode(player, 1, 4000));
     QTest::qWait(300);
     QVERIFY(player.Position() >= player.Length() - 100);
+  }
+
+  // A prepared file with no picture is held still at its start when the one before ends, as
+  // when it is opened itself: sound alone never plays on its own.
+  void preparedFileWithoutVideoStaysHeld() {
+    TVideoPlayer player(nullptr);
+    QVERIFY(PlayRedWithNext(player, QStringLiteral("tone.mp3")));
+    QTest::qWait(600);
+    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("tone.mp3"))));
+    QCOMPARE(player.GetMode(), 1);
+    QVERIFY2(player.Position() < 100, qPrintable(QString::number(player.Position())));
+    QTest::qWait(500);
+    QVERIFY2(player.Position() < 100, qPrintable(QString::number(player.Position())));
   }
 
   void preparedNextIsCancelled_data() {
@@ -227,11 +246,7 @@ class MediaPlayerTest : public QObject {
 
   void preparedNextThatFails() {
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
-    QSignalSpy ended(&player, &TMediaPlayer::Ended);
-    player.Play();
-    player.PrepareNext(ClipPath(QStringLiteral("random.avi")));
-    QVERIFY(ended.wait(4000));
+    QVERIFY(PlayRedWithNext(player, QStringLiteral("random.avi")));
     QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("random.avi"))));
     QCOMPARE(player.DeviceID(), 0);
     // The player goes on with the next file as usual.
@@ -254,14 +269,23 @@ class MediaPlayerTest : public QObject {
     QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
   }
 
-  void canonicalNameFallback() {
-    // A link opens under its own name; the canonical name is only a second try.
+  // Every form of a name opens the file it names: a link under its own name, a relative name
+  // from the working folder, even one that libmpv would read as standard input ("-").
+  void namesOpenAsGiven() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("link.avi"));
     QVERIFY(QFile::link(ClipPath(QStringLiteral("red.avi")), link));
+    QVERIFY(QFile::copy(ClipPath(QStringLiteral("red.avi")), dir.filePath(QStringLiteral("-"))));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(link));
-    QCOMPARE(player.FileName, link);
+    for (const QString& name : {link, QStringLiteral("link.avi"), QStringLiteral("-")}) {
+      QVERIFY2(player.OpenVideo(name), qPrintable(name));
+      QCOMPARE(player.FileName, name);
+    }
+    QVERIFY(!player.OpenVideo(QStringLiteral("gone.avi")));
+    QCOMPARE(player.Failure(), TOpenFailure::NoSuchFile);
+    QDir::setCurrent(before);
   }
 };
 

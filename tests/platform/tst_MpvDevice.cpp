@@ -98,8 +98,8 @@ class MpvDeviceTest : public QObject {
     QVERIFY(device.HasVideo());
   }
 
-  // A name that is not absolute, even one that names a local file from the working folder,
-  // is never read as a URL.
+  // A name that is not absolute names a file of the working folder, even one that reads as a
+  // URL: that file plays, and nothing is fetched.
   void namesAreNeverUrls() {
     RecordingServer server;
     QVERIFY(server.Listening());
@@ -110,8 +110,8 @@ class MpvDeviceTest : public QObject {
     QVERIFY(QFile::copy(ClipPath(QStringLiteral("red.avi")), dir.filePath(url)));
     QVERIFY(QDir::setCurrent(dir.path()));
     TMpvDevice device;
-    QVERIFY(!device.Load(url));
-    QVERIFY(device.Load(dir.filePath(url)));  // the same file by its absolute name plays
+    QVERIFY(device.Load(url));
+    QVERIFY(device.HasVideo());
     QTest::qWait(300);
     QCOMPARE(server.Requests(), QStringList());
     QCOMPARE(server.Connections(), 0);

@@ -319,6 +319,45 @@ class PlaylistPlaybackTest : public QObject {
     QVERIFY(!p.form->HasPendingFile);
   }
 
+  // After a round in which no entry could be played the tick leaves the playlist alone; each
+  // playback command, a chosen entry and a drop on the picture end the wait at once.
+  void commandsEndTheWaitAfterAFailedRound_data() {
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"Step", "Back", "Next", "Prev", "Pause", "chosen entry", "drop"})
+      QTest::newRow(command) << QString::fromLatin1(command);
+  }
+
+  void commandsEndTheWaitAfterAFailedRound() {
+    QFETCH(QString, command);
+    Playback p(3);
+    p.device->Movies.clear();  // none of the entries can be played
+    const auto loads = [&p] { return p.device->Calls.filter(QStringLiteral("load")).size(); };
+    for (int tick = 0; tick < 3; ++tick)
+      p.form->Timer1Timer();
+    QCOMPARE(loads(), 3);
+    p.form->Timer1Timer();
+    p.form->Timer1Timer();
+    QCOMPARE(loads(), 3);
+    if (command == QStringLiteral("Step"))
+      p.form->StepMIClick();
+    else if (command == QStringLiteral("Back"))
+      p.form->BackMIClick();
+    else if (command == QStringLiteral("Next"))
+      p.form->NextMIClick();
+    else if (command == QStringLiteral("Prev"))
+      p.form->PrevMIClick();
+    else if (command == QStringLiteral("Pause"))
+      p.form->PauseMIClick();
+    else if (command == QStringLiteral("chosen entry")) {
+      p.dlg->ListBox->SetItemIndex(1);
+      Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
+    } else {
+      p.form->WMDropFiles({QUrl::fromLocalFile(p.dlg->FileList[0])});
+    }
+    p.form->Timer1Timer();
+    QCOMPARE(loads(), 4);
+  }
+
   void playedMarksFollowTheCommands() {
     Playback p(4);
     PlayedMarks = QStringLiteral("1010");

@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program as a user starts it: options, command-line playback to the end, files that cannot
-// play, a player option libmpv refuses, and a shutdown by signal that still saves the settings.
+// The program as a user starts it: options, command-line playback to the end and its log, files
+// that cannot play and what the program says of them, a player option libmpv refuses, and a
+// shutdown by signal or by the X server going away that still saves the settings.
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include <csignal>
 
@@ -32,8 +38,10 @@ struct Run {
 
 // environment: NAME=value entries put in place of the test's own.
 Run Start(const QStringList& arguments, const TempSettings& settings,
-          const QStringList& environment = {}, int timeoutMs = 15000) {
+          const QStringList& environment = {}, int timeoutMs = 15000,
+          const QString& workingFolder = {}) {
   QProcess process;
+  if (!workingFolder.isEmpty()) process.setWorkingDirectory(workingFolder);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
   for (const QString& entry : environment)
@@ -69,9 +77,6 @@ class ProgramTest : public QObject {
                             << QStringLiteral("Usage: velmora-movie");
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")}
                                << QStringLiteral("velmora-movie 0.");
-    // After "--" a name that looks like an option is a movie: missing, so the program just ends.
-    QTest::newRow("-- then a dashed name")
-        << QStringList{QStringLiteral("--"), QStringLiteral("--help")} << QString();
   }
 
   void options() {
@@ -101,6 +106,23 @@ class ProgramTest : public QObject {
         Start({ClipPath(QStringLiteral("mpeg4.avi")), QStringLiteral("ignored.avi")}, settings);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
+    // The log on stderr: the start and the end with the version, the movie with its length, and
+    // nothing for the 20 ticks in between.
+    const QString version = QStringLiteral(VELMORA_VERSION);
+    // The program's own lines: Qt may add a warning of its own about the machine.
+    const QStringList lines =
+        run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("velmora"));
+    QVERIFY2(lines.first().endsWith(QStringLiteral("velmora-movie %1 started").arg(version)),
+             qPrintable(run.err));
+    QVERIFY2(
+        !lines
+             .filter(QStringLiteral("playing %1 (0:02)").arg(ClipPath(QStringLiteral("mpeg4.avi"))))
+             .isEmpty(),
+        qPrintable(run.err));
+    QVERIFY2(
+        lines.last().endsWith(QStringLiteral("velmora-movie %1 exits with status 0").arg(version)),
+        qPrintable(run.err));
+    QVERIFY2(lines.size() <= 6, qPrintable(run.err));
     // A 2 s clip: it plays to its end, and the program is gone within 2 s after that.
     QVERIFY2(run.elapsedMs >= 1900, qPrintable(QString::number(run.elapsedMs)));
     QVERIFY2(run.elapsedMs <= 4000 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
@@ -118,21 +140,77 @@ class ProgramTest : public QObject {
     QVERIFY(!QFile::exists(settings.ConfigHome() + QStringLiteral("/Velmora/Playlist.m3u8")));
   }
 
+  // A movie that cannot be shown ends the run at once with status 1 and one line on stderr that
+  // names the file and says why.
   void unplayableMovieEndsAtOnce_data() {
-    QTest::addColumn<QString>("movie");
-    QTest::newRow("random bytes") << ClipPath(QStringLiteral("random.avi"));
-    QTest::newRow("zero bytes") << ClipPath(QStringLiteral("empty.avi"));
-    QTest::newRow("audio only") << ClipPath(QStringLiteral("tone.mp3"));
-    QTest::newRow("missing") << ClipPath(QStringLiteral("missing.avi"));
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("reason");
+    const QString folder = qEnvironmentVariable("VELMORA_CLIPS");
+    const auto clip = [](const char* name) { return ClipPath(QString::fromLatin1(name)); };
+    QTest::newRow("missing") << QStringList{clip("missing.avi")} << clip("missing.avi")
+                             << QStringLiteral("no such file");
+    QTest::newRow("a folder") << QStringList{folder} << folder << QStringLiteral("is a folder");
+    QTest::newRow("random bytes") << QStringList{clip("random.avi")} << clip("random.avi")
+                                  << QStringLiteral("not a movie file libmpv can read");
+    QTest::newRow("zero bytes") << QStringList{clip("empty.avi")} << clip("empty.avi")
+                                << QStringLiteral("not a movie file libmpv can read");
+    QTest::newRow("audio only") << QStringList{clip("tone.mp3")} << clip("tone.mp3")
+                                << QStringLiteral("no video stream");
+    QTest::newRow("audio with a cover picture")
+        << QStringList{clip("tone-cover.mp3")} << clip("tone-cover.mp3")
+        << QStringLiteral("no video stream");
+    // Started in the clips' folder: the name as given, tried once.
+    QTest::newRow("relative name")
+        << QStringList{QStringLiteral("random.avi")} << QStringLiteral("random.avi")
+        << QStringLiteral("not a movie file libmpv can read");
+    // After "--" a name that looks like an option is a movie.
+    QTest::newRow("-- then a dashed name")
+        << QStringList{QStringLiteral("--"), QStringLiteral("--help")} << QStringLiteral("--help")
+        << QStringLiteral("no such file");
+    QTest::newRow("unreadable") << QStringList{QStringLiteral("unreadable.avi")}
+                                << QStringLiteral("unreadable.avi")
+                                << QStringLiteral("permission denied");
   }
 
   void unplayableMovieEndsAtOnce() {
-    QFETCH(QString, movie);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    QFETCH(QString, reason);
     TempSettings settings;
-    const Run run = Start({movie}, settings);
+    QString workingFolder = qEnvironmentVariable("VELMORA_CLIPS");
+    QTemporaryDir unreadableFolder;
+    if (named == QStringLiteral("unreadable.avi")) {
+      if (::geteuid() == 0) QSKIP("root reads every file");
+      workingFolder = unreadableFolder.path();
+      QFile file(unreadableFolder.filePath(named));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    }
+    const Run run = Start(arguments, settings, {}, 15000, workingFolder);
     QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.elapsedMs <= 1500 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
+    const QStringList failures =
+        run.err.split(QLatin1Char('\n')).filter(QStringLiteral("cannot play"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().endsWith(QStringLiteral("cannot play %1: %2").arg(named, reason)),
+             qPrintable(run.err));
+  }
+
+  // Without a GPU, libmpv is not asked to look for hardware decoders, whose libraries would say
+  // on stderr at every open that they found none.
+  void noHardwareDecoderNoiseWithoutAGpu() {
+    if (!QDir(QStringLiteral("/dev/dri"))
+             .entryList({QStringLiteral("renderD*")}, QDir::System)
+             .isEmpty() ||
+        QFileInfo::exists(QStringLiteral("/dev/nvidiactl")))
+      QSKIP("this machine has a GPU");
+    TempSettings settings;
+    const Run run = Start({ClipPath(QStringLiteral("vp9.webm"))}, settings);
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.elapsedMs <= 1000 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
+    QVERIFY2(!run.err.contains(QStringLiteral("VDPAU"), Qt::CaseInsensitive), qPrintable(run.err));
+    QVERIFY2(!run.err.contains(QStringLiteral("libva"), Qt::CaseInsensitive), qPrintable(run.err));
   }
 
   // An option libmpv refuses leaves it at its default, and the program says which on stderr; the
@@ -151,7 +229,7 @@ class ProgramTest : public QObject {
     const Run run = Start({ClipPath(QStringLiteral("missing.avi"))}, settings,
                           {QStringLiteral("VELMORA_AO=") + audioOutput});
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.count(QStringLiteral("libmpv refused the option")) == (refused ? 1 : 0),
              qPrintable(run.err));
     if (refused)

@@ -14,3 +14,7 @@ QString ProgramPath() {
 QByteArray LoggedUrl(const QString& path) {
   return "file://" + path.toUtf8().toPercentEncoding("/");
 }
+
+QByteArray PlayingName(const QString& path) {
+  return path.toUtf8() + " (";
+}

@@ -13,3 +13,6 @@ QString ProgramPath();
 // A file's URL as the program writes it in its log: every byte of the name but the plain ones
 // percent-encoded.
 QByteArray LoggedUrl(const QString& path);
+// How the log's "playing" line names a movie with a plain UTF-8 path: the path, then its length
+// in brackets.
+QByteArray PlayingName(const QString& path);

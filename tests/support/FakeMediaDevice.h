@@ -32,6 +32,10 @@ class FakeMediaDevice final : public TMediaDevice {
   bool Muted = false;
 
   bool Load(const QString& path) override;
+  // Files it cannot open are not movies, as far as it knows.
+  TOpenFailure LoadFailure() const override {
+    return open_ ? TOpenFailure::None : TOpenFailure::NotAMovie;
+  }
   void Unload() override { open_ = false; }
   bool HasVideo() const override { return open_ && current_.video; }
   QSize VideoSize() const override { return HasVideo() ? QSize(320, 240) : QSize(); }

@@ -1,0 +1,283 @@
+// Resident memory over a long run: the movie window plays a playlist of short clips of many
+// codecs, containers and sizes, with broken files among them, at random, one movie after another.
+// Memory is read after 200 movies and at the end (each time as the median over the starts of the
+// 15 movies from there on); what it grows by in between is what a player running for weeks would
+// keep growing by. The baseline, measured in the same run, plays one and the same clip as often:
+// what the player holds once it has warmed up, without the mix.
+//
+// Usage: bench_soak [movies]   (2000 by default; each soak takes about half a second a movie)
+#include "bench/BenchSupport.h"
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "platform/PlaylistFile.h"
+#include "playlist/Playlist.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+constexpr int kFirstReading = 200;
+constexpr int kDefaultMovies = 2000;
+constexpr int kProgressEvery = 200;
+// Movies whose starts make up one reading.
+constexpr size_t kSamples = 15;
+// A movie that takes this long means the window has stopped playing.
+constexpr int kMovieTimeoutMs = 20000;
+
+struct ClipKind {
+  const char* name;  // file name
+  const char* size;
+  const char* video;  // ffmpeg video codec arguments, space-separated
+  const char* audio;  // ffmpeg audio codec arguments; empty: no sound
+};
+
+// Every movie is another decoder, another container and often another picture size than the one
+// before it.
+const ClipKind kClips[] = {
+    {"a.mp4", "320x240", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p", "-c:a aac"},
+    {"b.avi", "352x288", "-c:v mpeg4 -q:v 5", "-c:a libmp3lame"},
+    {"c.mpg", "480x270", "-c:v mpeg2video -q:v 5 -f mpeg", "-c:a mp2"},
+    {"d.webm", "320x180", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k",
+     "-c:a libopus"},
+    {"e.ogv", "400x300", "-c:v libtheora -q:v 5", "-c:a libvorbis"},
+    {"f.mov", "320x240", "-c:v mjpeg -q:v 5 -pix_fmt yuvj420p", "-c:a pcm_s16le"},
+    {"g.mp4", "640x360", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p", ""},
+    {"h.avi", "240x180", "-c:v mpeg4 -q:v 5", ""},
+    {"i.mpg", "352x240", "-c:v mpeg2video -q:v 5 -f mpeg", "-c:a mp2"},
+    {"j.webm", "426x240", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k", ""},
+    {"k.ogv", "320x240", "-c:v libtheora -q:v 5", ""},
+    {"l.mov", "288x216", "-c:v mjpeg -q:v 5 -pix_fmt yuvj420p", ""},
+    {"m.mp4", "1280x720", "-c:v libx264 -preset ultrafast -pix_fmt yuv420p", "-c:a aac"},
+    {"n.webm", "960x540", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 500k", ""},
+};
+
+bool MakeClips(const QString& folder, QStringList& playlist, QString& uniform) {
+  QStringList good;
+  for (const ClipKind& kind : kClips) {
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kind.name);
+    QStringList arguments{
+        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=%1:rate=25:duration=0.4").arg(QLatin1String(kind.size))};
+    const bool sound = kind.audio[0] != '\0';
+    if (sound)
+      arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                << QStringLiteral("sine=frequency=440:duration=0.4:sample_rate=48000");
+    arguments << QString::fromLatin1(kind.video).split(QLatin1Char(' '));
+    if (sound) arguments << QString::fromLatin1(kind.audio).split(QLatin1Char(' '));
+    // The second soak finds the clips the first one made.
+    if (QFileInfo(path).size() == 0 && !Bench::MakeClip(arguments, path)) {
+      std::fprintf(stderr, "bench_soak: ffmpeg could not make %s\n", kind.name);
+      return false;
+    }
+    good << path;
+  }
+  // Broken files: random bytes, nothing at all, and a movie cut off in its middle.
+  const QString random = folder + QStringLiteral("/broken-random.avi");
+  const QString empty = folder + QStringLiteral("/broken-empty.mp4");
+  const QString cut = folder + QStringLiteral("/broken-cut.mp4");
+  {
+    QFile file(random);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray bytes(65536, '\0');
+    for (char& byte : bytes)
+      byte = static_cast<char>(std::rand());
+    file.write(bytes);
+  }
+  QFile(empty).open(QIODevice::WriteOnly);
+  {
+    QFile source(good[6]);
+    QFile file(cut);
+    if (!source.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly)) return false;
+    file.write(source.read(source.size() / 2));
+  }
+  playlist = good;
+  playlist.insert(3, random);
+  playlist.insert(8, empty);
+  playlist.insert(12, cut);
+  uniform = good[0];
+  return true;
+}
+
+long ResidentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  }
+  return 0;
+}
+
+struct Reading {
+  long residentKb;
+  long heapInUseKb;  // what the program's allocations hold now
+  long heapHeldKb;   // what the allocator holds for them, free parts included
+};
+
+Reading Read() {
+  const struct mallinfo2 info = mallinfo2();
+  return {ResidentKb(), static_cast<long>((info.uordblks + info.hblkhd) / 1024),
+          static_cast<long>((info.arena + info.hblkhd) / 1024)};
+}
+
+// What a movie holds while it plays depends on its codec and picture size: each figure is the
+// median over the starts of several movies in a row.
+Reading Median(const std::vector<Reading>& samples) {
+  std::vector<double> resident;
+  std::vector<double> inUse;
+  std::vector<double> held;
+  for (const Reading& sample : samples) {
+    resident.push_back(static_cast<double>(sample.residentKb));
+    inUse.push_back(static_cast<double>(sample.heapInUseKb));
+    held.push_back(static_cast<double>(sample.heapHeldKb));
+  }
+  return {static_cast<long>(Bench::Median(resident)), static_cast<long>(Bench::Median(inUse)),
+          static_cast<long>(Bench::Median(held))};
+}
+
+void Print(const char* what, int movies, const Reading& reading, double seconds) {
+  std::printf(
+      "  %-8s after %5d movies (%6.0f s): resident %7.1f MB, heap in use %7.1f MB, "
+      "heap held %7.1f MB\n",
+      what, movies, seconds, reading.residentKb / 1024.0, reading.heapInUseKb / 1024.0,
+      reading.heapHeldKb / 1024.0);
+  std::fflush(stdout);
+}
+
+// One soak in this process: the playlist in a fresh movie window until the count is reached.
+// Prints "result <first resident kB> <last resident kB>" last.
+int Soak(const char* what, const QStringList& files, int movies) {
+  const QString list = QFileInfo(RegSectionFile(Setting::kMovieSection)).absolutePath() +
+                       QStringLiteral("/Playlist.m3u8");
+  QDir().mkpath(QFileInfo(list).absolutePath());
+  {
+    QFile file(list);
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+    file.write(PlaylistFileBytes(files));
+  }
+  WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(files.size()));
+  WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
+  // The mix in random order, as a screen that runs for weeks plays it: every change of codec,
+  // container and size sooner or later.
+  WriteRegFlag(Setting::kMovieSection, Setting::kRandom, files.size() > 1);
+
+  TMovieForm form({});
+  TPlaylistDlg playlist;
+  form.PlaylistDlg = &playlist;
+  int started = 0;
+  int milestone = kProgressEvery;
+  std::vector<Reading> samples;
+  QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, &form, [&](bool playing) {
+    if (!playing) return;
+    ++started;
+    if (started >= milestone && samples.size() < kSamples) samples.push_back(Read());
+  });
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+
+  const double begin = Bench::MonotonicMs();
+  Reading first{};
+  Reading last{};
+  for (; milestone <= movies; milestone += kProgressEvery) {
+    const int before = started;
+    const bool moving = QTest::qWaitFor([&] { return samples.size() >= kSamples; },
+                                        kMovieTimeoutMs * (milestone + kSamples - before));
+    if (!moving) {
+      std::fprintf(stderr, "bench_soak: the movie window stopped after %d movies\n", started);
+      return 1;
+    }
+    last = Median(samples);
+    samples.clear();
+    if (milestone == kFirstReading) first = last;
+    Print(what, milestone, last, (Bench::MonotonicMs() - begin) / 1000);
+  }
+  std::printf("result %ld %ld\n", first.residentKb, last.residentKb);
+  std::fflush(stdout);
+  form.close();
+  return 0;
+}
+
+// Runs one soak in a child process of this program, so that each starts from a fresh heap, and
+// answers its growth in MB; none when it failed.
+std::optional<double> SoakInChild(const char* program, const char* what, int movies) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromLocal8Bit(program),
+              {QStringLiteral("--child"), QString::fromLatin1(what), QString::number(movies)});
+  std::optional<double> growth;
+  QByteArray pending;
+  while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
+    child.waitForReadyRead(1000);
+    pending += child.readAllStandardOutput();
+    qsizetype end = 0;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const QByteArray line = pending.left(end);
+      pending.remove(0, end + 1);
+      if (line.startsWith("result ")) {
+        const QList<QByteArray> values = line.split(' ');
+        growth = (values[2].toDouble() - values[1].toDouble()) / 1024;
+      } else {
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+      }
+    }
+  }
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return std::nullopt;
+  return growth;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("VELMORA_AO", "null");
+  // A line for every movie would say nothing here.
+  qputenv("QT_LOGGING_RULES", "velmora.*.info=false");
+  if (argc == 4 && QByteArray(argv[1]) == "--child") {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    const QString folder = qEnvironmentVariable("BENCH_SOAK_CLIPS");
+    QStringList mixed;
+    QString uniform;
+    if (!MakeClips(folder, mixed, uniform)) return 1;
+    const bool isMixed = QByteArray(argv[2]) == "mixed";
+    return Soak(argv[2], isMixed ? mixed : QStringList{uniform}, std::atoi(argv[3]));
+  }
+
+  QCoreApplication app(argc, argv);
+  const int movies = argc > 1 ? std::atoi(argv[1]) : kDefaultMovies;
+  if (movies < kFirstReading) {
+    std::fprintf(stderr, "usage: bench_soak [movies]   (at least %d)\n", kFirstReading);
+    return 2;
+  }
+  QTemporaryDir clips;
+  qputenv("BENCH_SOAK_CLIPS", clips.path().toUtf8());
+  std::printf(
+      "resident memory over %d short clips of H.264/MP4, MPEG-4/AVI, MPEG-2/MPG, "
+      "VP9/WebM, Theora/Ogg and MJPEG/MOV, with broken files among them\n",
+      movies);
+  const std::optional<double> mixed = SoakInChild(argv[0], "mixed", movies);
+  const std::optional<double> uniform = SoakInChild(argv[0], "uniform", movies);
+  if (!mixed || !uniform) {
+    std::fprintf(stderr, "bench_soak: a soak did not finish\n");
+    return 1;
+  }
+  std::printf(
+      "  growth from movie %d to movie %d: mixed clips %.1f MB (aim < 10 MB), one clip "
+      "(baseline) %.1f MB, difference %.1f MB\n",
+      kFirstReading, movies, *mixed, *uniform, *mixed - *uniform);
+  return 0;
+}

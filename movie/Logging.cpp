@@ -1,0 +1,3 @@
+#include "movie/Logging.h"
+
+Q_LOGGING_CATEGORY(lcMovie, "velmora.movie", QtInfoMsg)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Why a movie could not be shown, as the log and a command-line run tell the user.
+enum class TOpenFailure {
+  None,
+  NoSuchFile,
+  Folder,
+  NoPermission,
+  NotRegular,  // a pipe, a socket or a device
+  NoAnswer,    // its drive did not answer
+  NotAMovie,   // libmpv read it and found no movie in it
+  TimedOut,    // libmpv took too long to open it
+  NoVideo,     // it opened, but has no picture to show (sound only, a still image)
+  NoPlayer,    // libmpv itself could not be started
+};
+
+// The reason in plain words, such as "no such file".
+QString OpenFailureText(TOpenFailure failure);
