@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU and log lines of a player whose whole playlist is broken files (random bytes, nothing at
 // all, a movie cut off, sound alone), left running for a while, against the same player with an
 // empty playlist (the baseline, measured in the same run: what running costs when there is

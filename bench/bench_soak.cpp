@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resident memory over a long run: the movie window plays a playlist of short clips of many
 // codecs, containers and sizes, with broken files among them, at random, one movie after another.
 // Memory is read after 200 movies and at the end (each time as the median over the starts of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Large blocks (a decoded picture, a frame of the picture surface, a demuxer's buffer) are taken

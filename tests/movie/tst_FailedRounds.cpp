@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waits after rounds of the playlist in which nothing could be played, on a clock the test
 // moves: when a wait begins, how long it lasts, and what ends it early.
 #include "movie/FailedRounds.h"

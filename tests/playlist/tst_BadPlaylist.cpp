@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A playlist in which no entry can be played, on real libmpv with real broken clips: one round
 // of quick skips, each entry logged once with its reason; then the list is left alone for 5 s,
 // then 10 s, with the still picture saying why; a good file dropped on the list plays at once.
