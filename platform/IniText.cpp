@@ -3,6 +3,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 #include <vector>
 
 namespace {
@@ -16,6 +19,11 @@ constexpr qsizetype kMaxLineBytes = qsizetype{64} * 1024;
 bool IsBlank(QChar c) {
   return c == u' ' || c == u'\t';
 }
+
+// The C escapes of control characters: the letter after the backslash, and what it stands for.
+constexpr char16_t kControlEscapes[][2] = {{u'a', u'\a'}, {u'b', u'\b'}, {u'f', u'\f'},
+                                           {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'},
+                                           {u'v', u'\v'}};
 
 int HexValue(QChar c) {
   const char16_t u = c.unicode();
@@ -113,40 +121,19 @@ QString UnescapedValue(QStringView text) {
     }
     if (c == u'\\' && i + 1 < text.size()) {
       const QChar next = text[++i];
-      switch (next.unicode()) {
-        case u'a':
-          part += u'\a';
-          break;
-        case u'b':
-          part += u'\b';
-          break;
-        case u'f':
-          part += u'\f';
-          break;
-        case u'n':
-          part += u'\n';
-          break;
-        case u'r':
-          part += u'\r';
-          break;
-        case u't':
-          part += u'\t';
-          break;
-        case u'v':
-          part += u'\v';
-          break;
-        case u'x': {
-          int value = 0;
-          int digits = 0;
-          while (digits < 4 && i + 1 < text.size() && HexValue(text[i + 1]) >= 0) {
-            value = value * 16 + HexValue(text[++i]);
-            ++digits;
-          }
-          part += QChar(static_cast<char16_t>(value));
-          break;
+      if (next == u'x') {
+        int value = 0;
+        int digits = 0;
+        while (digits < 4 && i + 1 < text.size() && HexValue(text[i + 1]) >= 0) {
+          value = value * 16 + HexValue(text[++i]);
+          ++digits;
         }
-        default:
-          part += next;  // \\, \", \' and any other character stand for themselves
+        part += QChar(static_cast<char16_t>(value));
+      } else {
+        // \\, \", \' and any other character stand for themselves.
+        const auto* control = std::find_if(std::begin(kControlEscapes), std::end(kControlEscapes),
+                                           [next](const auto& pair) { return pair[0] == next; });
+        part += control != std::end(kControlEscapes) ? QChar((*control)[1]) : next;
       }
       kept = part.size();
       continue;
