@@ -5,8 +5,8 @@
 #include "movie/Logging.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
+#include "platform/FileCheck.h"
 #include "platform/FilePaths.h"
-#include "playlist/FileChecks.h"
 #include "playlist/Playlist.h"
 
 #include <QLabel>
@@ -57,6 +57,9 @@ void TMovieForm::Timer1Timer() {
 }
 
 namespace {
+
+// How long a drop waits for its file to answer.
+constexpr std::chrono::milliseconds kDropCheckTime{500};
 
 QString LengthText(int ms) {
   const int seconds = (ms + 500) / 1000;
@@ -215,7 +218,8 @@ void TMovieForm::PauseMIClick() {
 void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return;
   const QString name = FilePaths::FromUrl(urls.first());
-  if (!IsExistingFile(name)) return;
+  // Asked off this thread: a file on a share that has stopped answering is passed over.
+  if (!IsRegularFileWithin(name, kDropCheckTime)) return;
   HasPendingFile = true;
   PendingFile = name;
   pendingIsEntry_ = false;

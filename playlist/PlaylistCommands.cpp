@@ -18,20 +18,32 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+// How long a drop waits for its files to answer.
+constexpr std::chrono::milliseconds kDropCheckTime{1000};
+
+}  // namespace
+
 void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
   const QPoint at = ListBox->mapFromGlobal(screenPos);
   InsertPos = ListBox->ItemAtPos(at.x(), at.y());
   if (InsertPos == -1) InsertPos = static_cast<int>(FileList.size());
   ClearSelection();
 
-  // Everything dropped goes in as one block, in the order given.
+  // Everything dropped goes in as one block, in the order given. The names are looked at off
+  // this thread: one on a share that has stopped answering is left out, not waited for.
+  QStringList names;
+  for (const QUrl& url : urls)
+    names << FilePaths::FromUrl(url);
+  const TFileChecks checks(names);
+  checks.WaitFor(kDropCheckTime);
   QStringList block;
-  for (const QUrl& url : urls) {
-    const QString name = FilePaths::FromUrl(url);
-    if (IsExistingFile(name))
-      block << name;
-    else if (IsExistingFolder(name))
-      block << MovieFilesIn(name);
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (checks.Answer(i) == TFileChecks::TAnswer::File)
+      block << names[i];
+    else if (checks.Answer(i) == TFileChecks::TAnswer::NoFile && IsExistingFolder(names[i]))
+      block << MovieFilesIn(names[i]);
   }
   InsertFiles(block);
   EntriesChanged(TMarks::Reset);

@@ -11,7 +11,6 @@
 #include "platform/Fonts.h"
 #include "platform/PlaylistFile.h"
 #include "playlist/DisplayText.h"
-#include "playlist/FileChecks.h"
 #include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
@@ -20,6 +19,9 @@
 #include <QMimeData>
 
 namespace {
+
+// How long a change waits for the files of a list whose drive is awaited.
+constexpr std::chrono::milliseconds kFileLookTime{100};
 
 QPixmap Picture(const QString& name) {
   return QPixmap(QStringLiteral(":/playlist/%1.png").arg(name));
@@ -183,8 +185,17 @@ void TPlaylistDlg::EntriesChanged(TMarks marks, TSave save) {
   // An empty list has no current entry: the list built next starts at its first entry.
   if (FileList.isEmpty()) ListBox->SetCurIndex(-1);
   // An entry the user put in while the stored files were missing: play from the list as it is.
-  if (waitingForFiles_ && std::any_of(FileList.cbegin(), FileList.cend(), IsExistingFile))
-    StopWaitingForFiles();
+  if (waitingForFiles_) {
+    // Looked at off this thread, briefly: the stored files' drive may be a share that hangs.
+    const TFileChecks checks(FileList);
+    checks.WaitFor(kFileLookTime);
+    for (qsizetype i = 0; i < FileList.size(); ++i) {
+      if (checks.Answer(i) == TFileChecks::TAnswer::File) {
+        StopWaitingForFiles();
+        break;
+      }
+    }
+  }
   // The file is written off this thread, within a second; a burst of changes is one write.
   if (save == TSave::Yes) SavePlaylist();
   Q_EMIT OnOrderChanged(this);

@@ -106,8 +106,17 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(f.dlg->FileList, stored);
     QVERIFY(!f.dlg->WaitingForFiles());
     QVERIFY(stored.contains(f.dlg->StepToNextEntry()));
+
+    // A drop from the share that hangs is left out, and the rest of the drop goes in.
+    const QString other = f.MakeFile(QStringLiteral("other.avi"));
+    clock.restart();
+    f.dlg->WMDropFiles(
+        {QUrl::fromLocalFile(share.Path(QStringLiteral("c.avi"))), QUrl::fromLocalFile(other)},
+        QPoint(-10000, -10000));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.dlg->FileList, stored + QStringList{other});
     f.dlg.reset();
-    QCOMPARE(f.Saved(), stored);
+    QCOMPARE(f.Saved(), stored + QStringList{other});
   }
 
   void movesTheOldFilesSection_data() {
