@@ -55,9 +55,10 @@ check "man page renders without warnings" test -z "$(groff -man -ww -z "$prefix/
 for section in NAME SYNOPSIS OPTIONS KEYS FILES 'EXIT STATUS'; do
   check "man page section $section" grep -qx "$section" <(man_text)
 done
-# Every option the program's own usage lists is in the man page.
+# Every option the program's own usage lists is in the man page and in the help document.
 for option in $("$prefix/bin/velmora-movie" --help | grep -o '^  --[a-z-]*'); do
   check "man page lists $option" grep -q -- "$option" <(man_text)
+  check "help lists $option" grep -q -- "<code>$option" "$prefix/share/velmora-movie/VelMovie.html"
 done
 
 unit="$prefix/lib/systemd/user/velmora-movie.service"
