@@ -76,6 +76,43 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
+TWholeFile ReadWholeFile(const QString& path) {
+  TWholeFile read;
+  const int fd = ::open(FilePaths::ToNative(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    read.missing = errno == ENOENT;
+    read.error = read.missing ? 0 : errno;
+    return read;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    read.error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    read.error = EISDIR;
+  } else {
+    // One more byte than the size, so that a file that has grown meanwhile is still read to
+    // its end without a second allocation in the usual case.
+    read.bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    qsizetype filled = 0;
+    while (true) {
+      if (filled == read.bytes.size()) read.bytes.resize(read.bytes.size() * 2);
+      const ssize_t got =
+          ::read(fd, read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        read.error = errno;
+        break;
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    read.bytes.truncate(filled);
+  }
+  ::close(fd);
+  if (read.error != 0) read.bytes.clear();
+  return read;
+}
+
 TAtomicFile::TAtomicFile(const QString& path, const char* what, TSnapshot snapshot)
     : path_(path), what_(what), snapshot_(std::move(snapshot)) {
   handOverTimer_.setSingleShot(true);

@@ -12,6 +12,19 @@
 #include <optional>
 #include <thread>
 
+// A file read whole, as it is now.
+struct TWholeFile {
+  // Nothing at the path: nothing has been saved there yet; not an error.
+  bool missing = false;
+  // Why something that is there could not be read (a folder, a loop of links, no access, I/O);
+  // 0 when it was read.
+  int error = 0;
+  QByteArray bytes;
+};
+
+// Reads the file at path whole. Blocks the calling thread for the read.
+TWholeFile ReadWholeFile(const QString& path);
+
 // A file the program rewrites whole, off the calling thread: the settings file and the
 // playlist file.
 //

@@ -2,13 +2,10 @@
 #include "platform/PlaylistFile.h"
 
 #include "platform/FilePaths.h"
-#include "platform/Logging.h"
 
 #include <QStringEncoder>
 #include <QUrl>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,45 +160,11 @@ QStringList ParsePlaylistFile(const QByteArray& bytes, const QString& folder) {
 
 TPlaylistFileRead ReadPlaylistFile(const QString& path) {
   TPlaylistFileRead read;
-  const QByteArray native = FilePaths::ToNative(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) {
-      read.status = TPlaylistFileRead::TStatus::Unreadable;
-      read.error = qt_error_string(errno);
-    }
-    return read;
-  }
-  struct stat info {};
-  QByteArray bytes;
-  int error = 0;
-  if (::fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else {
-    // One more byte than the size, so that a file that has grown meanwhile is still read to
-    // its end without a second allocation in the usual case.
-    bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
-    qsizetype filled = 0;
-    while (true) {
-      if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-      const ssize_t got =
-          ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    bytes.truncate(filled);
-  }
-  ::close(fd);
-  if (error != 0) {
+  const TWholeFile file = ReadWholeFile(path);
+  if (file.missing) return read;
+  if (file.error != 0) {
     read.status = TPlaylistFileRead::TStatus::Unreadable;
-    read.error = qt_error_string(error);
+    read.error = qt_error_string(file.error);
     return read;
   }
   const qsizetype slash = path.lastIndexOf(u'/');
@@ -209,8 +172,8 @@ TPlaylistFileRead ReadPlaylistFile(const QString& path) {
   if (!folder.startsWith(u'/'))
     folder = folder.isEmpty() ? CurrentFolder() : Joined(CurrentFolder(), folder);
   read.status = TPlaylistFileRead::TStatus::Read;
-  read.paths = ParsePlaylistFile(bytes, folder);
-  read.bytes = bytes;
+  read.paths = ParsePlaylistFile(file.bytes, folder);
+  read.bytes = file.bytes;
   return read;
 }
 

@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SettingsFile.h"
 
-#include "platform/FilePaths.h"
 #include "platform/Logging.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -29,40 +23,6 @@ QString AsideName(const QString& path) {
          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
 }
 
-// The whole file, or why it cannot be read: a folder in its place, a loop of links, no access.
-// Missing is no error: nothing has been saved yet.
-struct TFileRead {
-  bool missing = false;
-  int error = 0;
-  QByteArray bytes;
-};
-
-TFileRead ReadWhole(const QString& path) {
-  TFileRead read;
-  const int fd = ::open(FilePaths::ToNative(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    read.missing = errno == ENOENT;
-    read.error = read.missing ? 0 : errno;
-    return read;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    read.error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    return read;
-  }
-  char buffer[65536];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) read.error = errno;
-    if (got <= 0) break;
-    read.bytes.append(buffer, got);
-  }
-  ::close(fd);
-  return read;
-}
-
 }  // namespace
 
 TSettingsFile::TSettingsFile(const QString& path)
@@ -72,7 +32,7 @@ TSettingsFile::TSettingsFile(const QString& path)
 }
 
 void TSettingsFile::Load() {
-  const TFileRead read = ReadWhole(Path());
+  const TWholeFile read = ReadWholeFile(Path());
   if (read.missing) return;
   if (read.error != 0) {
     SetAside(qPrintable(qt_error_string(read.error)));
