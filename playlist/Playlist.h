@@ -92,7 +92,7 @@ class TPlaylistDlg final : public TVelmoraForm {
   bool WaitingForFiles() const { return waitingForFiles_; }
   // The stored list's files are being looked for (a long list, or a slow or dead mount): the
   // list shows as stored and nothing plays until they have answered or their time is up.
-  bool CheckingFiles() const { return checking_; }
+  bool CheckingFiles() const { return checkTimer_.isActive(); }
 
   void FormCreate();
   void FormDestroy();
@@ -159,7 +159,7 @@ class TPlaylistDlg final : public TVelmoraForm {
   // its drive is awaited; then runs then. An answer within a moment is taken at once; a later
   // one when it comes, while the list shows as stored. A file that has not answered in time
   // stays listed. A change to the entries meanwhile ends the look, and then never runs.
-  void ShowStoredList(const QStringList& stored, std::function<void()> then = {});
+  void ShowStoredList(const QStringList& stored, std::function<void()> then);
   void TakeCheckedList();
   void SetEntries(const QStringList& paths);
   // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
@@ -184,7 +184,6 @@ class TPlaylistDlg final : public TVelmoraForm {
   std::unique_ptr<TFileChecks> fileChecks_;
   QStringList checkedList_;
   std::function<void()> afterCheck_;
-  bool checking_ = false;
   QTimer checkTimer_;
   QElapsedTimer checkClock_;
   // The entry last started, as the next run is to find it.

@@ -120,10 +120,7 @@ void TPlaylistDlg::LoadPlaylist() {
     ResumePlace();
   });
   // Shown as stored while its files answer, from its place.
-  if (checking_) {
-    SetEntries(stored);
-    ResumePlace();
-  }
+  if (CheckingFiles()) ResumePlace();
   seenStamp_ = FileStamp(playlistFile_->Path());
   WatchPlaylistFile();
 }
@@ -137,15 +134,15 @@ void TPlaylistDlg::ShowStoredList(const QStringList& stored, std::function<void(
     return;
   }
   qCInfo(lcPlaylist, "the files of the playlist are slow to answer; it plays once they have");
-  checking_ = true;
+  // Meanwhile the list shows as stored.
+  if (FileList != stored) SetEntries(stored);
   checkClock_.start();
   checkTimer_.start();
 }
 
 void TPlaylistDlg::TakeCheckedList() {
-  if (checking_ && !fileChecks_->Finished() && checkClock_.elapsed() < kCheckLimitMs) return;
+  if (CheckingFiles() && !fileChecks_->Finished() && checkClock_.elapsed() < kCheckLimitMs) return;
   checkTimer_.stop();
-  checking_ = false;
   QStringList kept;
   bool anyThere = false;
   for (qsizetype i = 0; i < checkedList_.size(); ++i) {
@@ -194,7 +191,7 @@ void TPlaylistDlg::ResumePlace() {
 
 void TPlaylistDlg::LookForMissingFiles() {
   // A look still under way, or one whose worker hangs on a dead mount, is not doubled.
-  if (!waitingForFiles_ || checking_ || (fileChecks_ && fileChecks_->Busy())) return;
+  if (!waitingForFiles_ || CheckingFiles() || (fileChecks_ && fileChecks_->Busy())) return;
   // Once some are there, the list loads as at a normal start, without the ones still missing.
   ShowStoredList(FileList, [this] {
     if (waitingForFiles_) return;
@@ -279,16 +276,15 @@ void TPlaylistDlg::ReloadPlaylistFile() {
   const QString currentFile =
       current >= 0 && current < FileList.size() ? FileList[current] : QString();
   const int focus = ListBox->ItemIndex;
-  ShowStoredList(read.paths, [this, currentFile, focus] {
+  const auto keepCurrent = [this, currentFile] {
     const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
     ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
+  };
+  ShowStoredList(read.paths, [this, keepCurrent, focus] {
+    keepCurrent();
     if (focus >= 0 && focus < FileList.size()) ListBox->SetItemIndex(focus);
     EntriesChanged(TMarks::Reset, TSave::No);
   });
   // Shown as read while its files answer, the current entry on its file all the same.
-  if (checking_) {
-    SetEntries(read.paths);
-    const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
-    ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
-  }
+  if (CheckingFiles()) keepCurrent();
 }

@@ -176,9 +176,8 @@ void TPlaylistDlg::FormDestroy() {
 void TPlaylistDlg::EntriesChanged(TMarks marks, TSave save) {
   if (marks == TMarks::Reset) ResetPlayedMarks(static_cast<int>(FileList.size()));
   // A change while the stored list's files are looked for: the list as it is now stands.
-  if (checking_) {
+  if (CheckingFiles()) {
     checkTimer_.stop();
-    checking_ = false;
     checkedList_.clear();
     afterCheck_ = nullptr;
   }
@@ -206,14 +205,14 @@ bool TPlaylistDlg::RandomOn() const {
 }
 
 QString TPlaylistDlg::StepToNextEntry() {
-  if (FileList.isEmpty() || waitingForFiles_ || checking_) return QString();
+  if (FileList.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
   ListBox->SetCurIndex(
       NextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(), &drawnPick_));
   return FileList[ListBox->CurIndex()];
 }
 
 QString TPlaylistDlg::PeekNextEntry() {
-  if (FileList.isEmpty() || waitingForFiles_ || checking_) return QString();
+  if (FileList.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
   return FileList[PeekNextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(),
                                      drawnPick_)];
 }
