@@ -242,7 +242,12 @@ void TMprisService::OpenUri(const QString& uri) {
 TMprisService::TShown TMprisService::Now() const {
   TShown now;
   now.status = PlaybackStatus();
-  now.metadata = Metadata();
+  // Read every tick: the metadata of the open movie is made once, when it opens.
+  const bool sameMovie =
+      !shown_.metadata.isEmpty() &&
+      shown_.metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() ==
+          TrackId();
+  now.metadata = sameMovie ? shown_.metadata : Metadata();
   now.volume = Volume();
   now.shuffle = Shuffle();
   now.fullscreen = Fullscreen();
