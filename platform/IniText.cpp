@@ -25,6 +25,13 @@ constexpr char16_t kControlEscapes[][2] = {{u'a', u'\a'}, {u'b', u'\b'}, {u'f', 
                                            {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'},
                                            {u'v', u'\v'}};
 
+// Appends the unit's last digits in hexadecimal, as many as asked.
+void AppendHex(QString& text, char16_t unit, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    text += QLatin1Char(kHex[(unit >> shift) & 0xF]);
+}
+
 int HexValue(QChar c) {
   const char16_t u = c.unicode();
   if (u >= u'0' && u <= u'9') return u - u'0';
@@ -66,7 +73,6 @@ QString UnescapedKey(QStringView text) {
 }
 
 QString EscapedKey(const QString& key) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   QString text;
   text.reserve(key.size());
   for (const QChar c : key) {
@@ -78,12 +84,10 @@ QString EscapedKey(const QString& key) {
       text += u'\\';
     } else if (u < 0x100) {
       text += u'%';
-      text += QLatin1Char(kHex[u >> 4]);
-      text += QLatin1Char(kHex[u & 0xF]);
+      AppendHex(text, u, 2);
     } else {
       text += QStringLiteral("%U");
-      for (int shift = 12; shift >= 0; shift -= 4)
-        text += QLatin1Char(kHex[(u >> shift) & 0xF]);
+      AppendHex(text, u, 4);
     }
   }
   return text;
@@ -148,7 +152,6 @@ QString UnescapedValue(QStringView text) {
 }
 
 QString EscapedValue(const QString& value) {
-  static constexpr char kHex[] = "0123456789abcdef";
   QString text;
   text.reserve(value.size() + 2);
   if (value.startsWith(u'@')) text += u'@';
@@ -161,38 +164,25 @@ QString EscapedValue(const QString& value) {
       text += value[++i];
       continue;
     }
-    switch (u) {
-      case u'\\':
-        text += QStringLiteral("\\\\");
-        continue;
-      case u'"':
-        text += QStringLiteral("\\\"");
-        continue;
-      case u'\n':
-        text += QStringLiteral("\\n");
-        continue;
-      case u'\r':
-        text += QStringLiteral("\\r");
-        continue;
-      case u'\t':
-        text += QStringLiteral("\\t");
-        continue;
-      case u';':
-      case u',':
-      case u'=':
-      case u'#':
-        quote = true;
-        break;
-      default:
-        break;
+    if (u == u'\\' || u == u'"') {
+      text += u'\\';
+      text += c;
+      continue;
+    }
+    const auto* control = std::find_if(std::begin(kControlEscapes), std::end(kControlEscapes),
+                                       [u](const auto& pair) { return pair[1] == u; });
+    if (control != std::end(kControlEscapes)) {
+      text += u'\\';
+      text += QChar((*control)[0]);
+      continue;
     }
     if (u < 0x20 || u == 0x7F || c.isSurrogate()) {
       // A lone surrogate has no UTF-8 form: written as its number, it comes back as it was.
       text += QStringLiteral("\\x");
-      for (int shift = 12; shift >= 0; shift -= 4)
-        text += QLatin1Char(kHex[(u >> shift) & 0xF]);
+      AppendHex(text, u, 4);
       continue;
     }
+    quote = quote || u == u';' || u == u',' || u == u'=' || u == u'#';
     text += c;
   }
   return quote ? u'"' + text + u'"' : text;
