@@ -8,15 +8,12 @@
 //
 // Usage: bench_soak [movies]   (2000 by default; each soak takes about half a second a movie)
 #include "bench/BenchSupport.h"
+#include "bench/StoredPlaylist.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
-#include "platform/PlaylistFile.h"
 #include "playlist/Playlist.h"
-#include "shell/SettingNames.h"
-#include "shell/VelRegi.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -161,19 +158,9 @@ void Print(const char* what, int movies, const Reading& reading, double seconds)
 // One soak in this process: the playlist in a fresh movie window until the count is reached.
 // Prints "result <first resident kB> <last resident kB>" last.
 int Soak(const char* what, const QStringList& files, int movies) {
-  const QString list = QFileInfo(RegSectionFile(Setting::kMovieSection)).absolutePath() +
-                       QStringLiteral("/Playlist.m3u8");
-  QDir().mkpath(QFileInfo(list).absolutePath());
-  {
-    QFile file(list);
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(PlaylistFileBytes(files));
-  }
-  WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(files.size()));
-  WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
   // The mix in random order, as a screen that runs for weeks plays it: every change of codec,
   // container and size sooner or later.
-  WriteRegFlag(Setting::kMovieSection, Setting::kRandom, files.size() > 1);
+  if (!Bench::StorePlaylist(files, files.size() > 1)) return 1;
 
   TMovieForm form({});
   TPlaylistDlg playlist;

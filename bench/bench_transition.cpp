@@ -6,18 +6,13 @@
 // first one of the other colour.
 #include "bench/BenchSupport.h"
 #include "bench/MpvGapBaseline.h"
+#include "bench/StoredPlaylist.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
-#include "platform/PlaylistFile.h"
 #include "playlist/Playlist.h"
-#include "shell/SettingNames.h"
-#include "shell/VelRegi.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,19 +34,7 @@ class WindowGaps : public QObject {
       : files_(files), colours_(colours), count_(static_cast<size_t>(files.size())) {}
 
   std::vector<Bench::GapSample> Run() {
-    // The playlist as a previous run left it, to be played from its first entry.
-    {
-      const QString list = QFileInfo(RegSectionFile(Setting::kMovieSection)).absolutePath() +
-                           QStringLiteral("/Playlist.m3u8");
-      QDir().mkpath(QFileInfo(list).absolutePath());
-      QFile file(list);
-      file.open(QIODevice::WriteOnly);
-      file.write(PlaylistFileBytes(files_));
-    }
-    WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(files_.size()));
-    WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
-    WriteRegString(Setting::kMovieSection, Setting::kLastFile, QString());
-    WriteRegFlag(Setting::kMovieSection, Setting::kRandom, false);
+    if (!Bench::StorePlaylist(files_, false)) return {};
 
     TMovieForm form({});
     TPlaylistDlg playlist;

@@ -28,8 +28,8 @@ if [ "${1:-}" != "--run" ]; then
     python3-fusepy fuse3
     # the installed package: .desktop and AppStream validators, the man page, icon sizes
     desktop-file-utils appstream man-db groff-base file
-    # benchmarks: the mpv command-line player as the baseline
-    mpv
+    # benchmarks: the mpv command-line player as the baseline; keys pressed at the X server
+    mpv libxtst-dev
   )
 fi
 

@@ -1,0 +1,395 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Key press to repaint of the movie window while its playlist holds entries that hang or fail
+// slowly, against the same window playing the same good entries alone (the baseline, measured
+// in the same run). Page Up and Page Down are pressed at the X server at random moments 50 to
+// 150 ms apart, and each press is timed to the window's next paint after it took the key.
+//
+// The bad entries, between short good clips: files on a share that stops answering (one whose
+// names hang in stat(), one whose files answer stat() but whose reads never return), a 10 GB
+// sparse file that starts with a real movie header, an empty .mp4, and files removed after the
+// playlist was loaded. The share is a FUSE file system; when it cannot be mounted, its entries
+// are left out and the run says so. Should the window stop answering for good, the share is cut
+// (its server killed, which fails every call still waiting) a few seconds after the last press,
+// and the run says so: the keys then waited as long as the benchmark let them.
+//
+// Each window runs in a child process of this program, so that a window held up for good can be
+// freed or ended from outside and the share is always unmounted.
+//
+// Usage: bench_key_latency [seconds per round] [rounds]   (8 and 2 by default)
+#include "bench/BenchSupport.h"
+#include "bench/KeyLatencyProbe.h"
+#include "bench/StoredPlaylist.h"
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "playlist/Playlist.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDefaultSeconds = 8;
+constexpr int kDefaultRounds = 2;
+// How often each playlist repeats its pattern of entries: more than a round plays.
+constexpr int kCycles = 8;
+// How long a window may take to come up and look for its files before pressing starts.
+constexpr double kSetUpMs = 30000;
+// How long after the last press the keys may still be answered before the share is cut.
+constexpr double kGraceMs = 10000;
+// How long after that a window that has still not answered is given before it is ended.
+constexpr double kAfterCutMs = 20000;
+constexpr double kAimRatio = 1.5;
+constexpr double kAimMaxMs = 100;
+
+// ---- the child: one window, timed ----
+
+// Plays the stored entries in a fresh movie window and presses keys at it for the given time.
+// Prints "pressing" when the presses start, then the latencies of the answered presses, the time
+// the others have waited, and the movies started.
+int RunWindow(int seconds, const QString& entriesFile, const QStringList& removeAfterLoad) {
+  QFile entries(entriesFile);
+  if (!entries.open(QIODevice::ReadOnly)) return 1;
+  const QStringList files =
+      QString::fromUtf8(entries.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  if (!Bench::StorePlaylist(files, false)) return 1;
+
+  TMovieForm form({});
+  TPlaylistDlg playlist;
+  form.PlaylistDlg = &playlist;
+  int movies = 0;
+  QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, &form, [&](bool playing) {
+    if (playing) ++movies;
+  });
+  form.show();
+  form.activateWindow();
+  if (!QTest::qWaitForWindowActive(&form, 10000)) {
+    std::fprintf(stderr, "bench_key_latency: the movie window did not get the keyboard\n");
+    return 1;
+  }
+  // The removed files were there when the list was loaded: they are listed, and then gone.
+  if (!QTest::qWaitFor([&] { return !playlist.CheckingFiles(); }, 15000))
+    std::fprintf(stderr, "bench_key_latency: the playlist was still looking for its files\n");
+  for (const QString& path : removeAfterLoad)
+    QFile::remove(path);
+
+  Bench::KeyLatencyProbe probe(form);
+  if (!probe.Start()) {
+    std::fprintf(stderr, "bench_key_latency: no keys can be pressed at the X server\n");
+    return 1;
+  }
+  std::printf("pressing\n");
+  std::fflush(stdout);
+  QTest::qWait(seconds * 1000);
+  probe.Stop();
+  // Presses still unanswered after this are given as such, with how long they waited.
+  static_cast<void>(QTest::qWaitFor([&] { return probe.Answered() == probe.Pressed(); }, 5000));
+
+  std::printf("latencies");
+  for (const double ms : probe.Latencies())
+    std::printf(" %.2f", ms);
+  std::printf("\nwaiting");
+  for (const double ms : probe.Waiting())
+    std::printf(" %.2f", ms);
+  std::printf("\nmovies %d\ndone\n", movies);
+  std::fflush(stdout);
+  form.close();
+  return 0;
+}
+
+// ---- the parent: files, the share, the figures ----
+
+bool IsMounted(const QString& path) {
+  QFile mounts(QStringLiteral("/proc/self/mounts"));
+  return mounts.open(QIODevice::ReadOnly) &&
+         mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
+}
+
+// The share that stops answering, mounted in a folder of its own; cut and unmounted at the
+// latest when the object goes.
+class HangingShare final {
+ public:
+  HangingShare() {
+    server_.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(VELMORA_HANGING_SHARE), folder_.path()});
+    mounted_ =
+        server_.waitForStarted() &&
+        QTest::qWaitFor(
+            [this] { return IsMounted(folder_.path()) || server_.state() == QProcess::NotRunning; },
+            10000) &&
+        IsMounted(folder_.path());
+  }
+  ~HangingShare() {
+    Cut();
+    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
+  }
+  HangingShare(const HangingShare&) = delete;
+  HangingShare& operator=(const HangingShare&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  QString Why() { return QString::fromLocal8Bit(server_.readAllStandardError()).trimmed(); }
+  // A name that hangs in stat(), or one whose reads hang.
+  QString HangsInStat(int n) const {
+    return folder_.filePath(QStringLiteral("stat-%1.mp4").arg(n));
+  }
+  QString HangsInRead(int n) const {
+    return folder_.filePath(QStringLiteral("read-%1.mp4").arg(n));
+  }
+  bool Serving() const { return server_.state() != QProcess::NotRunning; }
+  // Kills the server: every call waiting on the share fails at once, and every later one too.
+  void Cut() {
+    if (!Serving()) return;
+    server_.kill();
+    server_.waitForFinished();
+  }
+
+ private:
+  QTemporaryDir folder_;
+  QProcess server_;
+  bool mounted_ = false;
+};
+
+// What one window's run gave.
+struct WindowRun {
+  bool ok = false;
+  std::vector<double> latencies;  // answered presses
+  std::vector<double> waiting;    // presses never answered: how long they waited at least
+  int movies = 0;
+  bool cut = false;  // the window was freed only by cutting the share
+};
+
+std::vector<double> Numbers(const QByteArray& line) {
+  std::vector<double> numbers;
+  const QList<QByteArray> words = line.split(' ');
+  for (qsizetype i = 1; i < words.size(); ++i)
+    numbers.push_back(words[i].toDouble());
+  return numbers;
+}
+
+WindowRun RunWindowInChild(const char* program, int seconds, const QString& entriesFile,
+                           const QStringList& removeAfterLoad, HangingShare* share) {
+  QProcess child;
+  child.start(QString::fromLocal8Bit(program),
+              QStringList{QStringLiteral("--child"), QString::number(seconds), entriesFile} +
+                  removeAfterLoad);
+  const double started = Bench::MonotonicMs();
+  double pressingAt = 0;
+  bool done = false;
+  WindowRun run;
+  QByteArray pending;
+  while (child.state() != QProcess::NotRunning || child.bytesAvailable() > 0) {
+    child.waitForReadyRead(100);
+    pending += child.readAllStandardOutput();
+    qsizetype end = 0;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const QByteArray line = pending.left(end);
+      pending.remove(0, end + 1);
+      if (line == "pressing") pressingAt = Bench::MonotonicMs();
+      if (line.startsWith("latencies")) run.latencies = Numbers(line);
+      if (line.startsWith("waiting")) run.waiting = Numbers(line);
+      if (line.startsWith("movies ")) run.movies = line.mid(7).toInt();
+      if (line == "done") done = true;
+    }
+    const double now = Bench::MonotonicMs();
+    const double due =
+        (pressingAt > 0 ? pressingAt + seconds * 1000 : started + kSetUpMs) + kGraceMs;
+    // Once the figures are in, the share is cut too: a player core still reading from it
+    // would hold up the window's close.
+    if (share && share->Serving() && (done || now > due)) {
+      run.cut = !done;
+      share->Cut();
+    }
+    if (now > due + kAfterCutMs) break;
+  }
+  if (child.state() != QProcess::NotRunning) {
+    child.kill();
+    child.waitForFinished();
+  }
+  run.ok = done;
+  if (!done)
+    std::fprintf(stderr, "bench_key_latency: a window gave no figures:\n%s\n",
+                 child.readAllStandardError().right(2000).constData());
+  return run;
+}
+
+// A 1 s 320 x 240 H.264 clip of the lavfi source, in the container of the name's extension,
+// with an MP4's index first, as most downloaded movies have it.
+bool MakeShortClip(const char* source, const QString& path) {
+  return Bench::MakeClip(
+      {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+       QStringLiteral("%1=size=320x240:rate=25:duration=1").arg(QLatin1String(source)),
+       QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
+       QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+       QStringLiteral("-movflags"), QStringLiteral("+faststart")},
+      path);
+}
+
+QStringList MakeGoodClips(const QString& folder) {
+  QStringList clips;
+  for (const char* source : {"testsrc", "testsrc2", "smptebars"}) {
+    clips << folder + QStringLiteral("/%1.mp4").arg(QLatin1String(source));
+    if (!MakeShortClip(source, clips.back())) return {};
+  }
+  return clips;
+}
+
+// A 10 GB sparse file that begins as an AVI clip begins: libmpv takes it for a movie and reads
+// on through the zeros for many seconds before it gives up. (The first KB of an MP4 fails at
+// once, its index cut short; a Matroska one opens at once and then stalls in playback.)
+bool MakeSlowHeader(const QString& folder, const QString& path) {
+  const QString clip = folder + QStringLiteral("/header.avi");
+  QFile source(clip);
+  QFile file(path);
+  return MakeShortClip("testsrc", clip) && source.open(QIODevice::ReadOnly) &&
+         file.open(QIODevice::WriteOnly) && file.write(source.read(1024)) == 1024 &&
+         file.resize(qint64{10} << 30);
+}
+
+bool WriteEntries(const QString& path, const QStringList& entries) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(entries.join(QLatin1Char('\n')).toUtf8() + '\n') >= 0;
+}
+
+double Percentile(std::vector<double> samples, double fraction) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
+  return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
+}
+
+// All the rounds of one kind of playlist.
+struct Scenario {
+  std::vector<double> latencies;  // with the never-answered presses' waits, as lower bounds
+  size_t unanswered = 0;
+  int movies = 0;
+  int cutRounds = 0;
+  void Add(const WindowRun& run) {
+    latencies.insert(latencies.end(), run.latencies.begin(), run.latencies.end());
+    latencies.insert(latencies.end(), run.waiting.begin(), run.waiting.end());
+    unanswered += run.waiting.size();
+    movies += run.movies;
+    cutRounds += run.cut ? 1 : 0;
+  }
+  double Median() const { return Bench::Median(latencies); }
+  double P95() const { return Percentile(latencies, 0.95); }
+  double Max() const {
+    return latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+  }
+  void Print(const char* name) const {
+    std::printf("  %-36s %4zu keys  median %8.1f ms  p95 %8.1f ms  max %8.1f ms  %3d movies\n",
+                name, latencies.size(), Median(), P95(), Max(), movies);
+    if (unanswered > 0)
+      std::printf("  %-36s %zu keys never answered (counted with the time they waited)\n", "",
+                  unanswered);
+    if (cutRounds > 0)
+      std::printf(
+          "  %-36s in %d round(s) the window answered only once the share was cut, %.0f s after "
+          "the last key\n",
+          "", cutRounds, kGraceMs / 1000);
+  }
+};
+
+const char* Met(bool met) {
+  return met ? "met" : "NOT met";
+}
+
+int RunBench(const char* program, int seconds, int rounds) {
+  QTemporaryDir dir;
+  const QStringList good = MakeGoodClips(dir.path());
+  const QString slow = dir.filePath(QStringLiteral("slow-header.avi"));
+  const QString empty = dir.filePath(QStringLiteral("empty.mp4"));
+  if (good.isEmpty() || !MakeSlowHeader(dir.path(), slow) ||
+      !QFile(empty).open(QIODevice::WriteOnly)) {
+    std::fprintf(stderr, "bench_key_latency: the clips could not be made\n");
+    return 1;
+  }
+  QStringList goodOnly;
+  for (int cycle = 0; cycle < kCycles; ++cycle)
+    goodOnly << good[0] << good[1] << good[2] << good[0] << good[1];
+  const QString goodEntries = dir.filePath(QStringLiteral("good.txt"));
+  if (!WriteEntries(goodEntries, goodOnly)) return 1;
+
+  std::printf(
+      "key press to repaint of the movie window: Page Up / Page Down pressed at the X server at "
+      "random 50-150 ms apart, %d round(s) of %d s; 1 s 320x240 H.264 clips\n",
+      rounds, seconds);
+  std::fflush(stdout);
+  Scenario goodRuns;
+  Scenario mixedRuns;
+  for (int round = 0; round < rounds; ++round) {
+    const WindowRun goodRun = RunWindowInChild(program, seconds, goodEntries, {}, nullptr);
+    if (!goodRun.ok) return 1;
+    goodRuns.Add(goodRun);
+
+    // Every good entry of the list above, in the same order, with a bad one after each.
+    HangingShare share;
+    if (!share.Mounted())
+      std::printf("  (the share could not be mounted, its entries are left out: %s)\n",
+                  qPrintable(share.Why()));
+    QStringList mixed;
+    QStringList removed;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+      const QString gone = dir.filePath(QStringLiteral("removed-%1.mp4").arg(cycle));
+      QFile::remove(gone);
+      if (!QFile::copy(good[2], gone)) return 1;
+      removed << gone;
+      mixed << good[0] << slow << good[1] << empty << good[2] << gone << good[0];
+      if (share.Mounted()) mixed << share.HangsInRead(cycle);
+      mixed << good[1];
+      if (share.Mounted()) mixed << share.HangsInStat(cycle);
+    }
+    const QString mixedEntries = dir.filePath(QStringLiteral("mixed-%1.txt").arg(round));
+    if (!WriteEntries(mixedEntries, mixed)) return 1;
+    const WindowRun mixedRun = RunWindowInChild(program, seconds, mixedEntries, removed,
+                                                share.Mounted() ? &share : nullptr);
+    if (!mixedRun.ok) return 1;
+    mixedRuns.Add(mixedRun);
+  }
+
+  goodRuns.Print("good entries only (baseline)");
+  mixedRuns.Print("with hung, slow-failing, missing");
+  const double medianRatio = goodRuns.Median() > 0 ? mixedRuns.Median() / goodRuns.Median() : 0;
+  const double p95Ratio = goodRuns.P95() > 0 ? mixedRuns.P95() / goodRuns.P95() : 0;
+  std::printf("  ratio with / without the bad entries: median %.2f, p95 %.2f (aim <= %.1f): %s\n",
+              medianRatio, p95Ratio, kAimRatio,
+              Met(medianRatio <= kAimRatio && p95Ratio <= kAimRatio));
+  std::printf("  longest wait with the bad entries: %.1f ms (aim <= %.0f ms): %s\n",
+              mixedRuns.Max(), kAimMaxMs, Met(mixedRuns.Max() <= kAimMaxMs));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("VELMORA_AO", "null");
+  // A line for every movie and every failure would say nothing here.
+  if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+    qputenv("QT_LOGGING_RULES", "velmora.*.info=false");
+  if (argc >= 4 && QByteArray(argv[1]) == "--child") {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    QStringList removeAfterLoad;
+    for (int i = 4; i < argc; ++i)
+      removeAfterLoad << QString::fromLocal8Bit(argv[i]);
+    return RunWindow(std::atoi(argv[2]), QString::fromLocal8Bit(argv[3]), removeAfterLoad);
+  }
+
+  QCoreApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : kDefaultSeconds;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : kDefaultRounds;
+  if (seconds < 1 || rounds < 1) {
+    std::fprintf(stderr, "usage: bench_key_latency [seconds per round] [rounds]\n");
+    return 2;
+  }
+  return RunBench(argv[0], seconds, rounds);
+}
