@@ -15,7 +15,7 @@
 // Each window runs in a child process of this program, so that a window held up for good can be
 // freed or ended from outside and the share is always unmounted.
 //
-// Usage: bench_key_latency [seconds per round] [rounds]   (8 and 2 by default)
+// Usage: bench_key_latency [seconds per round] [rounds]   (10 and 2 by default)
 #include "bench/BenchSupport.h"
 #include "bench/KeyLatencyProbe.h"
 #include "bench/StoredPlaylist.h"
@@ -32,23 +32,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kDefaultSeconds = 8;
+constexpr int kDefaultSeconds = 10;
 constexpr int kDefaultRounds = 2;
 // How often each playlist repeats its pattern of entries: more than a round plays.
 constexpr int kCycles = 8;
 // How long a window may take to come up and look for its files before pressing starts.
 constexpr double kSetUpMs = 30000;
-// How long after the last press the keys may still be answered before the share is cut.
-constexpr double kGraceMs = 10000;
+// How long after the presses were due to end the keys may still be answered before the share
+// is cut: longer than any bounded wait of the player.
+constexpr double kGraceMs = 15000;
 // How long after that a window that has still not answered is given before it is ended.
 constexpr double kAfterCutMs = 20000;
 constexpr double kAimRatio = 1.5;
 constexpr double kAimMaxMs = 100;
+
+// Set by Ctrl+C or SIGTERM: the parent stops at once, unmounting the share on its way out.
+volatile std::sig_atomic_t interrupted = 0;
 
 // ---- the child: one window, timed ----
 
@@ -129,7 +134,8 @@ class HangingShare final {
   }
   ~HangingShare() {
     Cut();
-    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
+    if (IsMounted(folder_.path()))
+      QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
   }
   HangingShare(const HangingShare&) = delete;
   HangingShare& operator=(const HangingShare&) = delete;
@@ -207,14 +213,16 @@ WindowRun RunWindowInChild(const char* program, int seconds, const QString& entr
       run.cut = !done;
       share->Cut();
     }
-    if (now > due + kAfterCutMs) break;
+    if (now > due + kAfterCutMs || interrupted) break;
   }
+  // A window held up on the share cannot end, even killed, until the share is cut.
+  if (share) share->Cut();
   if (child.state() != QProcess::NotRunning) {
     child.kill();
     child.waitForFinished();
   }
   run.ok = done;
-  if (!done)
+  if (!done && !interrupted)
     std::fprintf(stderr, "bench_key_latency: a window gave no figures:\n%s\n",
                  child.readAllStandardError().right(2000).constData());
   return run;
@@ -293,7 +301,7 @@ struct Scenario {
     if (cutRounds > 0)
       std::printf(
           "  %-36s in %d round(s) the window answered only once the share was cut, %.0f s after "
-          "the last key\n",
+          "the presses were due to end\n",
           "", cutRounds, kGraceMs / 1000);
   }
 };
@@ -327,7 +335,7 @@ int RunBench(const char* program, int seconds, int rounds) {
   Scenario mixedRuns;
   for (int round = 0; round < rounds; ++round) {
     const WindowRun goodRun = RunWindowInChild(program, seconds, goodEntries, {}, nullptr);
-    if (!goodRun.ok) return 1;
+    if (!goodRun.ok || interrupted) return 1;
     goodRuns.Add(goodRun);
 
     // Every good entry of the list above, in the same order, with a bad one after each.
@@ -342,16 +350,16 @@ int RunBench(const char* program, int seconds, int rounds) {
       QFile::remove(gone);
       if (!QFile::copy(good[2], gone)) return 1;
       removed << gone;
-      mixed << good[0] << slow << good[1] << empty << good[2] << gone << good[0];
+      mixed << good[0] << slow << good[1];
       if (share.Mounted()) mixed << share.HangsInRead(cycle);
-      mixed << good[1];
+      mixed << good[2] << empty << good[0] << gone << good[1];
       if (share.Mounted()) mixed << share.HangsInStat(cycle);
     }
     const QString mixedEntries = dir.filePath(QStringLiteral("mixed-%1.txt").arg(round));
     if (!WriteEntries(mixedEntries, mixed)) return 1;
     const WindowRun mixedRun = RunWindowInChild(program, seconds, mixedEntries, removed,
                                                 share.Mounted() ? &share : nullptr);
-    if (!mixedRun.ok) return 1;
+    if (!mixedRun.ok || interrupted) return 1;
     mixedRuns.Add(mixedRun);
   }
 
@@ -371,7 +379,7 @@ int RunBench(const char* program, int seconds, int rounds) {
 
 int main(int argc, char** argv) {
   qputenv("VELMORA_AO", "null");
-  // A line for every movie and every failure would say nothing here.
+  // A line for every movie and every failure would say nothing here, unless asked for.
   if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
     qputenv("QT_LOGGING_RULES", "velmora.*.info=false");
   if (argc >= 4 && QByteArray(argv[1]) == "--child") {
@@ -385,6 +393,8 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication app(argc, argv);
+  for (const int signal : {SIGINT, SIGTERM})
+    std::signal(signal, [](int) { interrupted = 1; });
   const int seconds = argc > 1 ? std::atoi(argv[1]) : kDefaultSeconds;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : kDefaultRounds;
   if (seconds < 1 || rounds < 1) {
