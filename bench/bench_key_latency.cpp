@@ -169,7 +169,8 @@ struct WindowRun {
   std::vector<double> latencies;  // answered presses
   std::vector<double> waiting;    // presses never answered: how long they waited at least
   int movies = 0;
-  bool cut = false;  // the window was freed only by cutting the share
+  qsizetype refused = 0;  // entries the window logged it cannot play
+  bool cut = false;       // the window was freed only by cutting the share
 };
 
 std::vector<double> Numbers(const QByteArray& line) {
@@ -222,9 +223,11 @@ WindowRun RunWindowInChild(const char* program, int seconds, const QString& entr
     child.waitForFinished();
   }
   run.ok = done;
+  const QByteArray log = child.readAllStandardError();
+  run.refused = log.count("cannot play");
   if (!done && !interrupted)
     std::fprintf(stderr, "bench_key_latency: a window gave no figures:\n%s\n",
-                 child.readAllStandardError().right(2000).constData());
+                 log.right(2000).constData());
   return run;
 }
 
@@ -279,12 +282,14 @@ struct Scenario {
   std::vector<double> latencies;  // with the never-answered presses' waits, as lower bounds
   size_t unanswered = 0;
   int movies = 0;
+  qsizetype refused = 0;
   int cutRounds = 0;
   void Add(const WindowRun& run) {
     latencies.insert(latencies.end(), run.latencies.begin(), run.latencies.end());
     latencies.insert(latencies.end(), run.waiting.begin(), run.waiting.end());
     unanswered += run.waiting.size();
     movies += run.movies;
+    refused += run.refused;
     cutRounds += run.cut ? 1 : 0;
   }
   double Median() const { return Bench::Median(latencies); }
@@ -293,8 +298,10 @@ struct Scenario {
     return latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
   }
   void Print(const char* name) const {
-    std::printf("  %-36s %4zu keys  median %8.1f ms  p95 %8.1f ms  max %8.1f ms  %3d movies\n",
-                name, latencies.size(), Median(), P95(), Max(), movies);
+    std::printf(
+        "  %-36s %4zu keys  median %8.1f ms  p95 %8.1f ms  max %8.1f ms  %3d movies played, %lld "
+        "refused\n",
+        name, latencies.size(), Median(), P95(), Max(), movies, static_cast<long long>(refused));
     if (unanswered > 0)
       std::printf("  %-36s %zu keys never answered (counted with the time they waited)\n", "",
                   unanswered);
