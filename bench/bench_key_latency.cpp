@@ -4,12 +4,12 @@
 // in the same run). Page Up and Page Down are pressed at the X server at random moments 50 to
 // 150 ms apart, and each press is timed to the window's next paint after it took the key.
 //
-// The bad entries, between short good clips: files on a share that stops answering (one whose
-// names hang in stat(), one whose files answer stat() but whose reads never return), a 10 GB
-// sparse file that starts with a real movie header, an empty .mp4, and files removed after the
-// playlist was loaded. The share is a FUSE file system; when it cannot be mounted, its entries
-// are left out and the run says so. Should the window stop answering for good, the share is cut
-// (its server killed, which fails every call still waiting) a few seconds after the last press,
+// The bad entries, between short good clips: files on a share that stops answering (names that
+// hang in stat(), and files that answer stat() but whose reads never return), a 10 GB sparse file
+// that starts with a real AVI header, an empty .mp4, and files removed after the playlist was
+// loaded. The share is a FUSE file system; when it cannot be mounted, its entries are left out
+// and the run says so. Should the window stop answering for good, the share is cut (its server
+// killed, which fails every call still waiting) some seconds after the presses were due to end,
 // and the run says so: the keys then waited as long as the benchmark let them.
 //
 // Each window runs in a child process of this program, so that a window held up for good can be
@@ -24,7 +24,6 @@
 #include "playlist/Playlist.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
