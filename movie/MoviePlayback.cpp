@@ -21,6 +21,14 @@ void TMovieForm::Guarded(Command command) {
 }
 
 void TMovieForm::Timer1Timer() {
+  if (opening_.underWay) {
+    // A dropped or chosen file goes first: opening it replaces the open under way.
+    if (!HasPendingFile) {
+      TakeOpenOutcome();
+      return;
+    }
+    opening_.underWay = false;
+  }
   if (PlayState == psPlaying && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = psFetch;
   PrepareNextMovie();
   if (PlayState == psPlaying || PlayState == psHeld) return;
@@ -50,10 +58,25 @@ void TMovieForm::Timer1Timer() {
     playlistEntry = true;
   }
 
-  if (Vp1->OpenVideo(file))
-    MovieOpened(file, playlistEntry);
+  StartOpening(file, playlistEntry);
+}
+
+void TMovieForm::StartOpening(const QString& file, bool playlistEntry) {
+  opening_ = {true, file, playlistEntry};
+  FinishOpening(Vp1->StartOpenVideo(file));
+}
+
+void TMovieForm::TakeOpenOutcome() {
+  if (opening_.underWay) FinishOpening(Vp1->OpenVideoProgress());
+}
+
+void TMovieForm::FinishOpening(TMediaPlayer::TProgress progress) {
+  if (progress == TMediaPlayer::TProgress::Opening) return;
+  opening_.underWay = false;
+  if (progress == TMediaPlayer::TProgress::Opened)
+    MovieOpened(opening_.file, opening_.playlistEntry);
   else
-    OpenFailed(file, playlistEntry);
+    OpenFailed(opening_.file, opening_.playlistEntry);
 }
 
 namespace {
