@@ -112,6 +112,70 @@ class PlaybackControllerTest : public QObject {
     QCOMPARE(f.form->HasPendingFile, !loads.isEmpty() ? false : !pending.isEmpty());
   }
 
+  // An open that takes its time holds nothing up: the tick starts it and returns; ticks and
+  // commands meanwhile neither open anything else nor lose it; the outcome is taken as soon as
+  // the device reports it, with no tick, and decided as the tick decides.
+  void slowOpen_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("played");
+    QTest::addColumn<int>("newState");
+    QTest::addColumn<bool>("stillPicture");
+    QTest::newRow("plays") << 0 << kMovieA << true << 1 << false;
+    QTest::newRow("Next while paused: held") << 3 << kMovieA << false << 2 << false;
+    QTest::newRow("fails: the still picture, on to the next")
+        << 0 << QStringLiteral("/movies/gone.avi") << false << 0 << true;
+  }
+
+  void slowOpen() {
+    QFETCH(int, state);
+    QFETCH(QString, file);
+    QFETCH(bool, played);
+    QFETCH(int, newState);
+    QFETCH(bool, stillPicture);
+    Fixture f;
+    f.device->Slow << file;
+    f.form->PlayState = static_cast<std::uint8_t>(state);
+    f.form->HasPendingFile = true;
+    f.form->PendingFile = file;
+    f.form->Timer1Timer();
+    f.form->Timer1Timer();
+    f.form->PauseMIClick();
+    f.form->NextMIClick();
+    QCOMPARE(f.device->Calls, QStringList{QStringLiteral("load ") + file});
+    QCOMPARE(int(f.form->PlayState), state);
+    QCOMPARE(f.form->Vp1->GetMode(), int(TMediaPlayer::mpNotReady));
+
+    QSignalSpy done(f.form->Vp1, &TMediaPlayer::OpenDone);
+    f.device->FinishSlowLoad();
+    QVERIFY(done.wait(1000));
+    QCOMPARE(int(f.form->PlayState), newState);
+    QCOMPARE(f.device->Calls.contains(QStringLiteral("play")), played);
+    QCOMPARE(f.form->Image1->isVisibleTo(f.form.get()), stillPicture);
+    // Taken once: the next tick goes on from there.
+    f.form->Timer1Timer();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), stillPicture ? 2 : 1);
+  }
+
+  // A file dropped while another is still opening goes first: its open replaces the other's.
+  void dropDuringSlowOpen() {
+    Fixture f;
+    f.device->Slow << kMovieA;
+    f.form->HasPendingFile = true;
+    f.form->PendingFile = kMovieA;
+    f.form->Timer1Timer();
+    f.form->HasPendingFile = true;
+    f.form->PendingFile = kMovieB;
+    f.form->Timer1Timer();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
+             (QStringList{QStringLiteral("load ") + kMovieA, QStringLiteral("load ") + kMovieB}));
+    QCOMPARE(int(f.form->PlayState), 1);
+    QCOMPARE(f.form->Vp1->Length(), 3000);
+    f.device->FinishSlowLoad();
+    QTest::qWait(50);
+    QCOMPARE(f.form->Vp1->Length(), 3000);
+  }
+
   void commandLine() {
     // The first tick takes parameter 1; a pending file of the same tick wins over it.
     {

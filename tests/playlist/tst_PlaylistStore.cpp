@@ -8,9 +8,9 @@
 #include "platform/FilePaths.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/HangingShare.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -34,45 +34,6 @@ QString MakeNativeFile(const QByteArray& path, const QByteArray& content) {
   ::close(fd);
   return whole ? FilePaths::FromNative(path) : QString();
 }
-
-bool IsMounted(const QString& path) {
-  QFile mounts(QStringLiteral("/proc/self/mounts"));
-  return mounts.open(QIODevice::ReadOnly) &&
-         mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
-}
-
-// A file system whose names hang in stat() for ever, as on a share whose server has gone. It
-// goes with the object: the process is killed, which fails every call still waiting.
-class HangingShare final {
- public:
-  HangingShare() {
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(VELMORA_HANGING_FS), folder_.path()});
-    mounted_ = process_.waitForStarted() &&
-               QTest::qWaitFor(
-                   [this] {
-                     return IsMounted(folder_.path()) || process_.state() == QProcess::NotRunning;
-                   },
-                   10000) &&
-               IsMounted(folder_.path());
-  }
-  ~HangingShare() {
-    process_.kill();
-    process_.waitForFinished();
-    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
-  }
-  HangingShare(const HangingShare&) = delete;
-  HangingShare& operator=(const HangingShare&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  QString Why() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-  QString Path(const QString& name) const { return folder_.filePath(name); }
-
- private:
-  QTemporaryDir folder_;
-  QProcess process_;
-  bool mounted_ = false;
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
