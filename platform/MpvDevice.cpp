@@ -35,6 +35,11 @@ constexpr qint64 kLoadWaitStepMs = 50;
 constexpr std::chrono::milliseconds kNextProbeTimeout{50};
 constexpr uint64_t kEofReply = 1;
 constexpr uint64_t kIdleReply = 2;
+constexpr uint64_t kPositionReply = 3;
+// How long a playing movie may stand still before its player counts as stuck on a read, and how
+// often its position is asked for meanwhile (without waiting for the answer).
+constexpr qint64 kStallMs = 8000;
+constexpr qint64 kStallLookMs = 500;
 // How long a seek may take, and how near its target the player must settle (a frame or two).
 constexpr int kSeekTimeoutMs = 2000;
 constexpr double kSeekToleranceMs = 100;
@@ -327,10 +332,43 @@ void TMpvDevice::AdvanceLoad() {
   // libmpv has not come back: it is stuck on a read that may never return. It is given up,
   // and the next movie opens in a fresh player.
   qCWarning(lcPlatform, "libmpv stopped answering while opening a file; starting a new player");
+  ReplacePlayer();
+  FinishLoad(TOpenFailure::TimedOut);
+}
+
+void TMpvDevice::ReplacePlayer() {
   GiveUpPlayer();
   CreatePlayer();
+  stallClock_.invalidate();
+  positionAsked_ = false;
   PostSurfaceReplaced();
-  FinishLoad(TOpenFailure::TimedOut);
+}
+
+void TMpvDevice::WatchForStall() {
+  if (!loaded_ || paused_ || eofReached_ || ended_ || pendingSeek_ >= 0) {
+    stallClock_.invalidate();
+    return;
+  }
+  if (!stallClock_.isValid()) {
+    stallClock_.start();
+    stallPosition_ = -1;
+  }
+  if (stallClock_.elapsed() >= kStallMs) {
+    // The movie stands still while it should play (or the player does not even say where it
+    // is): a read has not come back. It is given up as if it had ended, so that the next movie
+    // follows, in a fresh player.
+    qCWarning(lcPlatform, "libmpv stopped reading the open file; starting a new player");
+    ReplacePlayer();
+    ended_ = true;
+    PostEnded();
+    return;
+  }
+  if (!positionAsked_ &&
+      (!positionAskClock_.isValid() || positionAskClock_.elapsed() >= kStallLookMs)) {
+    positionAskClock_.start();
+    positionAsked_ = mpv_get_property_async(handle_, kPositionReply, Mpv::kTimePos,
+                                            MPV_FORMAT_DOUBLE) >= 0;
+  }
 }
 
 void TMpvDevice::FinishLoad(TOpenFailure failure) {
@@ -474,6 +512,7 @@ bool TMpvDevice::AtEnd() {
   // The observed property, brought up to date from the event queue: asking the player itself
   // would wait for its core, which is slowest right when a movie ends.
   DrainEvents();
+  WatchForStall();
   return eofReached_ || ended_;
 }
 
@@ -580,6 +619,18 @@ void TMpvDevice::Handle(const mpv_event& event) {
         const bool first = !eofReached_;
         ended_ = true;
         if (first) PostEnded();
+      }
+      return;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+      if (event.reply_userdata != kPositionReply) return;
+      positionAsked_ = false;
+      const auto* property = static_cast<const mpv_event_property*>(event.data);
+      if (event.error < 0 || property->format != MPV_FORMAT_DOUBLE) return;
+      const auto position = static_cast<int64_t>(*static_cast<double*>(property->data) * 1000);
+      if (position != stallPosition_ && stallClock_.isValid()) {
+        stallPosition_ = position;
+        stallClock_.restart();
       }
       return;
     }

@@ -73,6 +73,8 @@ class TMpvDevice final : public TMediaDevice {
   void FinishLoad(TOpenFailure failure);
   void TakeNext();
   void ForgetNext();
+  void WatchForStall();
+  void ReplacePlayer();
   void ClearOpenFile();
   void LoadedNow(int64_t entry);
   void DrainEvents();
@@ -97,4 +99,10 @@ class TMpvDevice final : public TMediaDevice {
   Opening opening_;
   QTimer loadTimer_;  // looks after the open under way
   bool idle_ = true;  // libmpv has no file
+  // A movie playing on whose position has not moved since the clock started: its reads may
+  // have stopped coming back.
+  QElapsedTimer stallClock_;
+  int64_t stallPosition_ = -1;
+  bool positionAsked_ = false;
+  QElapsedTimer positionAskClock_;
 };

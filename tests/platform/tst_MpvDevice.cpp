@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -157,6 +158,34 @@ class MpvDeviceTest : public QObject {
     clock.restart();
     device.reset();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  // A movie whose reads stop coming back while it plays ends where it stands, as the device is
+  // asked at every tick; the next movie plays in a fresh player.
+  void stalledReadEndsTheMovie() {
+    QTemporaryDir source;
+    // Ten seconds of 720p in a stream that needs nothing from its end to play.
+    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                               {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                QStringLiteral("-i"), ClipPath(QStringLiteral("hd.mp4")),
+                                QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                                QStringLiteral("mpegts"), source.filePath(QStringLiteral("hd.ts"))}),
+             0);
+    HangingShare share(source.path());
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    TMpvDevice device;
+    QSignalSpy ended(&device, &TMediaDevice::Ended);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QVERIFY(device.Load(share.Path(QStringLiteral("stall-hd.ts"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 1000, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return device.AtEnd(); }, 30000));
+    QTRY_COMPARE(ended.count(), 1);
+    QTRY_COMPARE(replaced.count(), 1);
+
+    QVERIFY(device.Load(ClipPath(QStringLiteral("red.avi"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
   }
 };
 

@@ -15,9 +15,10 @@ bool IsMounted(const QString& path) {
 
 }  // namespace
 
-HangingShare::HangingShare() {
-  process_.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(VELMORA_HANGING_FS), folder_.path()});
+HangingShare::HangingShare(const QString& source) {
+  QStringList arguments{QStringLiteral(VELMORA_HANGING_FS), folder_.path()};
+  if (!source.isEmpty()) arguments << source;
+  process_.start(QStringLiteral("/usr/bin/python3"), arguments);
   if (!process_.waitForStarted()) return;
   const QDeadlineTimer deadline(10000);
   while (!deadline.hasExpired() && process_.state() == QProcess::Running) {

@@ -7,11 +7,12 @@
 
 // A FUSE file system (hanging_fs.py, python3-fusepy) as on a share whose server has gone: every
 // name hangs in stat() for ever, except names starting with "read-", which are regular files of
-// a megabyte whose reads hang for ever. It goes with the object: the process is killed, which
-// fails every call still waiting.
+// a megabyte whose reads hang for ever, and names starting with "stall-", which are the files of
+// the source folder, read as they are but for their third quarter, where the reads hang. It goes
+// with the object: the process is killed, which fails every call still waiting.
 class HangingShare final {
  public:
-  HangingShare();
+  explicit HangingShare(const QString& source = {});
   ~HangingShare();
   HangingShare(const HangingShare&) = delete;
   HangingShare& operator=(const HangingShare&) = delete;
