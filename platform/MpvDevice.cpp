@@ -366,8 +366,8 @@ void TMpvDevice::WatchForStall() {
   if (!positionAsked_ &&
       (!positionAskClock_.isValid() || positionAskClock_.elapsed() >= kStallLookMs)) {
     positionAskClock_.start();
-    positionAsked_ = mpv_get_property_async(handle_, kPositionReply, Mpv::kTimePos,
-                                            MPV_FORMAT_DOUBLE) >= 0;
+    positionAsked_ =
+        mpv_get_property_async(handle_, kPositionReply, Mpv::kTimePos, MPV_FORMAT_DOUBLE) >= 0;
   }
 }
 

@@ -165,12 +165,13 @@ class MpvDeviceTest : public QObject {
   void stalledReadEndsTheMovie() {
     QTemporaryDir source;
     // Ten seconds of 720p in a stream that needs nothing from its end to play.
-    QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                               {QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                QStringLiteral("-i"), ClipPath(QStringLiteral("hd.mp4")),
-                                QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-                                QStringLiteral("mpegts"), source.filePath(QStringLiteral("hd.ts"))}),
-             0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-i"), ClipPath(QStringLiteral("hd.mp4")),
+                           QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                           QStringLiteral("mpegts"), source.filePath(QStringLiteral("hd.ts"))}),
+        0);
     HangingShare share(source.path());
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
     TMpvDevice device;

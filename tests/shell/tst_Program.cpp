@@ -269,8 +269,7 @@ class ProgramTest : public QObject {
   void hungShareHoldsNothingUp() {
     QProcess process;
     std::optional<HangingShare> share(std::in_place);
-    if (!share->Mounted())
-      QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    if (!share->Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
     TempSettings settings;
     const QString good = ClipPath(QStringLiteral("red.avi"));  // a second long
     QVERIFY(settings.WritePlaylist(
