@@ -90,6 +90,7 @@ class TMovieForm final : public TVelmoraForm {
   // Goes to the position (ms) and plays on from there, or stays held there when held.
   void SeekTo(int position);
   void WMDropFiles(const QList<QUrl>& urls);
+  void TakeDroppedFile(const QString& name);
   // The next playlist entry's path; empty when the playlist has none.
   QString PlaylistStep();
   // The path PlaylistStep will give next, changing nothing.

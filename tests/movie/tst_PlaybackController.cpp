@@ -4,8 +4,10 @@
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "support/FakeMediaDevice.h"
+#include "support/HangingShare.h"
 #include "support/TempSettings.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -341,6 +343,27 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(int(f.form->PlayState), taken ? 0 : state);
       QVERIFY(f.device->Calls.isEmpty());
     }
+  }
+
+  // A file dropped from a share that has stopped answering is passed over without holding up
+  // the window, and a drop after it plays as usual.
+  void dropFromHungShare() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    Fixture f;
+    f.Setup(Playing);
+    f.form->PlayState = 1;
+    QElapsedTimer clock;
+    clock.start();
+    f.form->WMDropFiles({QUrl::fromLocalFile(share.Path(QStringLiteral("a.avi")))});
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(1300);
+    QVERIFY(!f.form->HasPendingFile);
+    QCOMPARE(int(f.form->PlayState), 1);
+    const QString here =
+        QString::fromLocal8Bit(qgetenv("VELMORA_CLIPS")) + QStringLiteral("/red.avi");
+    f.form->WMDropFiles({QUrl::fromLocalFile(here)});
+    QCOMPARE(f.form->PendingFile, here);
   }
 };
 
