@@ -8,8 +8,9 @@
 // A FUSE file system (hanging_fs.py, python3-fusepy) as on a share whose server has gone: every
 // name hangs in stat() for ever, except names starting with "read-", which are regular files of
 // a megabyte whose reads hang for ever, and names starting with "stall-", which are the files of
-// the source folder, read as they are but for their third quarter, where the reads hang. It goes
-// with the object: the process is killed, which fails every call still waiting.
+// the source folder, read as they are but for their third quarter, where the reads hang. The root
+// answers and lists one name that hangs, so a walk of it (Path of an empty name) hangs too. It
+// goes with the object: the process is killed, which fails every call still waiting.
 class HangingShare final {
  public:
   explicit HangingShare(const QString& source = {});

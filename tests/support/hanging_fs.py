@@ -6,6 +6,7 @@ a megabyte whose reads hang (a share that still answers stat but no longer read)
 starting with "stall-", which are the files of SOURCE without that prefix, read as they are
 but for their third quarter, where the reads hang (a share that goes while a movie plays; the
 last quarter answers, as a player opening the file may look at its end).
+The root itself answers and lists one name that hangs, so a walk of the root hangs too.
 Runs in the foreground until killed; the mount then fails every call at once.
 Usage: hanging_fs.py MOUNTPOINT [SOURCE]"""
 import os
@@ -43,7 +44,7 @@ class Hanging(fusepy.Operations):
         hang()
 
     def readdir(self, path, fh):
-        return [".", ".."]
+        return [".", "..", "gone"]
 
     def open(self, path, flags):
         return 0
