@@ -73,7 +73,12 @@ int main(int argc, char** argv) {
   auto dlg = std::make_unique<TPlaylistDlg>();
   clock.restart();
   dlg->WMDropFiles({QUrl::fromLocalFile(tree.path())}, QPoint(-10000, -10000));
+  const double dropMs = Ms(clock);
+  // A tree this big is walked off the window's thread; its block goes in when it is ready.
+  while (dlg->FileList.size() < paths.size())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   Row("drop the tree", Ms(clock), "find -type f", findMs);
+  Row("window held by the drop", dropMs, "find -type f", findMs);
 
   // Closing the window saves the list and waits until its file is on disk.
   clock.restart();

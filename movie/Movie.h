@@ -2,7 +2,7 @@
 #pragma once
 
 #include "movie/FailedRounds.h"
-#include "platform/MediaDevice.h"
+#include "platform/MediaPlayer.h"
 #include "shell/VelForm.h"
 
 #include <QList>
@@ -90,6 +90,7 @@ class TMovieForm final : public TVelmoraForm {
   // Goes to the position (ms) and plays on from there, or stays held there when held.
   void SeekTo(int position);
   void WMDropFiles(const QList<QUrl>& urls);
+  void TakeDroppedFile(const QString& name);
   // The next playlist entry's path; empty when the playlist has none.
   QString PlaylistStep();
   // The path PlaylistStep will give next, changing nothing.
@@ -189,12 +190,24 @@ class TMovieForm final : public TVelmoraForm {
   void ClampSizeStep(QSize screen);
   // The saved volume given to the player.
   void LoadVolume();
-  // The tick's outcome for the file it opened.
+  // The tick opens a file without waiting for it: the outcome is taken when the player reports
+  // it, or by a later tick.
+  void StartOpening(const QString& file, bool playlistEntry);
+  void TakeOpenOutcome();
+  void FinishOpening(TMediaPlayer::TProgress progress);
+  // The outcome for the file opened.
   void MovieOpened(const QString& file, bool playlistEntry);
   void OpenFailed(const QString& file, bool playlistEntry);
 
   QStringList params_;
   bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry
+  // The file being opened, until its outcome is taken.
+  struct Opening {
+    bool underWay = false;
+    QString file;
+    bool playlistEntry = false;
+  };
+  Opening opening_;
   QString stillMessage_;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;

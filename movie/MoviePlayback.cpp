@@ -9,7 +9,9 @@
 #include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 
 template <typename Command>
 void TMovieForm::Guarded(Command command) {
@@ -21,6 +23,14 @@ void TMovieForm::Guarded(Command command) {
 }
 
 void TMovieForm::Timer1Timer() {
+  if (opening_.underWay) {
+    // A dropped or chosen file goes first: opening it replaces the open under way.
+    if (!HasPendingFile) {
+      TakeOpenOutcome();
+      return;
+    }
+    opening_.underWay = false;
+  }
   if (PlayState == psPlaying && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = psFetch;
   PrepareNextMovie();
   if (PlayState == psPlaying || PlayState == psHeld) return;
@@ -50,16 +60,32 @@ void TMovieForm::Timer1Timer() {
     playlistEntry = true;
   }
 
-  if (Vp1->OpenVideo(file))
-    MovieOpened(file, playlistEntry);
+  StartOpening(file, playlistEntry);
+}
+
+void TMovieForm::StartOpening(const QString& file, bool playlistEntry) {
+  opening_ = {true, file, playlistEntry};
+  FinishOpening(Vp1->StartOpenVideo(file));
+}
+
+void TMovieForm::TakeOpenOutcome() {
+  if (opening_.underWay) FinishOpening(Vp1->OpenVideoProgress());
+}
+
+void TMovieForm::FinishOpening(TMediaPlayer::TProgress progress) {
+  if (progress == TMediaPlayer::TProgress::Opening) return;
+  opening_.underWay = false;
+  if (progress == TMediaPlayer::TProgress::Opened)
+    MovieOpened(opening_.file, opening_.playlistEntry);
   else
-    OpenFailed(file, playlistEntry);
+    OpenFailed(opening_.file, opening_.playlistEntry);
 }
 
 namespace {
 
-// How long a drop waits for its file to answer.
-constexpr std::chrono::milliseconds kDropCheckTime{500};
+// How long a drop waits for its file to answer, and how long of that the window may wait.
+constexpr std::chrono::milliseconds kDropCheckTime{1000};
+constexpr std::chrono::milliseconds kDropLookTime{50};
 
 QString LengthText(int ms) {
   const int seconds = (ms + 500) / 1000;
@@ -218,8 +244,28 @@ void TMovieForm::PauseMIClick() {
 void TMovieForm::WMDropFiles(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return;
   const QString name = FilePaths::FromUrl(urls.first());
-  // Asked off this thread: a file on a share that has stopped answering is passed over.
-  if (!IsRegularFileWithin(name, kDropCheckTime)) return;
+  // Looked at off this thread: a local file answers at once; one on a slow drive is taken when
+  // it answers, and one on a share that has stopped answering is passed over.
+  auto probe = std::make_shared<TFileProbe>(name);
+  if (const std::optional<TFileKind> kind = probe->WaitFor(kDropLookTime)) {
+    if (*kind == TFileKind::Regular) TakeDroppedFile(name);
+    return;
+  }
+  auto* look = new QTimer(this);
+  look->setInterval(kDropLookTime);
+  QElapsedTimer clock;
+  clock.start();
+  connect(look, &QTimer::timeout, this, [this, look, probe, name, clock] {
+    const std::optional<TFileKind> kind = probe->Answer();
+    if (!kind && clock.elapsed() < kDropCheckTime.count()) return;
+    look->stop();
+    look->deleteLater();
+    if (kind == TFileKind::Regular) TakeDroppedFile(name);
+  });
+  look->start();
+}
+
+void TMovieForm::TakeDroppedFile(const QString& name) {
   HasPendingFile = true;
   PendingFile = name;
   pendingIsEntry_ = false;

@@ -68,6 +68,7 @@ void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
   connect(Timer1, &QTimer::timeout, this, &TMovieForm::Timer1Timer);
   // The end of a movie is also reported by the player: run the tick at once instead of waiting.
   connect(Vp1, &TMediaPlayer::Ended, this, &TMovieForm::Timer1Timer);
+  connect(Vp1, &TMediaPlayer::OpenDone, this, &TMovieForm::TakeOpenOutcome);
 
   // The screen stays awake while a movie plays.
   screenSaver_ = new TScreenSaverInhibitor(this);

@@ -15,9 +15,16 @@ class TVideoPlayer final : public TMediaPlayer {
   // Opens the movie and answers whether it is open and can be shown as video. Never raises.
   // A file that opens without video stays open until the next open, held still.
   bool OpenVideo(const QString& path);
-  // Why the last OpenVideo answered false.
+  // OpenVideo without waiting long: starts opening the movie and answers the outcome if it
+  // comes within a moment (a good local file does), else Opening; OpenVideoProgress then
+  // answers it, and OpenDone reports it. Opened: open and shown as video.
+  TProgress StartOpenVideo(const QString& path);
+  TProgress OpenVideoProgress();
+  // Why the last open failed.
   TOpenFailure Failure() const { return failure_; }
 
  private:
+  TProgress VideoOutcome(TProgress progress);
+
   TOpenFailure failure_ = TOpenFailure::None;
 };

@@ -37,15 +37,27 @@ TFileKind Probe(const QByteArray& native) {
 
 }  // namespace
 
-TFileKind ProbeFileWithin(const QString& path, std::chrono::milliseconds timeout) {
-  if (path.isEmpty()) return TFileKind::Missing;
+TFileProbe::TFileProbe(const QString& path) {
+  if (path.isEmpty()) {
+    std::promise<TFileKind> missing;
+    missing.set_value(TFileKind::Missing);
+    answer_ = missing.get_future().share();
+    return;
+  }
   auto probe = std::make_shared<std::promise<TFileKind>>();
-  std::future<TFileKind> answer = probe->get_future();
+  answer_ = probe->get_future().share();
   std::thread([probe, native = FilePaths::ToNative(path)] {
     probe->set_value(Probe(native));
   }).detach();
-  if (answer.wait_for(timeout) != std::future_status::ready) return TFileKind::NoAnswer;
-  return answer.get();
+}
+
+std::optional<TFileKind> TFileProbe::WaitFor(std::chrono::milliseconds timeout) const {
+  if (answer_.wait_for(timeout) != std::future_status::ready) return std::nullopt;
+  return answer_.get();
+}
+
+TFileKind ProbeFileWithin(const QString& path, std::chrono::milliseconds timeout) {
+  return TFileProbe(path).WaitFor(timeout).value_or(TFileKind::NoAnswer);
 }
 
 bool IsRegularFileWithin(const QString& path, std::chrono::milliseconds timeout) {

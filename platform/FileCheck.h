@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 
 // What stands at a path, as far as opening it as a movie goes.
 enum class TFileKind {
@@ -16,6 +18,21 @@ enum class TFileKind {
   NoPermission,  // there, but this user may not read it (or not reach it)
   Special,       // a pipe, a socket or a device
   NoAnswer,      // its file system did not answer in time
+};
+
+// Looks at the path on a worker thread of its own, for a caller that must not wait: the answer
+// is collected later. A worker stuck in the kernel is never waited for; the object may go first.
+class TFileProbe final {
+ public:
+  explicit TFileProbe(const QString& path);
+
+  // The answer, once there.
+  std::optional<TFileKind> Answer() const { return WaitFor(std::chrono::milliseconds(0)); }
+  // Waits at most the timeout for the answer.
+  std::optional<TFileKind> WaitFor(std::chrono::milliseconds timeout) const;
+
+ private:
+  std::shared_future<TFileKind> answer_;
 };
 
 // Looks at the path, answering within the timeout. A path on a mount that does not answer in

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <chrono>
+
 class QWidget;
 
 // A media device: what the media player control needs of the thing that decodes and shows a
@@ -23,11 +25,24 @@ class TMediaDevice : public QObject {
  public:
   ~TMediaDevice() override = default;
 
-  // Opens the file, held still at its start, and waits until it is loaded or has failed, never
-  // longer than a few seconds. True: the file is open. False: nothing is open any more, and
-  // LoadFailure says why. A relative path is taken from the working folder.
-  virtual bool Load(const QString& path) = 0;
-  // Why the last Load answered false; None after one that answered true.
+  // How far the last StartLoad has come.
+  enum class TLoadState { Loading, Loaded, Failed };
+
+  // Starts opening the file, held still at its start, and answers at once: what was open is
+  // closed. The outcome comes later, within a few seconds at most: LoadState answers it, and
+  // LoadDone reports it. A relative path is taken from the working folder.
+  virtual void StartLoad(const QString& path) = 0;
+  // The last StartLoad's outcome so far; never waits.
+  virtual TLoadState LoadState() = 0;
+  // Waits at most the given time for the last StartLoad's outcome, and answers it.
+  virtual TLoadState WaitLoad(std::chrono::milliseconds timeout) = 0;
+  // Opens the file and waits for the outcome: true when it is open. False: nothing is open any
+  // more, and LoadFailure says why.
+  bool Load(const QString& path) {
+    StartLoad(path);
+    return WaitLoad(std::chrono::hours(1)) == TLoadState::Loaded;
+  }
+  // Why the last load failed; None after one that succeeded or is still under way.
   virtual TOpenFailure LoadFailure() const = 0;
   // Closes the open file, if any.
   virtual void Unload() = 0;
@@ -63,11 +78,25 @@ class TMediaDevice : public QObject {
   // A playing movie reached its end. Listeners check AtEnd: by the time the report arrives,
   // another file may be open.
   void Ended();
+  // The outcome of StartLoad is known (LoadState no longer answers Loading). Listeners ask
+  // LoadState: by the time the report arrives, another load may be under way.
+  void LoadDone();
+  // The widget the picture is drawn into has been replaced by a new one (the player behind it
+  // stopped answering and was given up); the old one is gone.
+  void SurfaceReplaced();
 
  protected:
-  // Posts Ended to the event queue; the report dies with the device.
+  // Post the reports to the event queue; a report dies with the device.
   void PostEnded() {
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT Ended(); }, Qt::QueuedConnection);
+  }
+  void PostLoadDone() {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT LoadDone(); }, Qt::QueuedConnection);
+  }
+  void PostSurfaceReplaced() {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT SurfaceReplaced(); }, Qt::QueuedConnection);
   }
 };

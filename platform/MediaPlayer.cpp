@@ -6,9 +6,15 @@
 TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
     : QWidget(parent), device_(std::move(device)) {
   connect(device_.get(), &TMediaDevice::Ended, this, &TMediaPlayer::DeviceEnded);
+  connect(device_.get(), &TMediaDevice::LoadDone, this, &TMediaPlayer::DeviceLoadDone);
+  connect(device_.get(), &TMediaDevice::SurfaceReplaced, this, &TMediaPlayer::AdoptSurface);
+  AdoptSurface();
+}
+
+void TMediaPlayer::AdoptSurface() {
   if (QWidget* surface = device_->Surface()) {
     surface->hide();
-    surface->setParent(this);
+    surface->setParent(display_ ? display_ : this);
   }
 }
 
@@ -33,8 +39,41 @@ void TMediaPlayer::RequireOpen() const {
 }
 
 void TMediaPlayer::Open() {
-  Close();
-  if (!device_->Load(FileName)) throw EMCIDeviceError("the file could not be opened");
+  StartOpen();
+  if (WaitOpen(std::chrono::hours(1)) != TProgress::Opened)
+    throw EMCIDeviceError("the file could not be opened");
+}
+
+void TMediaPlayer::StartOpen() {
+  // Closed as Close does, but the picture stays up until the next movie's replaces it.
+  opened_ = false;
+  SetState(mpNotReady);
+  stepLength_ = 0;
+  opening_ = true;
+  device_->StartLoad(FileName);
+}
+
+TMediaPlayer::TProgress TMediaPlayer::OpenProgress() {
+  return opening_ ? TakeLoadState(device_->LoadState()) : outcome_;
+}
+
+TMediaPlayer::TProgress TMediaPlayer::WaitOpen(std::chrono::milliseconds timeout) {
+  return opening_ ? TakeLoadState(device_->WaitLoad(timeout)) : outcome_;
+}
+
+void TMediaPlayer::DeviceLoadDone() {
+  // The report was queued: the outcome may have been taken already.
+  if (opening_ && OpenProgress() != TProgress::Opening) Q_EMIT OpenDone();
+}
+
+TMediaPlayer::TProgress TMediaPlayer::TakeLoadState(TMediaDevice::TLoadState state) {
+  if (state == TMediaDevice::TLoadState::Loading) return TProgress::Opening;
+  opening_ = false;
+  if (state == TMediaDevice::TLoadState::Failed) {
+    HideSurface();
+    outcome_ = TProgress::Failed;
+    return outcome_;
+  }
   opened_ = true;
   ++deviceId_;
   if (deviceId_ <= 0) deviceId_ = 1;
@@ -42,7 +81,16 @@ void TMediaPlayer::Open() {
   parkedAtEnd_ = false;
   atStart_ = true;
   stepLength_ = device_->LengthMs() / 10;
-  if (device_->HasVideo()) SetDisplay(display_);
+  if (device_->HasVideo())
+    SetDisplay(display_);
+  else
+    HideSurface();
+  outcome_ = TProgress::Opened;
+  return outcome_;
+}
+
+void TMediaPlayer::HideSurface() {
+  if (QWidget* surface = device_->Surface()) surface->hide();
 }
 
 void TMediaPlayer::SetVolume(int percent) {
@@ -56,12 +104,13 @@ void TMediaPlayer::SetMuted(bool muted) {
 }
 
 void TMediaPlayer::Close() {
+  opening_ = false;
   if (!opened_) return;
   opened_ = false;
   SetState(mpNotReady);
   stepLength_ = 0;
   // The picture goes out of sight but keeps its last frame for the next movie to replace.
-  if (QWidget* surface = device_->Surface()) surface->hide();
+  HideSurface();
 }
 
 int TMediaPlayer::GetMode() {

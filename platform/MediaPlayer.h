@@ -36,6 +36,15 @@ class TMediaPlayer : public QWidget {
   // Closes the open movie, then opens FileName. Raises EMCIDeviceError when it cannot, and then
   // leaves nothing open; LoadFailure says why.
   void Open();
+  // Open without waiting: StartOpen closes the open movie and starts opening FileName; the
+  // movie is open (or has failed) once OpenProgress says so, and OpenDone reports it. Until
+  // then nothing is open, but the last picture stays up.
+  enum class TProgress { Opening, Opened, Failed };
+  void StartOpen();
+  // Never waits.
+  TProgress OpenProgress();
+  // Waits at most the timeout.
+  TProgress WaitOpen(std::chrono::milliseconds timeout);
   TOpenFailure LoadFailure() const { return device_->LoadFailure(); }
   void Close();
 
@@ -76,11 +85,17 @@ class TMediaPlayer : public QWidget {
  Q_SIGNALS:
   // A playing movie reached its end (also seen as mode 1 at the next look).
   void Ended();
+  // The open started by StartOpen has its outcome.
+  void OpenDone();
   // The movie started or stopped playing (mode 2 begins or ends).
   void PlayingChanged(bool playing);
 
  private:
   void DeviceEnded();
+  void DeviceLoadDone();
+  void AdoptSurface();
+  TProgress TakeLoadState(TMediaDevice::TLoadState state);
+  void HideSurface();
   void RequireOpen() const;
   void SetState(Mode state);
   void RewindAtEnd();
@@ -90,6 +105,8 @@ class TMediaPlayer : public QWidget {
   std::unique_ptr<TMediaDevice> device_;
   QWidget* display_ = nullptr;
   bool opened_ = false;
+  bool opening_ = false;  // an open started and its outcome not yet taken
+  TProgress outcome_ = TProgress::Failed;
   int deviceId_ = 0;
   int stepLength_ = 0;
   Mode state_ = mpNotReady;

@@ -22,16 +22,29 @@
 
 namespace {
 
-// How long Load waits for libmpv to report a file loaded or failed.
-constexpr int kLoadTimeoutMs = 4000;
-// How long the existence check may take (a dead mount answers never).
-constexpr std::chrono::milliseconds kProbeTimeout{1500};
+// How long libmpv may take to report a file loaded or failed; one that takes longer is stuck.
+constexpr qint64 kLoadTimeoutMs = 4000;
+// How long the look at the file may take (a dead mount answers never).
+constexpr qint64 kProbeTimeoutMs = 1500;
+// How often the open under way is looked after, and the longest single wait for libmpv's events
+// while a caller waits for the outcome.
+constexpr int kLoadPollMs = 10;
+constexpr qint64 kLoadWaitStepMs = 50;
+// How long the file to follow may take to be looked at: it is only a hint, and is given up
+// rather than waited for.
+constexpr std::chrono::milliseconds kNextProbeTimeout{50};
 constexpr uint64_t kEofReply = 1;
+constexpr uint64_t kIdleReply = 2;
+constexpr uint64_t kPositionReply = 3;
+// How long a playing movie may stand still before its player counts as stuck on a read, and how
+// often its position is asked for meanwhile (without waiting for the answer).
+constexpr qint64 kStallMs = 8000;
+constexpr qint64 kStallLookMs = 500;
 // How long a seek may take, and how near its target the player must settle (a frame or two).
 constexpr int kSeekTimeoutMs = 2000;
 constexpr double kSeekToleranceMs = 100;
-// How long closing waits for the player to go idle.
-constexpr qint64 kStopTimeoutMs = 500;
+// How long closing waits for the player to go idle; one that does not is left to itself.
+constexpr int kStopTimeoutMs = 1000;
 
 // A refused option leaves libmpv at its own default and the player goes on, but a window of its
 // own or a console on the terminal would have no other explanation.
@@ -105,6 +118,17 @@ const char* HardwareDecoding() {
   return gpu ? "auto-safe" : "no";
 }
 
+// Players given up: their threads may be blocked in the kernel for good, so they are never
+// destroyed (that would wait for them); they are only kept, for as long as the program runs.
+struct TAbandoned {
+  mpv_handle* handle;
+  TMpvRenderer* renderer;
+};
+std::vector<TAbandoned>& Abandoned() {
+  static auto* players = new std::vector<TAbandoned>;
+  return *players;
+}
+
 }  // namespace
 
 TMpvDevice::TMpvDevice() {
@@ -113,6 +137,13 @@ TMpvDevice::TMpvDevice() {
   // The decoders' large buffers, whose sizes change with every codec and picture size, must not
   // pile up in the heap over thousands of movies.
   KeepLargeBlocksOutOfTheHeap();
+  loadTimer_.setInterval(kLoadPollMs);
+  QObject::connect(&loadTimer_, &QTimer::timeout, this, &TMpvDevice::AdvanceLoad);
+  CreatePlayer();
+}
+
+void TMpvDevice::CreatePlayer() {
+  idle_ = true;
   handle_ = mpv_create();
   if (!handle_) return;
   SetOption(handle_, Mpv::kConfig, "no");
@@ -163,6 +194,7 @@ TMpvDevice::TMpvDevice() {
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = std::make_unique<TMpvRenderer>(handle_);
   mpv_observe_property(handle_, kEofReply, Mpv::kEofReached, MPV_FORMAT_FLAG);
+  mpv_observe_property(handle_, kIdleReply, Mpv::kIdleActive, MPV_FORMAT_FLAG);
   // libmpv calls this on a thread of its own: the events are read on the GUI thread, and the
   // queued calls die with the device.
   mpv_set_wakeup_callback(
@@ -178,97 +210,194 @@ TMpvDevice::TMpvDevice() {
 TMpvDevice::~TMpvDevice() {
   if (!handle_) return;
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-  // Close the video while the render thread still serves it: freeing the render context under a
-  // live video output makes libmpv wait out its render timeout first.
-  SetOption(handle_, Mpv::kForceWindow, "no");
-  const char* stop[] = {Mpv::kStop, nullptr};
-  if (mpv_command(handle_, stop) >= 0) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kStopTimeoutMs) {
-      const mpv_event* event = mpv_wait_event(handle_, (kStopTimeoutMs - clock.elapsed()) / 1000.0);
-      if (event->event_id == MPV_EVENT_IDLE || event->event_id == MPV_EVENT_NONE) break;
-    }
+  // A player still opening a file, or one that does not go idle when told to stop, may be
+  // blocked on a read that never returns: destroying it would wait for ever.
+  if ((loadState_ == TLoadState::Loading && !opening_.probe) || !StopWithin(kStopTimeoutMs)) {
+    GiveUpPlayer();
+    return;
   }
   // The render context goes before the player core, as libmpv requires.
   renderer_.reset();
   mpv_terminate_destroy(handle_);
 }
 
+bool TMpvDevice::StopWithin(int timeoutMs) {
+  // Close the video while the render thread still serves it: freeing the render context under a
+  // live video output makes libmpv wait out its render timeout first. Nothing here waits on
+  // the player's core itself.
+  const char* noWindow = "no";
+  mpv_set_property_async(handle_, 0, Mpv::kForceWindow, MPV_FORMAT_STRING, &noWindow);
+  if (idle_) return true;
+  const char* stop[] = {Mpv::kStop, nullptr};
+  if (mpv_command_async(handle_, 0, stop) < 0) return false;
+  QElapsedTimer clock;
+  clock.start();
+  while (!idle_) {
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0) return false;
+    Handle(*mpv_wait_event(handle_, static_cast<double>(left) / 1000.0));
+  }
+  return true;
+}
+
+void TMpvDevice::GiveUpPlayer() {
+  if (!handle_) return;
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  if (renderer_) renderer_->Abandon();
+  Abandoned().push_back({handle_, renderer_.release()});
+  handle_ = nullptr;
+}
+
 QWidget* TMpvDevice::Surface() {
   return renderer_ ? renderer_->Surface() : nullptr;
 }
 
-bool TMpvDevice::Fail(TOpenFailure failure) {
-  failure_ = failure;
-  return false;
-}
-
-bool TMpvDevice::Load(const QString& path) {
+void TMpvDevice::StartLoad(const QString& path) {
   pendingSeek_ = -1;
   failure_ = TOpenFailure::None;
-  if (handle_ && next_.entry >= 0 && path == next_.path && (next_.started || ended_))
-    return TakeNext();
+  loadState_ = TLoadState::Loading;
+  opening_ = {};
+  opening_.path = path;
+  opening_.clock.start();
+  if (handle_ && next_.entry >= 0 && path == next_.path && (next_.started || ended_)) {
+    TakeNext();
+    return;
+  }
   ClearOpenFile();
-  if (!handle_ || !renderer_ || !renderer_->IsValid()) return Fail(TOpenFailure::NoPlayer);
+  if (!handle_ || !renderer_ || !renderer_->IsValid()) {
+    FinishLoad(TOpenFailure::NoPlayer);
+    return;
+  }
   ForgetNext();
-  // Only regular files: a FIFO would block the reader, a dead mount would never answer.
-  const TFileKind kind = ProbeFileWithin(path, kProbeTimeout);
-  if (kind != TFileKind::Regular) {
-    Unload();
-    return Fail(FailureOf(kind));
-  }
-  SetPaused(true);
-  const int64_t entry = LoadFile(handle_, path, "replace");
-  if (entry == kLoadFailed) {
-    Unload();
-    return Fail(TOpenFailure::NotAMovie);
-  }
-  return WaitForEntry(entry, entry < 0);
+  // Only regular files: a FIFO would block the reader, a dead mount would never answer. The look
+  // is taken off this thread, and the file handed over once it answers.
+  opening_.probe.emplace(path);
+  loadTimer_.start();
+  AdvanceLoad();
 }
 
 // The prepared file: libmpv went on to it when the open one ended (or is about to). Nothing is
 // loaded again; only its outcome is awaited, if it is not known yet.
-bool TMpvDevice::TakeNext() {
+void TMpvDevice::TakeNext() {
   const NextFile next = next_;
   next_ = {};
   ClearOpenFile();
   // libmpv started it paused (reset-on-next-file).
   paused_ = true;
-  if (next.failed) return Fail(TOpenFailure::NotAMovie);
-  if (next.loaded) {
+  if (next.failed) {
+    FinishLoad(TOpenFailure::NotAMovie);
+  } else if (next.loaded) {
     LoadedNow(next.entry);
-    return true;
+    FinishLoad(TOpenFailure::None);
+  } else {
+    opening_.entry = next.entry;
+    opening_.started = next.started;
+    loadTimer_.start();
   }
-  return WaitForEntry(next.entry, next.started);
 }
 
-bool TMpvDevice::WaitForEntry(int64_t entry, bool started) {
-  // Wait here, bounded, for this entry's outcome. Events of the file being replaced are
-  // handled as usual on the way.
+void TMpvDevice::HandToPlayer() {
+  SetPaused(true);
+  idle_ = false;
+  const int64_t entry = LoadFile(handle_, opening_.path, "replace");
+  if (entry == kLoadFailed) {
+    Unload();
+    FinishLoad(TOpenFailure::NotAMovie);
+    return;
+  }
+  opening_.entry = entry;
+  // Without an entry to go by, the next file to start is this one.
+  opening_.started = entry < 0;
+}
+
+void TMpvDevice::AdvanceLoad() {
+  if (loadState_ != TLoadState::Loading) return;
+  if (opening_.probe) {
+    const std::optional<TFileKind> kind = opening_.probe->Answer();
+    if (!kind) {
+      if (opening_.clock.elapsed() >= kProbeTimeoutMs) FinishLoad(TOpenFailure::NoAnswer);
+      return;
+    }
+    opening_.probe.reset();
+    if (*kind != TFileKind::Regular) {
+      Unload();
+      FinishLoad(FailureOf(*kind));
+      return;
+    }
+    HandToPlayer();
+    if (loadState_ != TLoadState::Loading) return;
+  }
+  DrainEvents();
+  if (loadState_ != TLoadState::Loading || opening_.clock.elapsed() < kLoadTimeoutMs) return;
+  // libmpv has not come back: it is stuck on a read that may never return. It is given up,
+  // and the next movie opens in a fresh player.
+  qCWarning(lcPlatform, "libmpv stopped answering while opening a file; starting a new player");
+  ReplacePlayer();
+  FinishLoad(TOpenFailure::TimedOut);
+}
+
+void TMpvDevice::ReplacePlayer() {
+  GiveUpPlayer();
+  CreatePlayer();
+  stallClock_.invalidate();
+  positionAsked_ = false;
+  PostSurfaceReplaced();
+}
+
+void TMpvDevice::WatchForStall() {
+  if (!loaded_ || paused_ || eofReached_ || ended_ || pendingSeek_ >= 0) {
+    stallClock_.invalidate();
+    return;
+  }
+  if (!stallClock_.isValid()) {
+    stallClock_.start();
+    stallPosition_ = -1;
+  }
+  if (stallClock_.elapsed() >= kStallMs) {
+    // The movie stands still while it should play (or the player does not even say where it
+    // is): a read has not come back. It is given up as if it had ended, so that the next movie
+    // follows, in a fresh player.
+    qCWarning(lcPlatform, "libmpv stopped reading the open file; starting a new player");
+    ReplacePlayer();
+    ended_ = true;
+    PostEnded();
+    return;
+  }
+  if (!positionAsked_ &&
+      (!positionAskClock_.isValid() || positionAskClock_.elapsed() >= kStallLookMs)) {
+    positionAskClock_.start();
+    positionAsked_ =
+        mpv_get_property_async(handle_, kPositionReply, Mpv::kTimePos, MPV_FORMAT_DOUBLE) >= 0;
+  }
+}
+
+void TMpvDevice::FinishLoad(TOpenFailure failure) {
+  loadTimer_.stop();
+  opening_.probe.reset();
+  failure_ = failure;
+  loadState_ = failure == TOpenFailure::None ? TLoadState::Loaded : TLoadState::Failed;
+  PostLoadDone();
+}
+
+TMediaDevice::TLoadState TMpvDevice::LoadState() {
+  AdvanceLoad();
+  return loadState_;
+}
+
+TMediaDevice::TLoadState TMpvDevice::WaitLoad(std::chrono::milliseconds timeout) {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    const qint64 left = kLoadTimeoutMs - clock.elapsed();
-    if (left <= 0) {
-      // The player may be stuck reading: ask it to stop without waiting for it.
-      const char* stop[] = {Mpv::kStop, nullptr};
-      mpv_command_async(handle_, 0, stop);
-      return Fail(TOpenFailure::TimedOut);
-    }
-    const mpv_event* event = mpv_wait_event(handle_, static_cast<double>(left) / 1000.0);
-    if (event->event_id == MPV_EVENT_START_FILE &&
-        static_cast<const mpv_event_start_file*>(event->data)->playlist_entry_id == entry)
-      started = true;
-    if (event->event_id == MPV_EVENT_FILE_LOADED && started) {
-      LoadedNow(entry);
-      return true;
-    }
-    if (event->event_id == MPV_EVENT_END_FILE) {
-      const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-      if (entry < 0 || end->playlist_entry_id == entry) return Fail(TOpenFailure::NotAMovie);
-    }
-    Handle(*event);
+    AdvanceLoad();
+    if (loadState_ != TLoadState::Loading) return loadState_;
+    const qint64 left = timeout.count() - clock.elapsed();
+    if (left <= 0) return loadState_;
+    // In short steps, so that the open's own time limits are kept.
+    const qint64 step = std::min(left, kLoadWaitStepMs);
+    if (opening_.probe)
+      opening_.probe->WaitFor(std::chrono::milliseconds(step));
+    else
+      Handle(*mpv_wait_event(handle_, static_cast<double>(step) / 1000.0));
   }
 }
 
@@ -298,7 +427,7 @@ void TMpvDevice::PrepareNext(const QString& path) {
     next_ = {};
     return;
   }
-  if (path.isEmpty() || !IsRegularFileWithin(path, kProbeTimeout)) return;
+  if (path.isEmpty() || !IsRegularFileWithin(path, kNextProbeTimeout)) return;
   const int64_t entry = LoadFile(handle_, path, "append");
   if (entry >= 0) next_.entry = entry;
 }
@@ -383,6 +512,7 @@ bool TMpvDevice::AtEnd() {
   // The observed property, brought up to date from the event queue: asking the player itself
   // would wait for its core, which is slowest right when a movie ends.
   DrainEvents();
+  WatchForStall();
   return eofReached_ || ended_;
 }
 
@@ -454,15 +584,29 @@ void TMpvDevice::Handle(const mpv_event& event) {
         pendingSeek_ = -1;
       return;
     case MPV_EVENT_START_FILE:
+      idle_ = false;
+      if (loadState_ == TLoadState::Loading && !opening_.probe &&
+          static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == opening_.entry)
+        opening_.started = true;
       if (next_.entry >= 0 &&
           static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id == next_.entry)
         next_.started = true;
       return;
     case MPV_EVENT_FILE_LOADED:
+      if (loadState_ == TLoadState::Loading && !opening_.probe && opening_.started) {
+        LoadedNow(opening_.entry);
+        FinishLoad(TOpenFailure::None);
+        return;
+      }
       if (next_.started) next_.loaded = true;
       return;
     case MPV_EVENT_END_FILE: {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+      if (loadState_ == TLoadState::Loading && !opening_.probe &&
+          (opening_.entry < 0 || end->playlist_entry_id == opening_.entry)) {
+        FinishLoad(TOpenFailure::NotAMovie);
+        return;
+      }
       if (next_.entry >= 0 && end->playlist_entry_id == next_.entry) {
         if (end->reason == MPV_END_FILE_REASON_ERROR || !next_.loaded) next_.failed = true;
         return;
@@ -478,11 +622,24 @@ void TMpvDevice::Handle(const mpv_event& event) {
       }
       return;
     }
-    case MPV_EVENT_PROPERTY_CHANGE: {
-      if (event.reply_userdata != kEofReply) return;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+      if (event.reply_userdata != kPositionReply) return;
+      positionAsked_ = false;
       const auto* property = static_cast<const mpv_event_property*>(event.data);
-      const bool reached =
-          property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+      if (event.error < 0 || property->format != MPV_FORMAT_DOUBLE) return;
+      const auto position = static_cast<int64_t>(*static_cast<double*>(property->data) * 1000);
+      if (position != stallPosition_ && stallClock_.isValid()) {
+        stallPosition_ = position;
+        stallClock_.restart();
+      }
+      return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+      const auto* property = static_cast<const mpv_event_property*>(event.data);
+      const bool flag = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+      if (event.reply_userdata == kIdleReply) idle_ = flag;
+      if (event.reply_userdata != kEofReply) return;
+      const bool reached = flag;
       const bool first = reached && !eofReached_ && !ended_ && loaded_;
       eofReached_ = reached;
       if (first) PostEnded();

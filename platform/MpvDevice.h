@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileCheck.h"
 #include "platform/MediaDevice.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +17,10 @@ class TMpvRenderer;
 // The media device on libmpv, set up for an embedded player: no terminal, no user configuration,
 // no key bindings or on-screen controller, hardware decoding where safe and a GPU is there, frames
 // drawn by our own surface. A file stays open at its end, holding its last frame.
+//
+// A player that stops answering (a file whose reads never return keeps libmpv's core waiting
+// for ever) is given up: its threads are left to themselves, never waited for, and a fresh player
+// with a new surface takes its place.
 class TMpvDevice final : public TMediaDevice {
  public:
   // Audio output: the default, or "null" for tests and benchmarks (VELMORA_AO overrides).
@@ -21,7 +29,9 @@ class TMpvDevice final : public TMediaDevice {
   TMpvDevice(const TMpvDevice&) = delete;
   TMpvDevice& operator=(const TMpvDevice&) = delete;
 
-  bool Load(const QString& path) override;
+  void StartLoad(const QString& path) override;
+  TLoadState LoadState() override;
+  TLoadState WaitLoad(std::chrono::milliseconds timeout) override;
   TOpenFailure LoadFailure() const override { return failure_; }
   void Unload() override;
   bool HasVideo() const override { return hasVideo_; }
@@ -46,10 +56,25 @@ class TMpvDevice final : public TMediaDevice {
     bool failed = false;
   };
 
-  bool Fail(TOpenFailure failure);
-  bool WaitForEntry(int64_t entry, bool started);
-  bool TakeNext();
+  // The open under way: the file is looked at first (off this thread), then handed to libmpv.
+  struct Opening {
+    std::optional<TFileProbe> probe;
+    QString path;
+    int64_t entry = -1;  // its playlist entry, once handed over
+    bool started = false;
+    QElapsedTimer clock;
+  };
+
+  void CreatePlayer();
+  void GiveUpPlayer();
+  bool StopWithin(int timeoutMs);
+  void AdvanceLoad();
+  void HandToPlayer();
+  void FinishLoad(TOpenFailure failure);
+  void TakeNext();
   void ForgetNext();
+  void WatchForStall();
+  void ReplacePlayer();
   void ClearOpenFile();
   void LoadedNow(int64_t entry);
   void DrainEvents();
@@ -70,4 +95,14 @@ class TMpvDevice final : public TMediaDevice {
   NextFile next_;
   int pendingSeek_ = -1;  // target of a seek not yet carried out
   TOpenFailure failure_ = TOpenFailure::None;
+  TLoadState loadState_ = TLoadState::Failed;
+  Opening opening_;
+  QTimer loadTimer_;  // looks after the open under way
+  bool idle_ = true;  // libmpv has no file
+  // A movie playing on whose position has not moved since the clock started: its reads may
+  // have stopped coming back.
+  QElapsedTimer stallClock_;
+  int64_t stallPosition_ = -1;
+  bool positionAsked_ = false;
+  QElapsedTimer positionAskClock_;
 };

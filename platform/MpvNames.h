@@ -39,6 +39,7 @@ inline constexpr const char* kPause = "pause";
 inline constexpr const char* kDuration = "duration";
 inline constexpr const char* kTimePos = "time-pos";
 inline constexpr const char* kEofReached = "eof-reached";
+inline constexpr const char* kIdleActive = "idle-active";
 inline constexpr const char* kTrackList = "track-list";
 inline constexpr const char* kVolume = "volume";
 inline constexpr const char* kMute = "mute";

@@ -73,6 +73,19 @@ TMpvRenderer::~TMpvRenderer() {
   delete surface_.data();
 }
 
+void TMpvRenderer::Abandon() {
+  if (context_) {
+    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.detach();
+  }
+  delete surface_.data();
+}
+
 void TMpvRenderer::OnUpdate(void* self) {
   static_cast<TMpvRenderer*>(self)->Wake();
 }

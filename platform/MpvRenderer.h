@@ -55,6 +55,10 @@ class TMpvRenderer final {
   TMpvRenderer& operator=(const TMpvRenderer&) = delete;
 
   bool IsValid() const { return context_ != nullptr; }
+  // Leaves the player behind for good, when it has stopped answering: the surface goes, the
+  // render thread is told to end but not waited for (it may be stuck in the player), and the
+  // render context is never freed. The object must then be kept, never destroyed.
+  void Abandon();
   TMpvSurface* Surface() const { return surface_; }
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size);

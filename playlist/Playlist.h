@@ -19,6 +19,7 @@
 
 class TColorListBox;
 class TPlaylistFile;
+class TReturnPath;
 class TCoolButton;
 class TImageGroupBox;
 
@@ -135,6 +136,12 @@ class TPlaylistDlg final : public TVelmoraForm {
   TCoolButton* MakeButton(const QString& picture, QRect bounds);
   // Inserts a block of paths at InsertPos at once, keeping the current entry on its file.
   void InsertFiles(const QStringList& paths);
+  // Inserts the entries the names make (files, and the movie files of folders) as one block at
+  // InsertPos. They are looked for off this thread: when that takes more than a moment (a big
+  // tree, a slow share), the window goes on, and the block goes in when it is ready.
+  void InsertDropped(const QStringList& names);
+  // A block that was not ready within the moment, at the position its drop pointed at.
+  void InsertLateBlock(int position, const QStringList& block);
   // Sets every selection flag off and sizes the flags to the entries.
   void ClearSelection();
   bool PointerOverEntry() const;
@@ -188,4 +195,6 @@ class TPlaylistDlg final : public TVelmoraForm {
   QElapsedTimer checkClock_;
   // The entry last started, as the next run is to find it.
   QString placeFile_;
+  // Where walks of dropped folders that took longer than a moment hand in their blocks.
+  std::shared_ptr<TReturnPath> dropReturn_;
 };

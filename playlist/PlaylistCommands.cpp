@@ -4,11 +4,11 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
+#include "platform/FileCheck.h"
 #include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
 #include "playlist/DisplayText.h"
-#include "playlist/FileChecks.h"
-#include "playlist/FolderWalk.h"
+#include "playlist/DroppedEntries.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -18,10 +18,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
 
-// How long a drop waits for its files to answer.
-constexpr std::chrono::milliseconds kDropCheckTime{1000};
+// How long a command holds up the window for the file system. A drop of a few files, or of a
+// folder of a few hundred, goes in within the drop itself.
+constexpr std::chrono::milliseconds kFileWaitTime{100};
 
 }  // namespace
 
@@ -30,23 +33,10 @@ void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
   InsertPos = ListBox->ItemAtPos(at.x(), at.y());
   if (InsertPos == -1) InsertPos = static_cast<int>(FileList.size());
   ClearSelection();
-
-  // Everything dropped goes in as one block, in the order given. The names are looked at off
-  // this thread: one on a share that has stopped answering is left out, not waited for.
   QStringList names;
   for (const QUrl& url : urls)
     names << FilePaths::FromUrl(url);
-  const TFileChecks checks(names);
-  checks.WaitFor(kDropCheckTime);
-  QStringList block;
-  for (qsizetype i = 0; i < names.size(); ++i) {
-    if (checks.Answer(i) == TFileChecks::TAnswer::File)
-      block << names[i];
-    else if (checks.Answer(i) == TFileChecks::TAnswer::NoFile && IsExistingFolder(names[i]))
-      block << MovieFilesIn(names[i]);
-  }
-  InsertFiles(block);
-  EntriesChanged(TMarks::Reset);
+  InsertDropped(names);
 }
 
 void TPlaylistDlg::InsertFile(const QString& path) {
@@ -55,7 +45,30 @@ void TPlaylistDlg::InsertFile(const QString& path) {
 }
 
 void TPlaylistDlg::AddFolderFiles(const QString& folder) {
-  InsertFiles(MovieFilesIn(folder));
+  InsertDropped({folder});
+}
+
+void TPlaylistDlg::InsertDropped(const QStringList& names) {
+  // A share that stops answering, or a tree of many thousand files, must not freeze the window:
+  // the names are looked at and the folders walked off this thread.
+  const int position = InsertPos;
+  const std::optional<QStringList> block = DroppedEntriesWithin(
+      names, kFileWaitTime, dropReturn_,
+      [this, position](const QStringList& late) { InsertLateBlock(position, late); });
+  if (!block) return;
+  InsertFiles(*block);
+  EntriesChanged(TMarks::Reset);
+}
+
+void TPlaylistDlg::InsertLateBlock(int position, const QStringList& block) {
+  // Nothing came of the drop, and the list has not changed since: the marks stay.
+  if (block.isEmpty()) return;
+  // The block goes in whole at the position the drop pointed at. The list may have been edited
+  // meanwhile: the position is then only a number, kept within the list (a list grown shorter
+  // takes the block at its end); following an entry through the edits would put it nowhere
+  // better when that entry has gone.
+  InsertPos = position;
+  InsertFiles(block);
   EntriesChanged(TMarks::Reset);
 }
 
@@ -98,10 +111,14 @@ void TPlaylistDlg::AddBtnClick() {
 }
 
 QString TPlaylistDlg::OpenDlgFolder() const {
-  if (QDir::isAbsolutePath(OpenDlgInitialDir) && IsExistingFolder(OpenDlgInitialDir))
+  // Asked off this thread: a folder on a share that has stopped answering is passed over.
+  const auto isFolder = [](const QString& path) {
+    return ProbeFileWithin(path, kFileWaitTime) == TFileKind::Folder;
+  };
+  if (QDir::isAbsolutePath(OpenDlgInitialDir) && isFolder(OpenDlgInitialDir))
     return OpenDlgInitialDir;
   QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-  if (!videos.isEmpty() && IsExistingFolder(videos)) return videos;
+  if (!videos.isEmpty() && isFolder(videos)) return videos;
   return QDir::homePath();
 }
 

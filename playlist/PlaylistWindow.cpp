@@ -10,6 +10,7 @@
 #include "platform/FileDrops.h"
 #include "platform/Fonts.h"
 #include "platform/PlaylistFile.h"
+#include "platform/ReturnPath.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
@@ -41,12 +42,16 @@ const QString TPlaylistDlg::kOpenDlgFilter =
         "All files (*.*) (*)");
 
 TPlaylistDlg::TPlaylistDlg(TStore store)
-    : TVelmoraForm(nullptr, Qt::Tool), leaveStored_(store == TStore::ReadOnly) {
+    : TVelmoraForm(nullptr, Qt::Tool),
+      leaveStored_(store == TStore::ReadOnly),
+      dropReturn_(std::make_shared<TReturnPath>(this)) {
   CreateParts();
   FormCreate();
 }
 
 TPlaylistDlg::~TPlaylistDlg() {
+  // A walk still running (or hung on a share) hands nothing in from here on.
+  dropReturn_->Close();
   FormDestroy();
 }
 

@@ -66,12 +66,7 @@ struct TPlayer {
 
   // playlist: the saved list it starts with; environment: NAME=value entries set for it.
   explicit TPlayer(const QStringList& playlist, const QStringList& environment = {}) {
-    QDir().mkpath(settings.ConfigHome() + QStringLiteral("/Velmora"));
-    QFile list(settings.ConfigHome() + QStringLiteral("/Velmora/Playlist.m3u8"));
-    if (list.open(QIODevice::WriteOnly))
-      for (const QString& path : playlist)
-        list.write(path.toUtf8() + '\n');
-    list.close();
+    settings.WritePlaylist(playlist);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("velmora.app.info=true"));

@@ -73,9 +73,11 @@ class MovieWindowTest : public QObject {
     TempSettings settings;
     TMovieForm form({ClipPath(QStringLiteral("mpeg4.avi"))});
     form.show();
-    // The first tick comes with the window's first turn of the event loop, not a tick later.
+    // The first tick comes with the window's first turn of the event loop, not a tick later: the
+    // movie is being opened by then, and plays as soon as it is open.
     QCoreApplication::processEvents();
-    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
+    QCOMPARE(form.Vp1->FileName, ClipPath(QStringLiteral("mpeg4.avi")));
+    QTRY_COMPARE_WITH_TIMEOUT(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying), 3000);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(WaitForFrames(form, 5, 5000));
     QCOMPARE(form.size(), QSize(320, 240));

@@ -4,8 +4,10 @@
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "support/FakeMediaDevice.h"
+#include "support/HangingShare.h"
 #include "support/TempSettings.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -110,6 +112,70 @@ class PlaybackControllerTest : public QObject {
     QCOMPARE(int(f.form->PlayState), newState);
     QCOMPARE(f.form->Image1->isVisibleTo(f.form.get()), stillPicture);
     QCOMPARE(f.form->HasPendingFile, !loads.isEmpty() ? false : !pending.isEmpty());
+  }
+
+  // An open that takes its time holds nothing up: the tick starts it and returns; ticks and
+  // commands meanwhile neither open anything else nor lose it; the outcome is taken as soon as
+  // the device reports it, with no tick, and decided as the tick decides.
+  void slowOpen_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("played");
+    QTest::addColumn<int>("newState");
+    QTest::addColumn<bool>("stillPicture");
+    QTest::newRow("plays") << 0 << kMovieA << true << 1 << false;
+    QTest::newRow("Next while paused: held") << 3 << kMovieA << false << 2 << false;
+    QTest::newRow("fails: the still picture, on to the next")
+        << 0 << QStringLiteral("/movies/gone.avi") << false << 0 << true;
+  }
+
+  void slowOpen() {
+    QFETCH(int, state);
+    QFETCH(QString, file);
+    QFETCH(bool, played);
+    QFETCH(int, newState);
+    QFETCH(bool, stillPicture);
+    Fixture f;
+    f.device->Slow << file;
+    f.form->PlayState = static_cast<std::uint8_t>(state);
+    f.form->HasPendingFile = true;
+    f.form->PendingFile = file;
+    f.form->Timer1Timer();
+    f.form->Timer1Timer();
+    f.form->PauseMIClick();
+    f.form->NextMIClick();
+    QCOMPARE(f.device->Calls, QStringList{QStringLiteral("load ") + file});
+    QCOMPARE(int(f.form->PlayState), state);
+    QCOMPARE(f.form->Vp1->GetMode(), int(TMediaPlayer::mpNotReady));
+
+    QSignalSpy done(f.form->Vp1, &TMediaPlayer::OpenDone);
+    f.device->FinishSlowLoad();
+    QVERIFY(done.wait(1000));
+    QCOMPARE(int(f.form->PlayState), newState);
+    QCOMPARE(f.device->Calls.contains(QStringLiteral("play")), played);
+    QCOMPARE(f.form->Image1->isVisibleTo(f.form.get()), stillPicture);
+    // Taken once: the next tick goes on from there.
+    f.form->Timer1Timer();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), stillPicture ? 2 : 1);
+  }
+
+  // A file dropped while another is still opening goes first: its open replaces the other's.
+  void dropDuringSlowOpen() {
+    Fixture f;
+    f.device->Slow << kMovieA;
+    f.form->HasPendingFile = true;
+    f.form->PendingFile = kMovieA;
+    f.form->Timer1Timer();
+    f.form->HasPendingFile = true;
+    f.form->PendingFile = kMovieB;
+    f.form->Timer1Timer();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
+             (QStringList{QStringLiteral("load ") + kMovieA, QStringLiteral("load ") + kMovieB}));
+    QCOMPARE(int(f.form->PlayState), 1);
+    QCOMPARE(f.form->Vp1->Length(), 3000);
+    f.device->FinishSlowLoad();
+    QTest::qWait(50);
+    QCOMPARE(f.form->Vp1->Length(), 3000);
   }
 
   void commandLine() {
@@ -277,6 +343,27 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(int(f.form->PlayState), taken ? 0 : state);
       QVERIFY(f.device->Calls.isEmpty());
     }
+  }
+
+  // A file dropped from a share that has stopped answering is passed over without holding up
+  // the window, and a drop after it plays as usual.
+  void dropFromHungShare() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    Fixture f;
+    f.Setup(Playing);
+    f.form->PlayState = 1;
+    QElapsedTimer clock;
+    clock.start();
+    f.form->WMDropFiles({QUrl::fromLocalFile(share.Path(QStringLiteral("a.avi")))});
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QTest::qWait(1300);
+    QVERIFY(!f.form->HasPendingFile);
+    QCOMPARE(int(f.form->PlayState), 1);
+    const QString here =
+        QString::fromLocal8Bit(qgetenv("VELMORA_CLIPS")) + QStringLiteral("/red.avi");
+    f.form->WMDropFiles({QUrl::fromLocalFile(here)});
+    QCOMPARE(f.form->PendingFile, here);
   }
 };
 

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The libmpv device plays local files and nothing else: no file, whatever it holds, and no name,
-// however it reads, makes it fetch anything over the network. A local HTTP server counts what
-// reaches it.
+// The libmpv device on files that misbehave. It plays local files and nothing else: no file,
+// whatever it holds, and no name, however it reads, makes it fetch anything over the network (a
+// local HTTP server counts what reaches it). And a file whose reads never return holds up
+// neither the caller nor the movies after it.
 #include "platform/MpvDevice.h"
 #include "support/Clips.h"
+#include "support/HangingShare.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -115,6 +121,72 @@ class MpvDeviceTest : public QObject {
     QTest::qWait(300);
     QCOMPARE(server.Requests(), QStringList());
     QCOMPARE(server.Connections(), 0);
+  }
+
+  // libmpv stuck on a read that never returns is given up for a fresh player: the caller never
+  // waits for it, the next movie plays, and the device goes at once.
+  void stuckPlayerIsReplaced() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    auto device = std::make_unique<TMpvDevice>();
+    QSignalSpy done(device.get(), &TMediaDevice::LoadDone);
+    QSignalSpy replaced(device.get(), &TMediaDevice::SurfaceReplaced);
+    const QPointer<QWidget> firstSurface = device->Surface();
+    QVERIFY(firstSurface);
+
+    QElapsedTimer clock;
+    clock.start();
+    device->StartLoad(share.Path(QStringLiteral("read-a.mp4")));
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Failed);
+    QCOMPARE(device->LoadFailure(), TOpenFailure::TimedOut);
+    QTRY_COMPARE(replaced.count(), 1);
+    QVERIFY(firstSurface.isNull());
+    QVERIFY(device->Surface());
+
+    QVERIFY(device->Load(ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(device->HasVideo());
+    device->SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device->PositionMs() > 300, 5000);
+
+    // Stuck again, and the device goes while the read still hangs.
+    device->StartLoad(share.Path(QStringLiteral("read-b.mp4")));
+    QTest::qWait(500);
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
+    clock.restart();
+    device.reset();
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  // A movie whose reads stop coming back while it plays ends where it stands, as the device is
+  // asked at every tick; the next movie plays in a fresh player.
+  void stalledReadEndsTheMovie() {
+    QTemporaryDir source;
+    // Ten seconds of 720p in a stream that needs nothing from its end to play.
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-i"), ClipPath(QStringLiteral("hd.mp4")),
+                           QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                           QStringLiteral("mpegts"), source.filePath(QStringLiteral("hd.ts"))}),
+        0);
+    HangingShare share(source.path());
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    TMpvDevice device;
+    QSignalSpy ended(&device, &TMediaDevice::Ended);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QVERIFY(device.Load(share.Path(QStringLiteral("stall-hd.ts"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 1000, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return device.AtEnd(); }, 30000));
+    QTRY_COMPARE(ended.count(), 1);
+    QTRY_COMPARE(replaced.count(), 1);
+
+    QVERIFY(device.Load(ClipPath(QStringLiteral("red.avi"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
   }
 };
 

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stored playlist in real deployments: its own file, moved once out of the settings file
-// whatever the stored count says, edits from outside followed while a movie plays, and names
-// of every kind kept byte for byte from a drop to libmpv.
+// whatever the stored count says, edits from outside followed while a movie plays, shares that
+// stop answering under the stored list or a drop, drops that take long going in whole, and
+// names of every kind kept byte for byte from a drop to libmpv.
 #include "PlaylistFixture.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
+#include "playlist/FolderWalk.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/HangingShare.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -34,45 +38,6 @@ QString MakeNativeFile(const QByteArray& path, const QByteArray& content) {
   ::close(fd);
   return whole ? FilePaths::FromNative(path) : QString();
 }
-
-bool IsMounted(const QString& path) {
-  QFile mounts(QStringLiteral("/proc/self/mounts"));
-  return mounts.open(QIODevice::ReadOnly) &&
-         mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
-}
-
-// A file system whose names hang in stat() for ever, as on a share whose server has gone. It
-// goes with the object: the process is killed, which fails every call still waiting.
-class HangingShare final {
- public:
-  HangingShare() {
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral(VELMORA_HANGING_FS), folder_.path()});
-    mounted_ = process_.waitForStarted() &&
-               QTest::qWaitFor(
-                   [this] {
-                     return IsMounted(folder_.path()) || process_.state() == QProcess::NotRunning;
-                   },
-                   10000) &&
-               IsMounted(folder_.path());
-  }
-  ~HangingShare() {
-    process_.kill();
-    process_.waitForFinished();
-    QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
-  }
-  HangingShare(const HangingShare&) = delete;
-  HangingShare& operator=(const HangingShare&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  QString Why() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
-  QString Path(const QString& name) const { return folder_.filePath(name); }
-
- private:
-  QTemporaryDir folder_;
-  QProcess process_;
-  bool mounted_ = false;
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -107,16 +72,115 @@ class PlaylistStoreTest : public QObject {
     QVERIFY(!f.dlg->WaitingForFiles());
     QVERIFY(stored.contains(f.dlg->StepToNextEntry()));
 
-    // A drop from the share that hangs is left out, and the rest of the drop goes in.
+    // A drop from the share that hangs is left out, and the rest of the drop goes in once the
+    // hung name's time is up; the window is not held up meanwhile.
     const QString other = f.MakeFile(QStringLiteral("other.avi"));
     clock.restart();
     f.dlg->WMDropFiles(
         {QUrl::fromLocalFile(share.Path(QStringLiteral("c.avi"))), QUrl::fromLocalFile(other)},
         QPoint(-10000, -10000));
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(f.dlg->FileList, stored + QStringList{other});
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, stored + QStringList{other}, 5000);
     f.dlg.reset();
     QCOMPARE(f.Saved(), stored + QStringList{other});
+  }
+
+  // A dropped folder whose walk hangs on a share that stopped answering: the drop comes back at
+  // once, the window goes on answering keys, the next drop goes in as usual, and closing the
+  // window is not held up by the walk, which hands nothing in, even once the share is gone.
+  void hungFolderWalkHoldsNothingUp() {
+    std::optional<HangingShare> share(std::in_place);
+    if (!share->Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    f.Open({a});
+    QElapsedTimer clock;
+    clock.start();
+    f.dlg->WMDropFiles({QUrl::fromLocalFile(share->Path(QString()))}, QPoint(-10000, -10000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.dlg->FileList, QStringList{a});
+
+    // A key through the event queue while the walk hangs: Delete removes the focus entry.
+    f.dlg->ListBox->Selected.assign(1, true);
+    f.dlg->ListBox->SetItemIndex(0);
+    QCoreApplication::postEvent(f.dlg->ListBox,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
+    QTRY_VERIFY_WITH_TIMEOUT(f.dlg->FileList.isEmpty(), 2000);
+
+    const QString b = f.MakeFile(QStringLiteral("b.avi"));
+    f.dlg->WMDropFiles({QUrl::fromLocalFile(b)}, QPoint(-10000, -10000));
+    QCOMPARE(f.dlg->FileList, QStringList{b});
+
+    clock.restart();
+    f.dlg.reset();
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.Saved(), QStringList{b});
+    // The share goes: the stuck walk ends with the window already gone, and nothing reaches it.
+    share.reset();
+    QTest::qWait(300);
+  }
+
+  // A drop that takes longer than a moment (here a name that does not answer, dropped with a
+  // tree of thousands of files) goes in later as one block, in the order dropped, at the
+  // position the drop pointed at, even when the list was edited meanwhile; a position the list
+  // no longer reaches appends the block.
+  void lateBlockGoesInWhole() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    PlaylistFixture f;
+    QStringList three;
+    for (const char* name : {"1.avi", "2.avi", "3.avi"})
+      three << f.MakeFile(QString::fromLatin1(name));
+    for (int season = 0; season < 30; ++season) {
+      for (int episode = 0; episode < 100; ++episode)
+        f.MakeFile(QStringLiteral("tree/season %1/episode %2.avi").arg(season).arg(episode));
+      f.MakeFile(QStringLiteral("tree/season %1/notes.txt").arg(season));
+    }
+    const QString tree = f.files.filePath(QStringLiteral("tree"));
+    const QStringList walked = MovieFilesIn(tree);
+    QCOMPARE(walked.size(), 3000);
+    const QString x = f.MakeFile(QStringLiteral("x.txt"));
+    const QString y = f.MakeFile(QStringLiteral("y.avi"));
+    f.Open(three, 2);
+    f.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    PlayedMarks = QStringLiteral("111");
+
+    QElapsedTimer clock;
+    clock.start();
+    f.dlg->WMDropFiles(
+        {QUrl::fromLocalFile(x), QUrl::fromLocalFile(tree),
+         QUrl::fromLocalFile(share.Path(QStringLiteral("c.avi"))), QUrl::fromLocalFile(y)},
+        f.OverEntry(1));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.dlg->FileList, three);
+    // Meanwhile the first entry is removed.
+    f.dlg->ListBox->Selected = {true, false, false};
+    f.dlg->ListBox->SetItemIndex(0);
+    f.dlg->DelBtnClick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList.size(), 3004, 5000);
+    QCOMPARE(f.dlg->FileList, (QStringList{three[1], x} + walked + QStringList{y, three[2]}));
+    QCOMPARE(f.dlg->ListBox->Items().Count(), 3004);
+    QCOMPARE(f.dlg->ListBox->Selected, std::vector<bool>(3004, false));
+    QCOMPARE(f.dlg->FileList[f.dlg->ListBox->CurIndex()], three[2]);
+    QCOMPARE(PlayedMarks, QString(3004, QLatin1Char('0')));
+
+    // Dropped below the last entry; the last two entries go before the block comes.
+    const QString z = f.MakeFile(QStringLiteral("z.avi"));
+    f.dlg->WMDropFiles(
+        {QUrl::fromLocalFile(z), QUrl::fromLocalFile(share.Path(QStringLiteral("d.avi")))},
+        f.OverEntry(-1));
+    QCOMPARE(f.dlg->FileList.size(), 3004);
+    f.dlg->ListBox->Selected.assign(3004, false);
+    f.dlg->ListBox->Selected[3002] = true;
+    f.dlg->ListBox->Selected[3003] = true;
+    f.dlg->ListBox->SetItemIndex(3003);
+    f.dlg->DelBtnClick();
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList.size(), 3003, 5000);
+    QCOMPARE(f.dlg->FileList.last(), z);
+    QCOMPARE(f.dlg->FileList[3001], walked.last());
+    f.dlg.reset();
+    QCOMPARE(f.Saved().size(), 3003);
   }
 
   void movesTheOldFilesSection_data() {

@@ -3,6 +3,7 @@
 // that cannot play and what the program says of them, a player option libmpv refuses, and a
 // shutdown by signal or by the X server going away that still saves the settings.
 #include "support/Clips.h"
+#include "support/HangingShare.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -260,6 +262,48 @@ class ProgramTest : public QObject {
     QCOMPARE(process.exitCode(), 0);
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
+  }
+
+  // A share that stops answering holds nothing up: the movie after files that never answer
+  // plays, and a stop by signal while such a file is being opened still saves, and ends at once.
+  void hungShareHoldsNothingUp() {
+    QProcess process;
+    std::optional<HangingShare> share(std::in_place);
+    if (!share->Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    TempSettings settings;
+    const QString good = ClipPath(QStringLiteral("red.avi"));  // a second long
+    QVERIFY(settings.WritePlaylist(
+        {share->Path(QStringLiteral("read-a.mp4")), share->Path(QStringLiteral("b.mp4")), good}));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    process.setProcessEnvironment(env);
+    process.start(ProgramPath(), {});
+    QVERIFY(process.waitForStarted());
+    QByteArray log;
+    const auto logged = [&](const QByteArray& text, qint64 timeoutMs) {
+      return QTest::qWaitFor(
+          [&] {
+            log += process.readAllStandardError();
+            return log.contains(text);
+          },
+          static_cast<int>(timeoutMs));
+    };
+    QVERIFY2(logged(PlayingName(good), 30000 * kSlowdown), log.constData());
+    // The list goes round to the file whose reads never return: it is being opened now.
+    QTest::qWait(1800);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY2(logged("exits with status 0", 2000 * kSlowdown), log.constData());
+    QSettings saved(settings.MovieFile(), QSettings::IniFormat);
+    QCOMPARE(saved.value(QStringLiteral("LastNum")).toString(), QStringLiteral("2"));
+    QVERIFY(saved.contains(QStringLiteral("Left")));
+    // A thread the kernel holds in a call to the dead share keeps the process from ending (no
+    // signal can free it); once the share is gone for good, it ends, as it said.
+    share.reset();
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
   }
 
   // A logout takes the X server away under the program: it still saves what its close saves.

@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakeMediaDevice.h"
 
-bool FakeMediaDevice::Load(const QString& path) {
+void FakeMediaDevice::StartLoad(const QString& path) {
   Calls << QStringLiteral("load ") + path;
   position_ = 0;
   AtEndNow = false;
-  const auto found = Movies.constFind(path);
+  open_ = false;
+  loading_ = path;
+  state_ = TLoadState::Loading;
+  if (!Slow.contains(path)) FinishSlowLoad();
+}
+
+void FakeMediaDevice::FinishSlowLoad() {
+  if (state_ != TLoadState::Loading) return;
+  const auto found = Movies.constFind(loading_);
   open_ = found != Movies.constEnd();
   if (open_) current_ = *found;
-  return open_;
+  state_ = open_ ? TLoadState::Loaded : TLoadState::Failed;
+  PostLoadDone();
 }
 
 void FakeMediaDevice::SeekMs(int position) {

@@ -31,10 +31,17 @@ class FakeMediaDevice final : public TMediaDevice {
   int Volume = -1;
   bool Muted = false;
 
-  bool Load(const QString& path) override;
+  // Files whose open takes until the test says (FinishSlowLoad); every other outcome is known
+  // at once.
+  QStringList Slow;
+  void FinishSlowLoad();
+
+  void StartLoad(const QString& path) override;
+  TLoadState LoadState() override { return state_; }
+  TLoadState WaitLoad(std::chrono::milliseconds) override { return state_; }
   // Files it cannot open are not movies, as far as it knows.
   TOpenFailure LoadFailure() const override {
-    return open_ ? TOpenFailure::None : TOpenFailure::NotAMovie;
+    return state_ == TLoadState::Failed ? TOpenFailure::NotAMovie : TOpenFailure::None;
   }
   void Unload() override { open_ = false; }
   bool HasVideo() const override { return open_ && current_.video; }
@@ -54,6 +61,8 @@ class FakeMediaDevice final : public TMediaDevice {
  private:
   std::unique_ptr<QWidget> surface_;
   bool open_ = false;
+  TLoadState state_ = TLoadState::Failed;
+  QString loading_;
   Movie current_;
   int position_ = 0;
 };

@@ -3,6 +3,9 @@
 
 #include "shell/VelRegi.h"
 
+#include <QDir>
+#include <QFile>
+
 TempSettings::TempSettings()
     : previous_(qgetenv("XDG_CONFIG_HOME")),
       hadPrevious_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
@@ -20,4 +23,13 @@ TempSettings::~TempSettings() {
 
 QString TempSettings::MovieFile() const {
   return dir_.path() + QStringLiteral("/Velmora/Movie.conf");
+}
+
+bool TempSettings::WritePlaylist(const QStringList& paths) const {
+  QDir().mkpath(dir_.path() + QStringLiteral("/Velmora"));
+  QFile list(dir_.path() + QStringLiteral("/Velmora/Playlist.m3u8"));
+  if (!list.open(QIODevice::WriteOnly)) return false;
+  for (const QString& path : paths)
+    list.write(path.toUtf8() + '\n');
+  return list.flush();
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // Points the settings store at a fresh, empty configuration folder for the fixture's life.
@@ -16,6 +17,8 @@ class TempSettings final {
   QString ConfigHome() const { return dir_.path(); }
   // The file of \Software\Velmora\Movie.
   QString MovieFile() const;
+  // Stores the playlist a program started on these settings finds, as names one a line.
+  bool WritePlaylist(const QStringList& paths) const;
 
  private:
   QTemporaryDir dir_;

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "playlist/DroppedEntries.h"
+
+#include "platform/FileCheck.h"
+#include "platform/ReturnPath.h"
+#include "playlist/FileChecks.h"
+#include "playlist/FolderWalk.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// How long the dropped names themselves get to answer.
+constexpr std::chrono::milliseconds kNameCheckTime{1000};
+
+// What the caller and the worker share; the worker keeps it alive for as long as it runs.
+struct TDropWalk {
+  explicit TDropWalk(const QStringList& list) : names(list) {}
+
+  const QStringList names;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;  // under mutex
+  QStringList entries;    // under mutex
+  // Set under mutex once the caller has stopped waiting.
+  std::function<void(const QStringList&)> later;
+  std::shared_ptr<TReturnPath> back;
+
+  void Work() {
+    QStringList found = DroppedEntries(names);
+    std::function<void(const QStringList&)> deliver;
+    std::shared_ptr<TReturnPath> path;
+    {
+      const std::lock_guard lock(mutex);
+      finished = true;
+      entries = found;
+      deliver = std::move(later);
+      path = std::move(back);
+    }
+    done.notify_all();
+    if (deliver)
+      path->Post([deliver = std::move(deliver), found = std::move(found)] { deliver(found); });
+  }
+};
+
+}  // namespace
+
+QStringList DroppedEntries(const QStringList& names) {
+  // The names answer in parallel: one on a share that has stopped answering is left out, not
+  // waited for. A folder's walk runs to its end.
+  const TFileChecks checks(names);
+  checks.WaitFor(kNameCheckTime);
+  QStringList entries;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    if (checks.Answer(i) == TFileChecks::TAnswer::File)
+      entries << names[i];
+    else if (checks.Answer(i) == TFileChecks::TAnswer::NoFile && IsExistingFolder(names[i]))
+      entries << MovieFilesIn(names[i]);
+  }
+  return entries;
+}
+
+std::optional<QStringList> DroppedEntriesWithin(const QStringList& names,
+                                                std::chrono::milliseconds wait,
+                                                const std::shared_ptr<TReturnPath>& back,
+                                                std::function<void(const QStringList&)> later) {
+  auto walk = std::make_shared<TDropWalk>(names);
+  std::thread([walk] { walk->Work(); }).detach();
+  std::unique_lock lock(walk->mutex);
+  if (walk->done.wait_for(lock, wait, [&walk] { return walk->finished; }))
+    return std::move(walk->entries);
+  // Decided under the lock: either the worker has finished and answered above, or it finds
+  // this and delivers when it does.
+  walk->later = std::move(later);
+  walk->back = back;
+  return std::nullopt;
+}
