@@ -117,13 +117,14 @@ bool IsMounted(const QString& path) {
          mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
 }
 
-// The share that stops answering, mounted in a folder of its own; cut and unmounted at the
-// latest when the object goes.
+// The share that stops answering (the tests' hanging file system: names hang in stat(), but for
+// those starting with "read-", whose reads hang), mounted in a folder of its own; cut whenever
+// asked, and unmounted at the latest when the object goes.
 class HangingShare final {
  public:
   HangingShare() {
     server_.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(VELMORA_HANGING_SHARE), folder_.path()});
+                  {QStringLiteral(VELMORA_HANGING_FS), folder_.path()});
     mounted_ =
         server_.waitForStarted() &&
         QTest::qWaitFor(
