@@ -329,8 +329,21 @@ void TMpvDevice::AdvanceLoad() {
   }
   DrainEvents();
   if (loadState_ != TLoadState::Loading || opening_.clock.elapsed() < kLoadTimeoutMs) return;
-  // libmpv has not come back: it is stuck on a read that may never return. It is given up,
-  // and the next movie opens in a fresh player.
+  // Taking too long: a file that is slow to fail (gigabytes of nothing behind a real header)
+  // stops when told to, and the player is kept.
+  if (!opening_.stopping) {
+    opening_.stopping = true;
+    const char* stop[] = {Mpv::kStop, nullptr};
+    mpv_command_async(handle_, 0, stop);
+    return;
+  }
+  if (idle_) {
+    FinishLoad(TOpenFailure::TimedOut);
+    return;
+  }
+  if (opening_.clock.elapsed() < kLoadTimeoutMs + kStopTimeoutMs) return;
+  // It does not stop either: it is stuck on a read that may never return. It is given up, and
+  // the next movie opens in a fresh player.
   qCWarning(lcPlatform, "libmpv stopped answering while opening a file; starting a new player");
   ReplacePlayer();
   FinishLoad(TOpenFailure::TimedOut);
@@ -604,7 +617,7 @@ void TMpvDevice::Handle(const mpv_event& event) {
       const auto* end = static_cast<const mpv_event_end_file*>(event.data);
       if (loadState_ == TLoadState::Loading && !opening_.probe &&
           (opening_.entry < 0 || end->playlist_entry_id == opening_.entry)) {
-        FinishLoad(TOpenFailure::NotAMovie);
+        FinishLoad(opening_.stopping ? TOpenFailure::TimedOut : TOpenFailure::NotAMovie);
         return;
       }
       if (next_.entry >= 0 && end->playlist_entry_id == next_.entry) {

@@ -62,6 +62,7 @@ class TMpvDevice final : public TMediaDevice {
     QString path;
     int64_t entry = -1;  // its playlist entry, once handed over
     bool started = false;
+    bool stopping = false;  // taking too long: told to stop
     QElapsedTimer clock;
   };
 

@@ -160,6 +160,34 @@ class MpvDeviceTest : public QObject {
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
   }
 
+  // A file slow to fail (gigabytes of nothing behind a real header) is given up after a few
+  // seconds without holding up the caller; libmpv stops it when told to, and is kept.
+  void slowFailingFileKeepsThePlayer() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.avi"));
+    {
+      QFile clip(ClipPath(QStringLiteral("mpeg4.avi")));
+      QFile sparse(path);
+      QVERIFY(clip.open(QIODevice::ReadOnly) && sparse.open(QIODevice::WriteOnly));
+      QCOMPARE(sparse.write(clip.read(1024)), 1024);
+      QVERIFY(sparse.resize(qint64{10} << 30));
+    }
+    TMpvDevice device;
+    QSignalSpy done(&device, &TMediaDevice::LoadDone);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QElapsedTimer clock;
+    clock.start();
+    device.StartLoad(path);
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Failed);
+    QCOMPARE(device.LoadFailure(), TOpenFailure::TimedOut);
+    QTest::qWait(100);
+    QCOMPARE(replaced.count(), 0);
+    QVERIFY(device.Load(ClipPath(QStringLiteral("h264.mp4"))));
+    QVERIFY(device.HasVideo());
+  }
+
   // A movie whose reads stop coming back while it plays ends where it stands, as the device is
   // asked at every tick; the next movie plays in a fresh player.
   void stalledReadEndsTheMovie() {
