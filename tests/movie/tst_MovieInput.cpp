@@ -65,6 +65,9 @@ class MovieInputTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return form.FullScreenMI->isChecked(); }, 2000));
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QVERIFY(QTest::qWaitFor([&] { return form.geometry() == QRect(QPoint(0, 0), screen); }, 2000));
+    // Let the window manager finish putting the window in front, as a user's double-click comes
+    // after the picture has settled: a click it takes for itself is no click of the window's.
+    QTest::qWait(300);
     // A double-click on the picture switches back, to the same place and size.
     Xdo({QStringLiteral("mousemove"), Num(screen.width() / 2), Num(screen.height() / 2),
          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
