@@ -27,6 +27,9 @@ cmake --build build-asan -j"$jobs"
 
 xvfb_pid=
 wm_pid=
+wm_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
+}
 cleanup() {
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -38,15 +41,23 @@ if [ -z "${DISPLAY:-}" ]; then
   while [ -e "/tmp/.X$num-lock" ]; do num=$((num + 1)); done
   Xvfb ":$num" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do xdpyinfo -display ":$num" >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 300); do xdpyinfo -display ":$num" >/dev/null 2>&1 && break; sleep 0.1; done
   export DISPLAY=":$num"
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  # The manager has taken the screen once it has set its check window on the root.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  # The manager has taken the screen once it has set its check window on the root (grep reads
+  # all of xprop's output: an early exit would fail the pipe under pipefail). One that
+  # ended before that (a server slow to come up on a busy machine) is started again: without
+  # it, the tests would meet a bare X server, which no desktop is.
+  for _ in 1 2 3; do
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+      wm_running && break 2
+      kill -0 "$wm_pid" 2>/dev/null || break
+      sleep 0.1
+    done
   done
+  wm_running ||
+    echo "test.sh: openbox did not start; window tests run on a bare X server" >&2
 fi
 export QT_QPA_PLATFORM=xcb
 
