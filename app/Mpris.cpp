@@ -178,17 +178,22 @@ void TMprisService::Previous() {
 }
 
 void TMprisService::Pause() {
-  if (PlaybackStatus() == QStringLiteral("Playing")) movie_.PauseMIClick();
+  // A movie being opened is paused as if it were open: it will be held.
+  if (PlaybackStatus() == QStringLiteral("Playing") ||
+      (movie_.OpeningMovie() && movie_.PlayState == TMovieForm::psFetch))
+    movie_.PauseMIClick();
   Refresh();
 }
 
 void TMprisService::Play() {
-  if (PlaybackStatus() == QStringLiteral("Paused")) movie_.PauseMIClick();
+  if (PlaybackStatus() == QStringLiteral("Paused") ||
+      (movie_.OpeningMovie() && movie_.PlayState == TMovieForm::psFetchHeld))
+    movie_.PauseMIClick();
   Refresh();
 }
 
 void TMprisService::PlayPause() {
-  if (IsOpen()) movie_.PauseMIClick();
+  if (IsOpen() || movie_.OpeningMovie()) movie_.PauseMIClick();
   Refresh();
 }
 

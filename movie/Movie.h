@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -89,6 +90,8 @@ class TMovieForm final : public TVelmoraForm {
   void PauseMIClick();
   // Goes to the position (ms) and plays on from there, or stays held there when held.
   void SeekTo(int position);
+  // A movie is being opened: playback commands given now take effect once it is open.
+  bool OpeningMovie() const { return opening_.underWay; }
   void WMDropFiles(const QList<QUrl>& urls);
   void TakeDroppedFile(const QString& name);
   // The next playlist entry's path; empty when the playlist has none.
@@ -194,7 +197,9 @@ class TMovieForm final : public TVelmoraForm {
   // it, or by a later tick.
   void StartOpening(const QString& file, bool playlistEntry);
   void TakeOpenOutcome();
-  void FinishOpening(TMediaPlayer::TProgress progress);
+  // While an open is under way, keeps the command to run once the movie is open, and answers
+  // true; else answers false, and the command runs now.
+  bool KeepForOpen(std::function<void()> command);
   // The outcome for the file opened.
   void MovieOpened(const QString& file, bool playlistEntry);
   void OpenFailed(const QString& file, bool playlistEntry);
@@ -208,6 +213,7 @@ class TMovieForm final : public TVelmoraForm {
     bool playlistEntry = false;
   };
   Opening opening_;
+  std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;

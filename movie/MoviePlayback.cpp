@@ -24,11 +24,9 @@ void TMovieForm::Guarded(Command command) {
 
 void TMovieForm::Timer1Timer() {
   if (opening_.underWay) {
-    // A dropped or chosen file goes first: opening it replaces the open under way.
-    if (!HasPendingFile) {
-      TakeOpenOutcome();
-      return;
-    }
+    // The player reports the outcome; a dropped or chosen file goes first: opening it replaces
+    // the open under way.
+    if (!HasPendingFile) return;
     opening_.underWay = false;
   }
   if (PlayState == psPlaying && Vp1->GetMode() == TMediaPlayer::mpStopped) PlayState = psFetch;
@@ -65,20 +63,32 @@ void TMovieForm::Timer1Timer() {
 
 void TMovieForm::StartOpening(const QString& file, bool playlistEntry) {
   opening_ = {true, file, playlistEntry};
-  FinishOpening(Vp1->StartOpenVideo(file));
+  keptCommands_.clear();
+  Vp1->StartOpenVideo(file);
 }
 
 void TMovieForm::TakeOpenOutcome() {
-  if (opening_.underWay) FinishOpening(Vp1->OpenVideoProgress());
-}
-
-void TMovieForm::FinishOpening(TMediaPlayer::TProgress progress) {
+  if (!opening_.underWay) return;
+  const TMediaPlayer::TProgress progress = Vp1->OpenVideoProgress();
   if (progress == TMediaPlayer::TProgress::Opening) return;
   opening_.underWay = false;
-  if (progress == TMediaPlayer::TProgress::Opened)
+  std::vector<std::function<void()>> kept;
+  kept.swap(keptCommands_);
+  if (progress == TMediaPlayer::TProgress::Opened) {
     MovieOpened(opening_.file, opening_.playlistEntry);
-  else
+    // What was asked meanwhile, in order, as if the movie had opened at once.
+    for (const std::function<void()>& command : kept)
+      command();
+  } else {
     OpenFailed(opening_.file, opening_.playlistEntry);
+  }
+}
+
+bool TMovieForm::KeepForOpen(std::function<void()> command) {
+  if (!opening_.underWay) return false;
+  failedRounds_.EndWait();
+  keptCommands_.push_back(std::move(command));
+  return true;
 }
 
 namespace {
@@ -175,12 +185,13 @@ void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
   HasPendingFile = true;
   PendingFile = chosen;
   pendingIsEntry_ = true;
-  // Played even when the current movie is held: Next turns psPlaying into psFetch.
-  PlayState = psPlaying;
-  NextMIClick();
+  // Played even when the current movie is held, and in place of an open under way.
+  failedRounds_.EndWait();
+  PlayState = psFetch;
 }
 
 void TMovieForm::StepMIClick() {
+  if (KeepForOpen([this] { StepMIClick(); })) return;
   failedRounds_.EndWait();
   Guarded([this] {
     const int remaining = Vp1->Length() - Vp1->Position();
@@ -194,6 +205,7 @@ void TMovieForm::StepMIClick() {
 }
 
 void TMovieForm::BackMIClick() {
+  if (KeepForOpen([this] { BackMIClick(); })) return;
   failedRounds_.EndWait();
   Guarded([this] {
     if (Vp1->Position() < Vp1->StepLength())
@@ -206,8 +218,8 @@ void TMovieForm::BackMIClick() {
 }
 
 void TMovieForm::NextMIClick() {
-  // Drops and chosen entries come through here too: like every command, they end a wait after
-  // a playlist that could not play.
+  if (KeepForOpen([this] { NextMIClick(); })) return;
+  // Like every command, it ends a wait after a playlist that could not play.
   failedRounds_.EndWait();
   if (PlayState == psPlaying)
     PlayState = psFetch;
@@ -220,6 +232,7 @@ void TMovieForm::PrevMIClick() {
 }
 
 void TMovieForm::SeekTo(int position) {
+  if (KeepForOpen([this, position] { SeekTo(position); })) return;
   failedRounds_.EndWait();
   Guarded([this, position] {
     Vp1->Seek(position);
@@ -230,6 +243,12 @@ void TMovieForm::SeekTo(int position) {
 
 void TMovieForm::PauseMIClick() {
   failedRounds_.EndWait();
+  if (opening_.underWay) {
+    // The movie being opened will be held, or played after all: as if it had opened at once
+    // and been paused, or played, then.
+    PlayState = PlayState == psFetchHeld ? psFetch : psFetchHeld;
+    return;
+  }
   Guarded([this] {
     if (Vp1->GetMode() == TMediaPlayer::mpPlaying) {
       Vp1->Pause();
@@ -269,6 +288,6 @@ void TMovieForm::TakeDroppedFile(const QString& name) {
   HasPendingFile = true;
   PendingFile = name;
   pendingIsEntry_ = false;
-  PlayState = psPlaying;
-  NextMIClick();
+  failedRounds_.EndWait();
+  PlayState = psFetch;
 }

@@ -12,19 +12,20 @@ class TVideoPlayer final : public TMediaPlayer {
   // A player on the given device (tests).
   TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);
 
-  // Opens the movie and answers whether it is open and can be shown as video. Never raises.
-  // A file that opens without video stays open until the next open, held still.
+  // Opens the movie, turning the event loop until the outcome is known (for tools and tests), and
+  // answers whether it is open and can be shown as video. Never raises. A file that opens
+  // without video stays open until the next open, held still.
   bool OpenVideo(const QString& path);
-  // OpenVideo without waiting long: starts opening the movie and answers the outcome if it
-  // comes within a moment (a good local file does), else Opening; OpenVideoProgress then
-  // answers it, and OpenDone reports it. Opened: open and shown as video.
-  TProgress StartOpenVideo(const QString& path);
-  TProgress OpenVideoProgress();
+  // OpenVideo without waiting: starts opening the movie; OpenDone reports the outcome, and
+  // OpenVideoProgress answers it from then on. Opened: open and shown as video.
+  void StartOpenVideo(const QString& path);
+  TProgress OpenVideoProgress() const;
   // Why the last open failed.
   TOpenFailure Failure() const { return failure_; }
 
- private:
-  TProgress VideoOutcome(TProgress progress);
+ protected:
+  void OpenFinished() override;
 
+ private:
   TOpenFailure failure_ = TOpenFailure::None;
 };

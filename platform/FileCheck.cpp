@@ -3,6 +3,7 @@
 
 #include "platform/FilePaths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,10 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,18 +41,153 @@ TFileKind Probe(const QByteArray& native) {
 
 }  // namespace
 
-TFileProbe::TFileProbe(const QString& path) {
+namespace {
+
+// Looks at few mounts at once: each one that stops answering keeps its worker until it answers.
+constexpr int kMaxProbeThreads = 8;
+// Looks waiting for a busy mount's worker; more answer NoAnswer at once.
+constexpr std::size_t kMaxQueuedLooks = 64;
+
+std::shared_future<TFileKind> Answered(TFileKind kind) {
+  std::promise<TFileKind> answer;
+  answer.set_value(kind);
+  return answer.get_future().share();
+}
+
+QByteArray Unescaped(const QByteArray& field) {
+  // The mount table writes a space, a tab, a newline and a backslash as three octal digits.
+  QByteArray out;
+  out.reserve(field.size());
+  for (qsizetype i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size()) {
+      bool ok = false;
+      const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+      if (ok) {
+        out += static_cast<char>(code);
+        i += 3;
+        continue;
+      }
+    }
+    out += field[i];
+  }
+  return out;
+}
+
+// The looks under way: one worker per mount, serving that mount's looks in turn.
+class TProbePool {
+ public:
+  std::shared_future<TFileKind> Look(const QByteArray& native,
+                                     std::chrono::milliseconds stuckAfter) {
+    const QByteArray mount = MountPointOf(native);
+    const std::lock_guard lock(mutex_);
+    if (const auto same = looks_.find(native); same != looks_.end()) return same->second;
+    TMount& place = mounts_[mount];
+    if (place.working && std::chrono::steady_clock::now() - place.since >= stuckAfter)
+      return Answered(TFileKind::NoAnswer);
+    if (place.queue.size() >= kMaxQueuedLooks) return Answered(TFileKind::NoAnswer);
+    if (!place.working && threads_ >= kMaxProbeThreads) return Answered(TFileKind::NoAnswer);
+    auto promise = std::make_shared<std::promise<TFileKind>>();
+    std::shared_future<TFileKind> answer = promise->get_future().share();
+    looks_.emplace(native, answer);
+    place.queue.push_back({native, std::move(promise)});
+    if (!place.working) {
+      place.working = true;
+      place.since = std::chrono::steady_clock::now();
+      ++threads_;
+      // The pool lives as long as the program, so a worker it never waits for can always finish.
+      std::thread([this, mount] { Work(mount); }).detach();
+    }
+    return answer;
+  }
+
+  int Threads() {
+    const std::lock_guard lock(mutex_);
+    return threads_;
+  }
+
+ private:
+  struct TLook {
+    QByteArray native;
+    std::shared_ptr<std::promise<TFileKind>> promise;
+  };
+  struct TMount {
+    std::deque<TLook> queue;
+    bool working = false;
+    std::chrono::steady_clock::time_point since;  // the current look's start
+  };
+
+  void Work(const QByteArray& mount) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      TMount& place = mounts_[mount];
+      if (place.queue.empty()) {
+        mounts_.erase(mount);
+        --threads_;
+        return;
+      }
+      TLook look = std::move(place.queue.front());
+      place.queue.pop_front();
+      place.since = std::chrono::steady_clock::now();
+      lock.unlock();
+      const TFileKind kind = Probe(look.native);
+      lock.lock();
+      look.promise->set_value(kind);
+      looks_.erase(look.native);
+    }
+  }
+
+  std::mutex mutex_;
+  std::map<QByteArray, TMount> mounts_;
+  std::map<QByteArray, std::shared_future<TFileKind>> looks_;
+  int threads_ = 0;
+};
+
+TProbePool& Pool() {
+  static auto* pool = new TProbePool;
+  return *pool;
+}
+
+}  // namespace
+
+QByteArray MountPointOf(const QByteArray& absolutePath) {
+  QByteArray best = "/";
+  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return best;
+  QByteArray table;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    table.append(buffer, got);
+  }
+  ::close(fd);
+  for (const QByteArray& line : table.split('\n')) {
+    // id parent major:minor root mount-point ...
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 5) continue;
+    const QByteArray point = Unescaped(fields[4]);
+    if (point.size() <= best.size()) continue;
+    if (absolutePath == point || absolutePath.startsWith(point + '/')) best = point;
+  }
+  return best;
+}
+
+TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter) {
   if (path.isEmpty()) {
-    std::promise<TFileKind> missing;
-    missing.set_value(TFileKind::Missing);
-    answer_ = missing.get_future().share();
+    answer_ = Answered(TFileKind::Missing);
     return;
   }
-  auto probe = std::make_shared<std::promise<TFileKind>>();
-  answer_ = probe->get_future().share();
-  std::thread([probe, native = FilePaths::ToNative(path)] {
-    probe->set_value(Probe(native));
-  }).detach();
+  QByteArray native = FilePaths::ToNative(path);
+  if (!native.startsWith('/')) {
+    char* folder = ::getcwd(nullptr, 0);
+    if (folder) native = QByteArray(folder) + '/' + native;
+    std::free(folder);
+  }
+  answer_ = Pool().Look(native, stuckAfter);
+}
+
+int FileProbeThreads() {
+  return Pool().Threads();
 }
 
 std::optional<TFileKind> TFileProbe::WaitFor(std::chrono::milliseconds timeout) const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,11 +21,16 @@ enum class TFileKind {
   NoAnswer,      // its file system did not answer in time
 };
 
-// Looks at the path on a worker thread of its own, for a caller that must not wait: the answer
-// is collected later. A worker stuck in the kernel is never waited for; the object may go first.
+// Looks at the path on a worker thread, for a caller that must not wait: the answer is collected
+// later. The workers are shared and bounded: one per mount at a time, a few in all. A look at a
+// path already being looked at shares that look; a look at a mount whose look at another path has
+// been out for longer than stuckAfter (a share that stopped answering) answers NoAnswer at once,
+// as does one that finds every worker taken. A worker stuck in the kernel is never waited for;
+// the object may go first.
 class TFileProbe final {
  public:
-  explicit TFileProbe(const QString& path);
+  explicit TFileProbe(const QString& path,
+                      std::chrono::milliseconds stuckAfter = std::chrono::milliseconds(1500));
 
   // The answer, once there.
   std::optional<TFileKind> Answer() const { return WaitFor(std::chrono::milliseconds(0)); }
@@ -34,6 +40,13 @@ class TFileProbe final {
  private:
   std::shared_future<TFileKind> answer_;
 };
+
+// The threads looking at files for TFileProbe right now, stuck ones included.
+int FileProbeThreads();
+
+// The mount point that holds the path, read from the kernel's mount table without touching the
+// file system itself (which may not answer); "/" when nothing nearer holds it.
+QByteArray MountPointOf(const QByteArray& absolutePath);
 
 // Looks at the path, answering within the timeout. A path on a mount that does not answer in
 // time is NoAnswer, so a dead network share cannot freeze the caller; the probe that hangs is

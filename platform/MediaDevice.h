@@ -7,15 +7,14 @@
 #include <QSize>
 #include <QString>
 
-#include <chrono>
-
 class QWidget;
 
 // A media device: what the media player control needs of the thing that decodes and shows a
 // movie. One implementation runs on libmpv (TMpvDevice); tests script a fake one.
 //
 // Times are in milliseconds. At most one file is open at a time; loading a file replaces the
-// one that was open. All calls come from the GUI thread.
+// one that was open. All calls come from the GUI thread, and none waits on the player: commands
+// take effect later, and queries answer what the player has reported so far, changing nothing.
 //
 // The device reports through its signals only, and always from the event loop: a report is
 // posted, never delivered from inside a call of the device, so a listener may call the device
@@ -29,19 +28,15 @@ class TMediaDevice : public QObject {
   enum class TLoadState { Loading, Loaded, Failed };
 
   // Starts opening the file, held still at its start, and answers at once: what was open is
-  // closed. The outcome comes later, within a few seconds at most: LoadState answers it, and
-  // LoadDone reports it. A relative path is taken from the working folder.
+  // closed. The outcome is reported once, by LoadDone, within a few seconds at most. A relative
+  // path is taken from the working folder.
   virtual void StartLoad(const QString& path) = 0;
-  // The last StartLoad's outcome so far; never waits.
-  virtual TLoadState LoadState() = 0;
-  // Waits at most the given time for the last StartLoad's outcome, and answers it.
-  virtual TLoadState WaitLoad(std::chrono::milliseconds timeout) = 0;
-  // Opens the file and waits for the outcome: true when it is open. False: nothing is open any
-  // more, and LoadFailure says why.
-  bool Load(const QString& path) {
-    StartLoad(path);
-    return WaitLoad(std::chrono::hours(1)) == TLoadState::Loaded;
-  }
+  // The last StartLoad's outcome so far.
+  virtual TLoadState LoadState() const = 0;
+  // Opens the file and waits for the outcome, turning the event loop meanwhile (for tools and
+  // tests; the program never waits): true when it is open. False: nothing is open any more, and
+  // LoadFailure says why.
+  bool Load(const QString& path);
   // Why the last load failed; None after one that succeeded or is still under way.
   virtual TOpenFailure LoadFailure() const = 0;
   // Closes the open file, if any.
@@ -51,12 +46,13 @@ class TMediaDevice : public QObject {
   virtual bool HasVideo() const = 0;
   // The picture's own size, empty without video.
   virtual QSize VideoSize() const = 0;
-  virtual int LengthMs() = 0;
-  virtual int PositionMs() = 0;
+  virtual int LengthMs() const = 0;
+  // Where the movie is; right after a seek, its target, until the player is there.
+  virtual int PositionMs() const = 0;
   // The movie has played to its end and holds its last frame.
-  virtual bool AtEnd() = 0;
+  virtual bool AtEnd() const = 0;
   virtual void SetPaused(bool paused) = 0;
-  // Exact seek; the position reads the target at once.
+  // Exact seek, without waiting for it; the position reads the target at once.
   virtual void SeekMs(int position) = 0;
   // The sound's loudness in percent, 0 silent to 100 as recorded, and whether it is silenced;
   // both hold for the open file and every later one, and may be set with no file open.
@@ -78,8 +74,8 @@ class TMediaDevice : public QObject {
   // A playing movie reached its end. Listeners check AtEnd: by the time the report arrives,
   // another file may be open.
   void Ended();
-  // The outcome of StartLoad is known (LoadState no longer answers Loading). Listeners ask
-  // LoadState: by the time the report arrives, another load may be under way.
+  // The outcome of StartLoad is known (LoadState no longer answers Loading); reported once per
+  // load. Listeners ask LoadState: by the time the report arrives, another load may be under way.
   void LoadDone();
   // The widget the picture is drawn into has been replaced by a new one (the player behind it
   // stopped answering and was given up); the old one is gone.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MediaPlayer.h"
 
+#include <QEventLoop>
+
 #include <algorithm>
 
 TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
@@ -40,8 +42,14 @@ void TMediaPlayer::RequireOpen() const {
 
 void TMediaPlayer::Open() {
   StartOpen();
-  if (WaitOpen(std::chrono::hours(1)) != TProgress::Opened)
-    throw EMCIDeviceError("the file could not be opened");
+  if (opening_) {
+    QEventLoop loop;
+    const QMetaObject::Connection done =
+        connect(this, &TMediaPlayer::OpenDone, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(done);
+  }
+  if (outcome_ != TProgress::Opened) throw EMCIDeviceError("the file could not be opened");
 }
 
 void TMediaPlayer::StartOpen() {
@@ -53,40 +61,29 @@ void TMediaPlayer::StartOpen() {
   device_->StartLoad(FileName);
 }
 
-TMediaPlayer::TProgress TMediaPlayer::OpenProgress() {
-  return opening_ ? TakeLoadState(device_->LoadState()) : outcome_;
-}
-
-TMediaPlayer::TProgress TMediaPlayer::WaitOpen(std::chrono::milliseconds timeout) {
-  return opening_ ? TakeLoadState(device_->WaitLoad(timeout)) : outcome_;
-}
-
 void TMediaPlayer::DeviceLoadDone() {
-  // The report was queued: the outcome may have been taken already.
-  if (opening_ && OpenProgress() != TProgress::Opening) Q_EMIT OpenDone();
-}
-
-TMediaPlayer::TProgress TMediaPlayer::TakeLoadState(TMediaDevice::TLoadState state) {
-  if (state == TMediaDevice::TLoadState::Loading) return TProgress::Opening;
+  // The report was queued: the outcome may have been taken already, or be another load's.
+  if (!opening_ || device_->LoadState() == TMediaDevice::TLoadState::Loading) return;
   opening_ = false;
-  if (state == TMediaDevice::TLoadState::Failed) {
+  if (device_->LoadState() == TMediaDevice::TLoadState::Failed) {
     HideSurface();
     outcome_ = TProgress::Failed;
-    return outcome_;
+  } else {
+    opened_ = true;
+    ++deviceId_;
+    if (deviceId_ <= 0) deviceId_ = 1;
+    SetState(mpStopped);
+    parkedAtEnd_ = false;
+    atStart_ = true;
+    stepLength_ = device_->LengthMs() / 10;
+    if (device_->HasVideo())
+      SetDisplay(display_);
+    else
+      HideSurface();
+    outcome_ = TProgress::Opened;
   }
-  opened_ = true;
-  ++deviceId_;
-  if (deviceId_ <= 0) deviceId_ = 1;
-  SetState(mpStopped);
-  parkedAtEnd_ = false;
-  atStart_ = true;
-  stepLength_ = device_->LengthMs() / 10;
-  if (device_->HasVideo())
-    SetDisplay(display_);
-  else
-    HideSurface();
-  outcome_ = TProgress::Opened;
-  return outcome_;
+  OpenFinished();
+  Q_EMIT OpenDone();
 }
 
 void TMediaPlayer::HideSurface() {
@@ -113,13 +110,14 @@ void TMediaPlayer::Close() {
   HideSurface();
 }
 
-int TMediaPlayer::GetMode() {
+int TMediaPlayer::GetMode() const {
   if (!opened_) return mpNotReady;
-  if (state_ == mpPlaying && device_->AtEnd()) SetState(mpStopped);
+  // The end is taken when the device reports it; until then it already reads as stopped.
+  if (state_ == mpPlaying && device_->AtEnd()) return mpStopped;
   return state_;
 }
 
-int TMediaPlayer::Position() {
+int TMediaPlayer::Position() const {
   if (!opened_) return 0;
   if (parkedAtEnd_) return std::max(0, device_->LengthMs());
   return std::clamp(device_->PositionMs(), 0, std::max(0, device_->LengthMs()));

@@ -33,23 +33,21 @@ class TMediaPlayer : public QWidget {
   // Play and Step from the very end first go back to the start.
   bool AutoRewind = true;
 
-  // Closes the open movie, then opens FileName. Raises EMCIDeviceError when it cannot, and then
-  // leaves nothing open; LoadFailure says why.
+  // Closes the open movie, then opens FileName, turning the event loop until the outcome is
+  // known (for tools and tests). Raises EMCIDeviceError when it cannot, and then leaves nothing
+  // open; LoadFailure says why.
   void Open();
-  // Open without waiting: StartOpen closes the open movie and starts opening FileName; the
-  // movie is open (or has failed) once OpenProgress says so, and OpenDone reports it. Until
-  // then nothing is open, but the last picture stays up.
+  // Open without waiting: StartOpen closes the open movie and starts opening FileName; OpenDone
+  // reports the outcome, once, from the event loop, and OpenProgress answers it from then on.
+  // Until then nothing is open, but the last picture stays up.
   enum class TProgress { Opening, Opened, Failed };
   void StartOpen();
-  // Never waits.
-  TProgress OpenProgress();
-  // Waits at most the timeout.
-  TProgress WaitOpen(std::chrono::milliseconds timeout);
+  TProgress OpenProgress() const { return opening_ ? TProgress::Opening : outcome_; }
   TOpenFailure LoadFailure() const { return device_->LoadFailure(); }
   void Close();
 
-  int GetMode();
-  int Position();
+  int GetMode() const;
+  int Position() const;
   int Length();             // raises
   void Seek(int position);  // raises; leaves the movie stopped there
   void Play();              // raises
@@ -85,16 +83,19 @@ class TMediaPlayer : public QWidget {
  Q_SIGNALS:
   // A playing movie reached its end (also seen as mode 1 at the next look).
   void Ended();
-  // The open started by StartOpen has its outcome.
+  // The open started by StartOpen has its outcome (OpenProgress answers it).
   void OpenDone();
   // The movie started or stopped playing (mode 2 begins or ends).
   void PlayingChanged(bool playing);
+
+ protected:
+  // The outcome of an open is known, before OpenDone reports it.
+  virtual void OpenFinished() {}
 
  private:
   void DeviceEnded();
   void DeviceLoadDone();
   void AdoptSurface();
-  TProgress TakeLoadState(TMediaDevice::TLoadState state);
   void HideSurface();
   void RequireOpen() const;
   void SetState(Mode state);

@@ -3,42 +3,42 @@
 
 #include "platform/FileCheck.h"
 #include "platform/MediaDevice.h"
+#include "platform/MediaLimits.h"
+#include "platform/MpvCore.h"
+#include "platform/MpvSupervisor.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
-struct mpv_handle;
-struct mpv_event;
-class TMpvRenderer;
-
-// The media device on libmpv, set up for an embedded player: no terminal, no user configuration,
-// no key bindings or on-screen controller, hardware decoding where safe and a GPU is there, frames
-// drawn by our own surface. A file stays open at its end, holding its last frame.
+// The media device on libmpv: the contract of TMediaDevice over one player core (TMpvCore),
+// watched by a supervisor (TMpvSupervisor). It keeps what the core has reported and answers
+// queries from that alone; it turns the core's reports into the open's outcome, the end and the
+// position; and it acts on the supervisor's word: an open that takes too long is stopped, a core
+// that does not stop, or whose movie stands still while it should play, is retired and a fresh
+// one takes its place, with a new surface.
 //
-// A player that stops answering (a file whose reads never return keeps libmpv's core waiting
-// for ever) is given up: its threads are left to themselves, never waited for, and a fresh player
-// with a new surface takes its place.
+// A file is looked at before libmpv gets it (TFileProbe, off this thread): only a regular file
+// this user may read is handed over.
 class TMpvDevice final : public TMediaDevice {
  public:
-  // Audio output: the default, or "null" for tests and benchmarks (VELMORA_AO overrides).
-  TMpvDevice();
+  explicit TMpvDevice(const TMediaLimits& limits = {});
   ~TMpvDevice() override;
   TMpvDevice(const TMpvDevice&) = delete;
   TMpvDevice& operator=(const TMpvDevice&) = delete;
 
   void StartLoad(const QString& path) override;
-  TLoadState LoadState() override;
-  TLoadState WaitLoad(std::chrono::milliseconds timeout) override;
+  TLoadState LoadState() const override { return loadState_; }
   TOpenFailure LoadFailure() const override { return failure_; }
   void Unload() override;
-  bool HasVideo() const override { return hasVideo_; }
-  QSize VideoSize() const override { return videoSize_; }
-  int LengthMs() override;
-  int PositionMs() override;
-  bool AtEnd() override;
+  bool HasVideo() const override { return loaded_ && info_.video; }
+  QSize VideoSize() const override { return loaded_ ? info_.size : QSize(); }
+  int LengthMs() const override { return loaded_ ? info_.lengthMs : 0; }
+  int PositionMs() const override;
+  bool AtEnd() const override { return loaded_ && pendingSeek_ < 0 && (eof_ || ended_); }
   void SetPaused(bool paused) override;
   void SeekMs(int position) override;
   void SetVolume(int percent) override;
@@ -46,64 +46,82 @@ class TMpvDevice final : public TMediaDevice {
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 
+  // Cores given up and not yet destroyed; threads looking at files. For tests and benchmarks.
+  int RetiredCores() const { return supervisor_.RetiredCores(); }
+
  private:
+  // The open under way.
+  struct Opening {
+    QString path;
+    QByteArray native;  // absolute
+    std::optional<TFileProbe> probe;
+    QElapsedTimer probeClock;
+    std::uint64_t request = 0;  // the loadfile sent, until libmpv says which entry it is
+    std::int64_t entry = -1;
+    bool stopping = false;  // took too long: told to stop
+  };
   // The file handed to libmpv to follow the open one, and what libmpv has done with it so far.
   struct NextFile {
-    int64_t entry = -1;  // its playlist entry; -1 when it was refused or none was asked for
     QString path;
-    bool started = false;
-    bool loaded = false;
-    bool failed = false;
-  };
-
-  // The open under way: the file is looked at first (off this thread), then handed to libmpv.
-  struct Opening {
+    QByteArray native;
     std::optional<TFileProbe> probe;
-    QString path;
-    int64_t entry = -1;  // its playlist entry, once handed over
+    QElapsedTimer probeClock;
+    std::uint64_t request = 0;
+    std::int64_t entry = -1;
     bool started = false;
-    bool stopping = false;  // taking too long: told to stop
-    QElapsedTimer clock;
+    bool ready = false;
+    bool failed = false;
+    TMpvCore::TFileInfo info;
   };
 
-  void CreatePlayer();
-  void GiveUpPlayer();
-  bool StopWithin(int timeoutMs);
-  void AdvanceLoad();
-  void HandToPlayer();
+  void CreateCore();
+  void ReplaceCore(const QByteArray& mount);
+  void LookAtProbes();
+  void HandToCore();
   void FinishLoad(TOpenFailure failure);
   void TakeNext();
   void ForgetNext();
-  void WatchForStall();
-  void ReplacePlayer();
   void ClearOpenFile();
-  void LoadedNow(int64_t entry);
-  void DrainEvents();
-  void Handle(const mpv_event& event);
-  void ReadTracks();
-  double DoubleProperty(const char* name) const;
-  bool SeekPending();
+  void Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info);
+  void Supervise();
 
-  mpv_handle* handle_ = nullptr;
-  std::unique_ptr<TMpvRenderer> renderer_;
-  bool loaded_ = false;
-  bool hasVideo_ = false;
-  QSize videoSize_;
-  bool eofReached_ = false;  // held at the end (the last file in libmpv's playlist)
-  bool ended_ = false;       // played to its end and left for the next file
-  bool paused_ = true;
-  int64_t entry_ = -1;  // the open file's playlist entry
-  NextFile next_;
-  int pendingSeek_ = -1;  // target of a seek not yet carried out
-  TOpenFailure failure_ = TOpenFailure::None;
+  // The core's reports.
+  void FileQueued(std::uint64_t request, std::int64_t entry);
+  void FileStarted(std::int64_t entry);
+  void FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info);
+  void FileEnded(std::int64_t entry, TMpvCore::TEndReason reason);
+  void SeekDone(std::uint64_t request, bool ok);
+  void Restarted();
+  void PositionChanged(int positionMs);
+  void EofChanged(bool reached);
+
+  // The supervisor's.
+  void OpenTooLong();
+  void OpenStuck();
+  void Stalled();
+
+  TMpvSupervisor supervisor_;
+  std::unique_ptr<TMpvCore> core_;
+  QTimer probeTimer_;  // looks at the probes under way
+
   TLoadState loadState_ = TLoadState::Failed;
+  TOpenFailure failure_ = TOpenFailure::None;
   Opening opening_;
-  QTimer loadTimer_;  // looks after the open under way
-  bool idle_ = true;  // libmpv has no file
-  // A movie playing on whose position has not moved since the clock started: its reads may
-  // have stopped coming back.
-  QElapsedTimer stallClock_;
-  int64_t stallPosition_ = -1;
-  bool positionAsked_ = false;
-  QElapsedTimer positionAskClock_;
+  NextFile next_;
+
+  // The open file.
+  bool loaded_ = false;
+  std::int64_t entry_ = -1;
+  QByteArray native_;
+  TMpvCore::TFileInfo info_;
+  int position_ = 0;
+  bool eof_ = false;    // held at its end (the last file in libmpv's playlist)
+  bool ended_ = false;  // played to its end and left for the next file, or given up
+  bool paused_ = true;
+  int pendingSeek_ = -1;  // the target of a seek not yet done
+  std::uint64_t seekRequest_ = 0;
+  bool seekQueued_ = false;  // libmpv took the seek: the next restart is its end
+
+  int volume_ = -1;
+  bool muted_ = false;
 };

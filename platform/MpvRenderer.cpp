@@ -60,16 +60,24 @@ TMpvRenderer::TMpvRenderer(mpv_handle* handle) {
 }
 
 TMpvRenderer::~TMpvRenderer() {
-  if (context_) {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-    mpv_render_context_free(context_);
+  Shutdown();
+  delete surface_.data();
+}
+
+void TMpvRenderer::Shutdown() {
+  if (!context_) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
   }
+  wake_.notify_one();
+  thread_.join();
+  mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+  mpv_render_context_free(context_);
+  context_ = nullptr;
+}
+
+void TMpvRenderer::ReleaseSurface() {
   delete surface_.data();
 }
 

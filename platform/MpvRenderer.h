@@ -59,6 +59,11 @@ class TMpvRenderer final {
   // render thread is told to end but not waited for (it may be stuck in the player), and the
   // render context is never freed. The object must then be kept, never destroyed.
   void Abandon();
+  // The surface goes (GUI thread); the renderer goes on drawing into nothing until Shutdown.
+  void ReleaseSurface();
+  // Ends the render thread and frees the render context, on any thread, before the player's
+  // handle is destroyed; the object itself is then destroyed on the GUI thread.
+  void Shutdown();
   TMpvSurface* Surface() const { return surface_; }
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size);

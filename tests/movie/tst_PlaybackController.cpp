@@ -48,6 +48,13 @@ struct Fixture {
     }
     device->Calls.clear();
   }
+
+  // One tick, and the outcome of the open it started, which the device reports from the event
+  // loop.
+  void Tick() {
+    form->Timer1Timer();
+    QTRY_VERIFY(!form->OpeningMovie());
+  }
 };
 
 }  // namespace
@@ -106,7 +113,7 @@ class PlaybackControllerTest : public QObject {
       f.form->HasPendingFile = true;
       f.form->PendingFile = pending;
     }
-    f.form->Timer1Timer();
+    f.Tick();
     QCOMPARE(f.device->Calls.filter(QStringLiteral("load")), loads);
     QCOMPARE(f.device->Calls.contains(QStringLiteral("play")), played);
     QCOMPARE(int(f.form->PlayState), newState);
@@ -114,25 +121,47 @@ class PlaybackControllerTest : public QObject {
     QCOMPARE(f.form->HasPendingFile, !loads.isEmpty() ? false : !pending.isEmpty());
   }
 
-  // An open that takes its time holds nothing up: the tick starts it and returns; ticks and
-  // commands meanwhile neither open anything else nor lose it; the outcome is taken as soon as
-  // the device reports it, with no tick, and decided as the tick decides.
+  // An open that takes its time holds nothing up: the tick starts it and returns; ticks
+  // meanwhile open nothing else; the outcome is taken as soon as the device reports it, with no
+  // tick, and decided as the tick decides. Commands given meanwhile are kept, and take effect
+  // once the movie is open, in order, as if it had opened at once.
   void slowOpen_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("played");
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("newState");
     QTest::addColumn<bool>("stillPicture");
-    QTest::newRow("plays") << 0 << kMovieA << true << 1 << false;
-    QTest::newRow("Next while paused: held") << 3 << kMovieA << false << 2 << false;
+    const QStringList none;
+    const QString play = QStringLiteral("play");
+    const QString pause = QStringLiteral("pause");
+    const QString space = QStringLiteral("Pause");
+    QTest::newRow("plays") << 0 << kMovieA << none << QStringList{play} << 1 << false;
+    QTest::newRow("Next while paused: held") << 3 << kMovieA << none << QStringList{} << 2 << false;
+    QTest::newRow("Space: held") << 0 << kMovieA << QStringList{space} << QStringList{} << 2
+                                 << false;
+    QTest::newRow("Space twice: plays")
+        << 0 << kMovieA << QStringList{space, space} << QStringList{play} << 1 << false;
+    QTest::newRow("held, Space: plays")
+        << 3 << kMovieA << QStringList{space} << QStringList{play} << 1 << false;
+    QTest::newRow("Right: on to the next")
+        << 0 << kMovieA << QStringList{QStringLiteral("Next")} << QStringList{play} << 0 << false;
+    QTest::newRow("Up: a tenth on")
+        << 0 << kMovieA << QStringList{QStringLiteral("Step")}
+        << QStringList{play, pause, QStringLiteral("seek 200"), play} << 1 << false;
+    QTest::newRow("Space, then Up: held a tenth on")
+        << 0 << kMovieA << QStringList{space, QStringLiteral("Step")}
+        << QStringList{pause, QStringLiteral("seek 200")} << 2 << false;
     QTest::newRow("fails: the still picture, on to the next")
-        << 0 << QStringLiteral("/movies/gone.avi") << false << 0 << true;
+        << 0 << QStringLiteral("/movies/gone.avi") << QStringList{QStringLiteral("Step")}
+        << QStringList{} << 0 << true;
   }
 
   void slowOpen() {
     QFETCH(int, state);
     QFETCH(QString, file);
-    QFETCH(bool, played);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, calls);
     QFETCH(int, newState);
     QFETCH(bool, stillPicture);
     Fixture f;
@@ -142,21 +171,26 @@ class PlaybackControllerTest : public QObject {
     f.form->PendingFile = file;
     f.form->Timer1Timer();
     f.form->Timer1Timer();
-    f.form->PauseMIClick();
-    f.form->NextMIClick();
+    const QMap<QString, void (TMovieForm::*)()> handlers{
+        {QStringLiteral("Step"), &TMovieForm::StepMIClick},
+        {QStringLiteral("Next"), &TMovieForm::NextMIClick},
+        {QStringLiteral("Pause"), &TMovieForm::PauseMIClick}};
+    for (const QString& command : commands)
+      (f.form.get()->*handlers[command])();
     QCOMPARE(f.device->Calls, QStringList{QStringLiteral("load ") + file});
-    QCOMPARE(int(f.form->PlayState), state);
     QCOMPARE(f.form->Vp1->GetMode(), int(TMediaPlayer::mpNotReady));
+    f.device->Calls.clear();
 
     QSignalSpy done(f.form->Vp1, &TMediaPlayer::OpenDone);
     f.device->FinishSlowLoad();
     QVERIFY(done.wait(1000));
+    QCOMPARE(f.device->Calls, calls);
     QCOMPARE(int(f.form->PlayState), newState);
-    QCOMPARE(f.device->Calls.contains(QStringLiteral("play")), played);
     QCOMPARE(f.form->Image1->isVisibleTo(f.form.get()), stillPicture);
     // Taken once: the next tick goes on from there.
     f.form->Timer1Timer();
-    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), stillPicture ? 2 : 1);
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(),
+             stillPicture || newState == 0 ? 1 : 0);
   }
 
   // A file dropped while another is still opening goes first: its open replaces the other's.
@@ -168,7 +202,7 @@ class PlaybackControllerTest : public QObject {
     f.form->Timer1Timer();
     f.form->HasPendingFile = true;
     f.form->PendingFile = kMovieB;
-    f.form->Timer1Timer();
+    f.Tick();
     QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
              (QStringList{QStringLiteral("load ") + kMovieA, QStringLiteral("load ") + kMovieB}));
     QCOMPARE(int(f.form->PlayState), 1);
@@ -183,7 +217,7 @@ class PlaybackControllerTest : public QObject {
     {
       Fixture f({kMovieA, kMovieB});
       f.form->Started = false;
-      f.form->Timer1Timer();
+      f.Tick();
       QVERIFY(f.form->CommandLineMode);
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
                QStringList{QStringLiteral("load ") + kMovieA});
@@ -212,7 +246,7 @@ class PlaybackControllerTest : public QObject {
       Fixture f({QStringLiteral("/movies/gone.avi")});
       f.form->Started = false;
       QSignalSpy closed(f.form.get(), &TMovieForm::Closed);
-      f.form->Timer1Timer();
+      f.Tick();
       QVERIFY(f.form->Image1->isVisibleTo(f.form.get()));
       QCOMPARE(closed.count(), 0);
       f.form->Timer1Timer();
@@ -224,10 +258,10 @@ class PlaybackControllerTest : public QObject {
       // One that cannot be shown, then a dropped one that plays: the run ends well.
       Fixture f({QStringLiteral("/movies/gone.avi")});
       f.form->Started = false;
-      f.form->Timer1Timer();
+      f.Tick();
       f.form->HasPendingFile = true;
       f.form->PendingFile = kMovieA;
-      f.form->Timer1Timer();
+      f.Tick();
       f.device->AtEndNow = true;
       f.form->Timer1Timer();
       QCOMPARE(f.form->ExitStatus(), 0);

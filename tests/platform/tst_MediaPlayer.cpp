@@ -158,17 +158,19 @@ class MediaPlayerTest : public QObject {
   }
 
   void endIsReportedFromTheEventLoopOnly() {
-    // A call that finds the end (here a look at the mode) does not report it itself: the report
-    // waits for the event loop, so no caller of the player is ever re-entered.
+    // A query (here a look at the mode) answers what the player has reported, and reads nothing
+    // new itself: the end comes from the event loop alone, so no caller of the player is ever
+    // re-entered, and a query changes nothing.
     TVideoPlayer player(nullptr);
     QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
     QSignalSpy ended(&player, &TMediaPlayer::Ended);
     player.Play();
     QThread::msleep(2000);
-    QCOMPARE(player.GetMode(), 1);
+    QCOMPARE(player.GetMode(), 2);
     QCOMPARE(ended.count(), 0);
     QVERIFY(ended.wait(1000));
     QCOMPARE(ended.count(), 1);
+    QCOMPARE(player.GetMode(), 1);
     // A listener opens and plays the next movie straight from the report, as the movie window
     // does: each of those ends is reported in turn.
     int reports = 0;

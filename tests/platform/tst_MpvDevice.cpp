@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -48,6 +49,23 @@ class RecordingServer final : public QObject {
   int connections_ = 0;
   QStringList requests_;
 };
+
+// The limits shortened, so that the stand-ins of hung shares take a second, not ten.
+TMediaLimits ShortLimits() {
+  TMediaLimits limits;
+  limits.probe = std::chrono::milliseconds(400);
+  limits.open = std::chrono::milliseconds(2000);
+  limits.stop = std::chrono::milliseconds(500);
+  limits.stall = std::chrono::milliseconds(1000);
+  limits.watch = std::chrono::milliseconds(50);
+  return limits;
+}
+
+// The threads of this process.
+int Threads() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);
@@ -123,12 +141,14 @@ class MpvDeviceTest : public QObject {
     QCOMPARE(server.Connections(), 0);
   }
 
-  // libmpv stuck on a read that never returns is given up for a fresh player: the caller never
-  // waits for it, the next movie plays, and the device goes at once.
+  // libmpv stuck on a read that never returns is told to stop, then given up for a fresh
+  // player: the caller never waits for it, the next movie plays, and a file on the same share
+  // fails at once rather than tie up another player. Once the share answers, the player given up
+  // stops and is destroyed.
   void stuckPlayerIsReplaced() {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    auto device = std::make_unique<TMpvDevice>();
+    auto device = std::make_unique<TMpvDevice>(ShortLimits());
     QSignalSpy done(device.get(), &TMediaDevice::LoadDone);
     QSignalSpy replaced(device.get(), &TMediaDevice::SurfaceReplaced);
     const QPointer<QWidget> firstSurface = device->Surface();
@@ -142,22 +162,152 @@ class MpvDeviceTest : public QObject {
     QVERIFY(done.wait(10000));
     QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Failed);
     QCOMPARE(device->LoadFailure(), TOpenFailure::TimedOut);
+    QCOMPARE(done.count(), 1);
     QTRY_COMPARE(replaced.count(), 1);
     QVERIFY(firstSurface.isNull());
     QVERIFY(device->Surface());
+    QCOMPARE(device->RetiredCores(), 1);
 
     QVERIFY(device->Load(ClipPath(QStringLiteral("red.avi"))));
     QVERIFY(device->HasVideo());
     device->SetPaused(false);
     QTRY_VERIFY_WITH_TIMEOUT(device->PositionMs() > 300, 5000);
 
-    // Stuck again, and the device goes while the read still hangs.
-    device->StartLoad(share.Path(QStringLiteral("read-b.mp4")));
-    QTest::qWait(500);
-    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
     clock.restart();
+    QVERIFY(!device->Load(share.Path(QStringLiteral("read-b.mp4"))));
+    QCOMPARE(device->LoadFailure(), TOpenFailure::NoAnswer);
+    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(device->RetiredCores(), 1);
+
+    share.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(device->RetiredCores(), 0, 3000);
+    // The share is trusted again: its file is read, and found to be no movie.
+    QVERIFY(!device->Load(share.Path(QStringLiteral("read-c.mp4"))));
+    QCOMPARE(device->LoadFailure(), TOpenFailure::NotAMovie);
+    QCOMPARE(replaced.count(), 1);
+  }
+
+  // A player stuck on a read when the device goes is left behind: the device goes at once.
+  void deviceGoesWhilePlayerHangs() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    auto device = std::make_unique<TMpvDevice>(ShortLimits());
+    device->StartLoad(share.Path(QStringLiteral("read-a.mp4")));
+    QTest::qWait(300);
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
+    QElapsedTimer clock;
+    clock.start();
     device.reset();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  // A paused or held movie is never a stalled one, however long the pause: whatever comes after
+  // it plays in the same player.
+  void longPauseIsNoStall_data() {
+    QTest::addColumn<QString>("after");
+    QTest::newRow("another file opened") << QStringLiteral("open");
+    QTest::newRow("resumed") << QStringLiteral("resume");
+    QTest::newRow("sought, then resumed") << QStringLiteral("seek");
+    QTest::newRow("the next opened held, resumed later") << QStringLiteral("held");
+  }
+
+  void longPauseIsNoStall() {
+    QFETCH(QString, after);
+    const TMediaLimits limits = ShortLimits();
+    TMpvDevice device(limits);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QVERIFY(device.Load(ClipPath(QStringLiteral("hd.mp4"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
+    device.SetPaused(true);
+    // The pause itself is the behaviour: it lasts well beyond the stall limit.
+    QTest::qWait(static_cast<int>(limits.stall.count()) * 5 / 2);
+    if (after == QStringLiteral("open")) {
+      QVERIFY(device.Load(ClipPath(QStringLiteral("h264.mp4"))));
+    } else if (after == QStringLiteral("seek")) {
+      device.SeekMs(4000);
+      QCOMPARE(device.PositionMs(), 4000);
+    } else if (after == QStringLiteral("held")) {
+      QVERIFY(device.Load(ClipPath(QStringLiteral("hd.mp4"))));
+      QTest::qWait(static_cast<int>(limits.stall.count()) * 5 / 2);
+    }
+    const int from = device.PositionMs();
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > from + 500, 5000);
+    QVERIFY(!device.AtEnd());
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(device.RetiredCores(), 0);
+  }
+
+  // Queries answer what the player has reported and change nothing: asked over and over
+  // without the event loop, they report nothing, and the reports that follow are the usual ones,
+  // once each.
+  void queriesChangeNothing() {
+    TMpvDevice device(ShortLimits());
+    QSignalSpy done(&device, &TMediaDevice::LoadDone);
+    QSignalSpy ended(&device, &TMediaDevice::Ended);
+    QVERIFY(device.Load(ClipPath(QStringLiteral("red.avi"))));  // 1 s
+    QCOMPARE(done.count(), 1);
+    device.SetPaused(false);
+    QElapsedTimer clock;
+    clock.start();
+    int answers = 0;
+    while (clock.elapsed() < 1500) {
+      answers += device.AtEnd() + device.PositionMs() + device.LengthMs() + device.HasVideo() +
+                 static_cast<int>(device.LoadState()) + static_cast<int>(device.LoadFailure());
+      QThread::usleep(500);
+    }
+    QVERIFY(answers > 0);
+    QVERIFY(!device.AtEnd());
+    QCOMPARE(ended.count(), 0);
+    QTRY_VERIFY(device.AtEnd());
+    QTest::qWait(200);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Loaded);
+  }
+
+  // Seeks do not wait: the position reads the target at once, and the player gets there.
+  void seeksDoNotWait() {
+    TMpvDevice device(ShortLimits());
+    QVERIFY(device.Load(ClipPath(QStringLiteral("hd.mp4"))));
+    for (const int target : {5000, 2500, 7500}) {
+      QElapsedTimer clock;
+      clock.start();
+      device.SeekMs(target);
+      QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
+      QCOMPARE(device.PositionMs(), target);
+      QTest::qWait(1);
+      QTRY_VERIFY(qAbs(device.PositionMs() - target) <= 100);
+    }
+  }
+
+  // Over many rounds of a list with entries on shares that have stopped answering (one whose
+  // names hang, one whose reads hang), the threads stay as many as after the first: one look per
+  // mount, one player given up per mount.
+  void threadsStayBounded() {
+    HangingShare dead;
+    HangingShare unreadable;
+    if (!dead.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + dead.Why()));
+    QVERIFY(unreadable.Mounted());
+    TMpvDevice device(ShortLimits());
+    int afterTwo = 0;
+    for (int round = 0; round < 10; ++round) {
+      QVERIFY(!device.Load(dead.Path(QStringLiteral("gone-%1.avi").arg(round))));
+      QCOMPARE(device.LoadFailure(), TOpenFailure::NoAnswer);
+      QVERIFY(!device.Load(unreadable.Path(QStringLiteral("read-%1.avi").arg(round))));
+      QCOMPARE(device.LoadFailure(), round == 0 ? TOpenFailure::TimedOut : TOpenFailure::NoAnswer);
+      QVERIFY2(device.Load(ClipPath(QStringLiteral("red.avi"))),
+               qPrintable(OpenFailureText(device.LoadFailure())));
+      device.SetPaused(false);
+      device.PrepareNext(dead.Path(QStringLiteral("gone-next-%1.avi").arg(round)));
+      QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 200, 5000);
+      if (round == 1) afterTwo = Threads();
+    }
+    QVERIFY2(Threads() <= afterTwo + 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(afterTwo).arg(Threads())));
+    QVERIFY(FileProbeThreads() <= 2);
+    QCOMPARE(device.RetiredCores(), 1);
   }
 
   // A file slow to fail (gigabytes of nothing behind a real header) is given up after a few
@@ -188,8 +338,9 @@ class MpvDeviceTest : public QObject {
     QVERIFY(device.HasVideo());
   }
 
-  // A movie whose reads stop coming back while it plays ends where it stands, as the device is
-  // asked at every tick; the next movie plays in a fresh player.
+  // A movie whose reads stop coming back while it plays ends where it stands; the next movie
+  // opens at once, in a fresh player, with nothing reported against it. When the share answers
+  // again, the player given up stops and is destroyed within the stop limit.
   void stalledReadEndsTheMovie() {
     QTemporaryDir source;
     // Ten seconds of 720p in a stream that needs nothing from its end to play.
@@ -202,19 +353,32 @@ class MpvDeviceTest : public QObject {
         0);
     HangingShare share(source.path());
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    TMpvDevice device;
+    const TMediaLimits limits = ShortLimits();
+    TMpvDevice device(limits);
     QSignalSpy ended(&device, &TMediaDevice::Ended);
     QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
     QVERIFY(device.Load(share.Path(QStringLiteral("stall-hd.ts"))));
     device.SetPaused(false);
     QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 1000, 5000);
-    QVERIFY(QTest::qWaitFor([&] { return device.AtEnd(); }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(device.AtEnd(), 30000);
     QTRY_COMPARE(ended.count(), 1);
     QTRY_COMPARE(replaced.count(), 1);
+    QCOMPARE(device.RetiredCores(), 1);
 
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(device.Load(ClipPath(QStringLiteral("red.avi"))));
+    QCOMPARE(device.LoadFailure(), TOpenFailure::None);
+    QVERIFY2(clock.elapsed() < limits.open.count(), qPrintable(QString::number(clock.elapsed())));
     device.SetPaused(false);
     QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
+
+    share.Release();
+    clock.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(device.RetiredCores(), 0, 5000);
+    QVERIFY2(clock.elapsed() < limits.stop.count() + 1000,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(replaced.count(), 1);
   }
 };
 

@@ -44,7 +44,7 @@ struct Playback : PlaylistFixture {
   // Lets the current movie end and runs the tick; answers the index of the entry now playing.
   int Next() {
     device->AtEndNow = true;
-    form->Timer1Timer();
+    TickAndSettle(*form);
     return dlg->ListBox->CurIndex();
   }
 };
@@ -148,11 +148,11 @@ class PlaylistPlaybackTest : public QObject {
     QFETCH(bool, random);
     Playback p(5, 0, random);
     PlayedMarks.clear();
-    p.form->Timer1Timer();
+    TickAndSettle(*p.form);
     QSet<int> cycle{p.dlg->ListBox->CurIndex()};
     for (int i = 0; i < 15; ++i) {
       if (i == 7) ResetPlayedMarks(5);  // the marks change (a sort): the pick is drawn again
-      p.form->Timer1Timer();            // a tick while the movie plays
+      TickAndSettle(*p.form);           // a tick while the movie plays
       const QString prepared = p.device->Prepared;
       QVERIFY(!prepared.isEmpty());
       QCOMPARE(p.form->PlaylistPeek(), prepared);  // the same answer while nothing changes
@@ -167,8 +167,8 @@ class PlaylistPlaybackTest : public QObject {
 
   void preparedNextFollowsPlaylistChanges() {
     Playback p(5, 0);
-    p.form->Timer1Timer();  // plays entry 1
-    p.form->Timer1Timer();  // and names entry 2 as the next
+    TickAndSettle(*p.form);  // plays entry 1
+    TickAndSettle(*p.form);  // and names entry 2 as the next
     QCOMPARE(p.device->Prepared, p.dlg->FileList[2]);
     // Sorted the other way round, another movie follows the playing one: the player hears of
     // it at once, not at the next tick.
@@ -189,7 +189,7 @@ class PlaylistPlaybackTest : public QObject {
     // The playlist window's commands no longer reach a movie window that is gone (the sanitizer
     // build sees any call into it).
     Playback p(3, 0);
-    p.form->Timer1Timer();
+    TickAndSettle(*p.form);
     p.form.reset();
     p.dlg->FileBtn->Click();
     p.dlg->FileBtn->Click();
@@ -216,8 +216,8 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(p.Next(), 1);
     const QString played = p.dlg->FileList[1];
     p.device->AtEndNow = true;
-    p.form->Timer1Timer();  // 2 fails
-    p.form->Timer1Timer();  // 3 fails
+    TickAndSettle(*p.form);  // 2 fails
+    TickAndSettle(*p.form);  // 3 fails
     QCOMPARE(p.dlg->ListBox->CurIndex(), 3);
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
     QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kLastFile), played);
@@ -299,7 +299,7 @@ class PlaylistPlaybackTest : public QObject {
   void chosenEntryWhilePaused() {
     Playback p(4, 0, true);
     PlayedMarks.clear();
-    p.form->Timer1Timer();  // plays entry 0 ... or a random one
+    TickAndSettle(*p.form);  // plays entry 0 ... or a random one
     p.form->PauseMIClick();
     QCOMPARE(int(p.form->PlayState), 2);
     p.dlg->ListBox->SetItemIndex(2);
@@ -308,7 +308,7 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(p.dlg->ListBox->CurIndex(), 2);
     QCOMPARE(PlayedMarks.size(), 4);
     QCOMPARE(PlayedMarks[2], QLatin1Char('1'));
-    p.form->Timer1Timer();
+    TickAndSettle(*p.form);
     QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
              QStringLiteral("load ") + p.dlg->FileList[2]);
     QCOMPARE(int(p.form->PlayState), 1);
@@ -333,10 +333,10 @@ class PlaylistPlaybackTest : public QObject {
     p.device->Movies.clear();  // none of the entries can be played
     const auto loads = [&p] { return p.device->Calls.filter(QStringLiteral("load")).size(); };
     for (int tick = 0; tick < 3; ++tick)
-      p.form->Timer1Timer();
+      TickAndSettle(*p.form);
     QCOMPARE(loads(), 3);
-    p.form->Timer1Timer();
-    p.form->Timer1Timer();
+    TickAndSettle(*p.form);
+    TickAndSettle(*p.form);
     QCOMPARE(loads(), 3);
     if (command == QStringLiteral("Step"))
       p.form->StepMIClick();
@@ -354,7 +354,7 @@ class PlaylistPlaybackTest : public QObject {
     } else {
       p.form->WMDropFiles({QUrl::fromLocalFile(p.dlg->FileList[0])});
     }
-    p.form->Timer1Timer();
+    TickAndSettle(*p.form);
     QCOMPARE(loads(), 4);
   }
 
@@ -373,7 +373,7 @@ class PlaylistPlaybackTest : public QObject {
     // follow is drawn on the new marks, so it is the one that plays.
     Playback p(4, 0, true);
     PlayedMarks.clear();
-    p.form->Timer1Timer();
+    TickAndSettle(*p.form);
     for (int i = 0; i < 8; ++i) {
       const QString dropped = p.MakeFile(QStringLiteral("dropped%1.avi").arg(i));
       p.device->Movies[dropped] = {true, 2000};

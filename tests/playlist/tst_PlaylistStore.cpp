@@ -240,8 +240,8 @@ class PlaylistStoreTest : public QObject {
     f.Open(first, 0);
     form.PlaylistDlg = f.dlg.get();
     form.FormShow();
-    form.Timer1Timer();  // plays first1
-    form.Timer1Timer();  // and prepares first2
+    TickAndSettle(form);  // plays first1
+    TickAndSettle(form);  // and prepares first2
     QCOMPARE(device->Prepared, first[2]);
     QSignalSpy changes(f.dlg.get(), &TPlaylistDlg::OnOrderChanged);
 
@@ -272,7 +272,7 @@ class PlaylistStoreTest : public QObject {
     QTest::qWait(1200);
     QCOMPARE(ReadAll(f.PlaylistFile()), script);
     device->AtEndNow = true;
-    form.Timer1Timer();
+    TickAndSettle(form);
     QCOMPARE(device->Calls.filter(QStringLiteral("load")).last(),
              QStringLiteral("load ") + second[2]);
   }

@@ -3,6 +3,7 @@
 
 #include "platform/MediaDevice.h"
 
+#include <QCoreApplication>
 #include <QMap>
 #include <QStringList>
 #include <QWidget>
@@ -37,8 +38,7 @@ class FakeMediaDevice final : public TMediaDevice {
   void FinishSlowLoad();
 
   void StartLoad(const QString& path) override;
-  TLoadState LoadState() override { return state_; }
-  TLoadState WaitLoad(std::chrono::milliseconds) override { return state_; }
+  TLoadState LoadState() const override { return state_; }
   // Files it cannot open are not movies, as far as it knows.
   TOpenFailure LoadFailure() const override {
     return state_ == TLoadState::Failed ? TOpenFailure::NotAMovie : TOpenFailure::None;
@@ -46,9 +46,9 @@ class FakeMediaDevice final : public TMediaDevice {
   void Unload() override { open_ = false; }
   bool HasVideo() const override { return open_ && current_.video; }
   QSize VideoSize() const override { return HasVideo() ? QSize(320, 240) : QSize(); }
-  int LengthMs() override { return open_ ? current_.length : 0; }
-  int PositionMs() override { return position_; }
-  bool AtEnd() override { return open_ && AtEndNow; }
+  int LengthMs() const override { return open_ ? current_.length : 0; }
+  int PositionMs() const override { return position_; }
+  bool AtEnd() const override { return open_ && AtEndNow; }
   void SetPaused(bool paused) override {
     Calls << (paused ? QStringLiteral("pause") : QStringLiteral("play"));
   }
@@ -66,3 +66,11 @@ class FakeMediaDevice final : public TMediaDevice {
   Movie current_;
   int position_ = 0;
 };
+
+// Runs one tick of the movie window's timer, then delivers what the device reported meanwhile: a
+// scripted open's outcome comes from the event loop, as a real one does.
+template <typename Form>
+void TickAndSettle(Form& form) {
+  form.Timer1Timer();
+  QCoreApplication::sendPostedEvents();
+}

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool IsMounted(const QString& path) {
@@ -38,4 +40,10 @@ HangingShare::~HangingShare() {
 
 QString HangingShare::Why() {
   return QString::fromLocal8Bit(process_.readAllStandardError());
+}
+
+void HangingShare::Release() {
+  // The file system answers this one name at once, and lets everything else go.
+  struct stat info {};
+  ::stat(QFile::encodeName(Path(QStringLiteral("release"))).constData(), &info);
 }

@@ -7,8 +7,10 @@
 
 // A FUSE file system (hanging_fs.py, python3-fusepy) as on a share whose server has gone: every
 // name hangs in stat() for ever, except names starting with "read-", which are regular files of
-// a megabyte whose reads hang for ever, and names starting with "stall-", which are the files of
-// the source folder, read as they are but for their third quarter, where the reads hang. The root
+// a megabyte whose reads hang for ever, names starting with "stall-", which are the files of the
+// source folder, read as they are but for their third quarter, where the reads hang, and names
+// starting with "slow-", the source's files again, whose first read after each open answers after
+// 1.5 s (HANGING_FS_SLOW in the environment of the test changes it). The root
 // answers and lists one name that hangs, so a walk of it (Path of an empty name) hangs too. It
 // goes with the object: the process is killed, which fails every call still waiting.
 class HangingShare final {
@@ -22,6 +24,8 @@ class HangingShare final {
   bool Mounted() const { return mounted_; }
   QString Why();
   QString Path(const QString& name) const { return folder_.filePath(name); }
+  // The server comes back: every call that hangs answers, and so does every later one.
+  void Release();
 
  private:
   QTemporaryDir folder_;

@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSize>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_event;
+class TMpvRenderer;
+class QWidget;
+
+// One libmpv player: its handle and its renderer, owned together, set up for an embedded player
+// (no terminal, no user configuration, no key bindings or on-screen controller, local files
+// only, frames drawn by our own surface, a file held at its end).
+//
+// Nothing here waits on libmpv's core: commands and property changes are sent without waiting
+// (their outcome comes back as a report), and what the player says arrives as typed signals,
+// read from libmpv's event queue on the GUI thread whenever libmpv wakes it. A core whose reads
+// hang keeps answering calls; it only stops reporting.
+//
+// Every call comes from the GUI thread.
+class TMpvCore final : public QObject {
+  Q_OBJECT
+ public:
+  // What libmpv found in a file it opened.
+  struct TFileInfo {
+    bool video = false;  // a real video track (not a cover picture or a still image)
+    QSize size;          // the picture's own size
+    int lengthMs = 0;
+  };
+  // Why a file ended.
+  enum class TEndReason : std::uint8_t { Eof, Error, Stopped, Other };
+
+  TMpvCore();
+  // Only a core that is idle, or was never started, may be destroyed: anything else may wait on a
+  // read that never returns. See Retire.
+  ~TMpvCore() override;
+  TMpvCore(const TMpvCore&) = delete;
+  TMpvCore& operator=(const TMpvCore&) = delete;
+
+  // libmpv started, with a render context.
+  bool Valid() const;
+  QWidget* Surface() const;
+
+  // Hands the file to libmpv, replacing its playlist or after the file playing ("append").
+  // Answers the request's number, which FileQueued reports with the file's playlist entry; 0 when
+  // libmpv refused it at once.
+  std::uint64_t LoadFile(const QByteArray& absolutePath, bool append);
+  // Answers the request's number, which SeekDone reports.
+  std::uint64_t SeekTo(int positionMs);
+  void Stop();
+  void ClearPlaylist();  // every entry but the one playing
+  void SetPaused(bool paused);
+  void SetVolume(int percent);
+  void SetMuted(bool muted);
+
+  // Stops whatever the player does, before anything else, and reports nothing further but its
+  // going idle (Idle) or away (Gone). Its surface goes at once.
+  void Retire();
+  bool Retired() const { return retired_; }
+  // No file is open: stopped, or never given one.
+  bool IdleNow() const { return idle_; }
+
+  // Takes the handle and the renderer out of a retired core that went idle, for destruction off
+  // the GUI thread (DestroyPlayer, render context first). The core then holds nothing.
+  struct TPlayer {
+    mpv_handle* handle = nullptr;
+    TMpvRenderer* renderer = nullptr;
+  };
+  TPlayer TakePlayer();
+  // Destroys a player taken out; any thread. The renderer is left for the GUI thread to delete.
+  static void DestroyPlayer(TPlayer player);
+  // Leaves the player behind for good: never destroyed, as its threads may never return.
+  void Abandon();
+
+  // Waits at most the timeout for a stop to take effect, on the calling thread; only for the
+  // program's end, when nothing else is left to do. True when the player went idle.
+  bool StopAndWait(int timeoutMs);
+
+ Q_SIGNALS:
+  void FileQueued(std::uint64_t request, std::int64_t entry);  // entry -1: refused
+  void FileStarted(std::int64_t entry);
+  void FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info);
+  void FileEnded(std::int64_t entry, TMpvCore::TEndReason reason);
+  void SeekDone(std::uint64_t request, bool ok);
+  // Playback (re)started after an open or a seek.
+  void Restarted();
+  void PositionChanged(int positionMs);
+  void EofChanged(bool reached);
+  void Idle();
+  void Gone();
+
+ private:
+  void Drain();
+  void Handle(const mpv_event& event);
+  void AskFileInfo(std::int64_t entry);
+
+  mpv_handle* handle_ = nullptr;
+  std::unique_ptr<TMpvRenderer> renderer_;
+  bool retired_ = false;
+  bool idle_ = true;
+  enum class TRequest : std::uint8_t { Load, Seek };
+  std::map<std::uint64_t, TRequest> requests_;  // commands whose reply is awaited
+  std::uint64_t nextRequest_ = 16;              // below: the fixed replies
+  std::int64_t infoEntry_ = -1;                 // the file whose tracks and length were asked for
+  TFileInfo info_;
+};
