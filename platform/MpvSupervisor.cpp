@@ -87,6 +87,7 @@ void TMpvSupervisor::StopAsked() {
 }
 
 void TMpvSupervisor::Look() {
+  reaped_.clear();
   {
     std::vector<TMpvRenderer*> done;
     {
@@ -121,7 +122,7 @@ void TMpvSupervisor::Look() {
     const std::lock_guard lock(reaper_->mutex);
     reaping = !reaper_->queue.empty() || reaper_->busy;
   }
-  if (!reaping) timer_.stop();
+  if (!reaping && reaped_.empty()) timer_.stop();
 }
 
 void TMpvSupervisor::Retire(std::unique_ptr<TMpvCore> core, const QByteArray& mount) {
@@ -140,7 +141,7 @@ void TMpvSupervisor::Reap(TMpvCore* core) {
                    [core](const TRetired& retired) { return retired.core.get() == core; });
   if (found == retired_.end()) return;
   TMpvCore::TPlayer player = core->TakePlayer();
-  found->core.release()->deleteLater();
+  reaped_.push_back(std::move(found->core));
   retired_.erase(found);
   {
     const std::lock_guard lock(reaper_->mutex);

@@ -77,5 +77,7 @@ class TMpvSupervisor final : public QObject {
   bool stopAsked_ = false;
   QElapsedTimer stopClock_;
   std::vector<TRetired> retired_;
+  // Reaped cores, emptied: deleted at the next look, never inside their own report.
+  std::vector<std::unique_ptr<TMpvCore>> reaped_;
   std::shared_ptr<TReaper> reaper_;
 };

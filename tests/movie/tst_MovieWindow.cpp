@@ -113,7 +113,10 @@ class MovieWindowTest : public QObject {
     form.NextMIClick();
     QCOMPARE(int(form.PlayState), 3);
     QVERIFY(QTest::qWaitFor(
-        [&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
+        [&] {
+          return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")) && !form.OpeningMovie();
+        },
+        2000));
     QCOMPARE(int(form.PlayState), 2);
     QTest::qWait(300);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpStopped));
@@ -143,7 +146,10 @@ class MovieWindowTest : public QObject {
     QApplication::sendEvent(&form, &drop);
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QVERIFY(QTest::qWaitFor(
-        [&] { return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")); }, 2000));
+        [&] {
+          return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")) && !form.OpeningMovie();
+        },
+        2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
     QCOMPARE(int(form.PlayState), 1);
   }

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The movie window on real libmpv when the player takes its time: commands given while a movie
+// is still opening (a share slow to wake) come out as if it had opened at once, and a long pause
+// breaks nothing that follows it.
+#include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
+#include "platform/MpvDevice.h"
+#include "support/Clips.h"
+#include "support/HangingShare.h"
+#include "support/TempSettings.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// The movie window on the real device with the given limits, shown, its tick running.
+struct Window {
+  TempSettings settings;
+  TMovieForm form;
+
+  explicit Window(const TMediaLimits& limits = {})
+      : form(QStringList{}, std::make_unique<TMpvDevice>(limits)) {
+    form.show();
+  }
+
+  // Drops the file, and answers once its open is under way.
+  bool Open(const QString& file) {
+    form.TakeDroppedFile(file);
+    form.Timer1Timer();
+    return form.OpeningMovie() && form.Vp1->FileName == file;
+  }
+
+  bool Playing() const { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }
+};
+
+}  // namespace
+
+class MovieEngineTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    // The player is never given up in these tests: a warning that it was fails them.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("starting a new player")));
+  }
+
+  // Space, Right and Up while the movie opens: kept, and carried out once it is open, with the
+  // same outcome from a local file (open at once) as from a share that answers its first read
+  // after 1.5 s.
+  void commandsDuringAnOpen_data() {
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("playing");
+    for (const bool slow : {false, true}) {
+      const char* where = slow ? "slow share" : "local";
+      QTest::addRow("%s: nothing", where) << slow << QString() << 1 << true;
+      QTest::addRow("%s: Space holds it", where) << slow << QStringLiteral("Space") << 2 << false;
+      QTest::addRow("%s: Up steps on", where) << slow << QStringLiteral("Up") << 1 << true;
+      QTest::addRow("%s: Right goes on", where) << slow << QStringLiteral("Right") << 0 << true;
+    }
+  }
+
+  void commandsDuringAnOpen() {
+    QFETCH(bool, slow);
+    QFETCH(QString, command);
+    QFETCH(int, state);
+    QFETCH(bool, playing);
+    HangingShare share(QFileInfo(ClipPath(QStringLiteral("hd.mp4"))).path());
+    if (slow && !share.Mounted())
+      QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    Window w;
+    const QString file =
+        slow ? share.Path(QStringLiteral("slow-hd.mp4")) : ClipPath(QStringLiteral("hd.mp4"));
+    QVERIFY(w.Open(file));
+    if (command == QStringLiteral("Space")) w.form.PauseMIClick();
+    if (command == QStringLiteral("Up")) w.form.StepMIClick();
+    if (command == QStringLiteral("Right")) w.form.NextMIClick();
+    if (slow) {
+      QTest::qWait(300);
+      QVERIFY(w.form.OpeningMovie());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form.OpeningMovie(), 5000);
+    QCOMPARE(int(w.form.PlayState), state);
+    if (command == QStringLiteral("Right")) {
+      // On to the next movie: the playlist has none, so the still picture shows.
+      QTRY_VERIFY_WITH_TIMEOUT(w.form.Image1->isVisible(), 3000);
+      return;
+    }
+    QCOMPARE(w.Playing(), playing);
+    // A tenth of the 10 s movie on, or at its start.
+    const int from = command == QStringLiteral("Up") ? 1000 : 0;
+    QTRY_VERIFY(w.form.Vp1->Position() >= from);
+    QVERIFY2(w.form.Vp1->Position() < from + 1000,
+             qPrintable(QString::number(w.form.Vp1->Position())));
+  }
+
+  // A pause far longer than the stall limit, then a drop, or Right (the next movie held) and
+  // Space after a long hold: the movie plays, and no player is given up.
+  void longPauseBreaksNothing_data() {
+    QTest::addColumn<QString>("after");
+    QTest::newRow("drop") << QStringLiteral("drop");
+    QTest::newRow("Right, a long hold, Space") << QStringLiteral("next");
+  }
+
+  void longPauseBreaksNothing() {
+    QFETCH(QString, after);
+    TMediaLimits limits;
+    limits.stall = std::chrono::milliseconds(800);
+    const int longPause = static_cast<int>(limits.stall.count()) * 3;
+    Window w(limits);
+    QVERIFY(w.Open(ClipPath(QStringLiteral("hd.mp4"))));
+    QTRY_VERIFY_WITH_TIMEOUT(w.Playing(), 3000);
+    w.form.PauseMIClick();
+    QCOMPARE(int(w.form.PlayState), 2);
+    QTest::qWait(longPause);
+    const QString next = ClipPath(QStringLiteral("h264.mp4"));
+    if (after == QStringLiteral("drop")) {
+      w.form.TakeDroppedFile(next);
+    } else {
+      w.form.HasPendingFile = true;
+      w.form.PendingFile = next;
+      w.form.NextMIClick();
+      QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.OpeningMovie());
+      QCOMPARE(int(w.form.PlayState), 2);
+      QTest::qWait(longPause);
+      w.form.PauseMIClick();
+    }
+    QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.OpeningMovie());
+    QVERIFY(w.Playing());
+    QTRY_VERIFY_WITH_TIMEOUT(w.form.Vp1->Position() > 500, 3000);
+    QCOMPARE(int(w.form.PlayState), 1);
+    QVERIFY(!w.form.Image1->isVisible());
+  }
+};
+
+QTEST_MAIN(MovieEngineTest)
+#include "tst_MovieEngine.moc"
