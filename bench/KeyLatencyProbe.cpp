@@ -83,7 +83,7 @@ bool KeyLatencyProbe::IsProbeKey(int key) const {
 
 void KeyLatencyProbe::Take() {
   ++taken_;
-  takenWhileOpening_.push_back(opening_ && opening_());
+  takenWithMovie_.push_back(movieOpen_ && movieOpen_());
 }
 
 bool KeyLatencyProbe::eventFilter(QObject* watched, QEvent* event) {

@@ -33,9 +33,10 @@ class KeyLatencyProbe final : public QObject {
   KeyLatencyProbe(QWidget& window, TKeys keys);
   ~KeyLatencyProbe() override;
 
-  // Asked as each press is taken: whether the window is opening a movie then (a command taken
-  // during an open waits for its outcome).
-  void SetOpening(std::function<bool()> opening) { opening_ = std::move(opening); }
+  // Asked as each press is taken: whether the window has a movie open then (a command taken
+  // while a movie is being opened waits for the open's outcome; between movies, it has nothing to
+  // act on).
+  void SetMovieOpen(std::function<bool()> movieOpen) { movieOpen_ = std::move(movieOpen); }
   // Starts pressing; false when the X server cannot be reached or has no test extension.
   bool Start();
   // Presses no more; those made are still timed when their paint comes.
@@ -46,8 +47,8 @@ class KeyLatencyProbe final : public QObject {
   const std::vector<double>& Latencies() const { return latencies_; }
   // How long each press not answered yet has waited so far, in ms.
   std::vector<double> Waiting() const;
-  // For each press taken, in order: whether the window was opening a movie when it took it.
-  const std::vector<bool>& TakenWhileOpening() const { return takenWhileOpening_; }
+  // For each press taken, in order: whether the window had a movie open when it took it.
+  const std::vector<bool>& TakenWithMovie() const { return takenWithMovie_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,7 +59,7 @@ class KeyLatencyProbe final : public QObject {
 
   QWidget& window_;
   const TKeys keys_;
-  std::function<bool()> opening_;
+  std::function<bool()> movieOpen_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable stop_;
@@ -68,7 +69,7 @@ class KeyLatencyProbe final : public QObject {
   size_t taken_ = 0;     // presses the window has taken
   size_t answered_ = 0;  // presses whose paint has come
   std::vector<double> latencies_;
-  std::vector<bool> takenWhileOpening_;
+  std::vector<bool> takenWithMovie_;
 };
 
 }  // namespace Bench

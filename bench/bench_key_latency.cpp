@@ -68,15 +68,14 @@ volatile std::sig_atomic_t interrupted = 0;
 // ---- the child: one window, timed ----
 
 // Presses one set of keys at the window for the given time, then prints "<set> latencies" of the
-// answered presses, "<set> opening" with 1 for each of those the window took while it was
-// opening a movie and 0 for the others, "<set> waiting" with the time the unanswered presses
-// have waited, and "<set> movies" with the movies opened meanwhile.
+// answered presses, "<set> movie" with 1 for each of those the window took with a movie open and
+// 0 for the others (taken while one was being opened, or between movies), "<set> waiting" with the
+// time the unanswered presses have waited, and "<set> movies" with the movies opened meanwhile.
 bool PressKeys(TMovieForm& form, Bench::KeyLatencyProbe::TKeys keys, int seconds,
                const int& movies) {
   const char* set = keys == Bench::KeyLatencyProbe::TKeys::Size ? "size" : "seek";
   Bench::KeyLatencyProbe probe(form, keys);
-  probe.SetOpening(
-      [&form] { return form.Vp1->OpenProgress() == TMediaPlayer::TProgress::Opening; });
+  probe.SetMovieOpen([&form] { return form.Vp1->DeviceID() != 0; });
   if (!probe.Start()) {
     std::fprintf(stderr, "bench_key_latency: no keys can be pressed at the X server\n");
     return false;
@@ -93,9 +92,9 @@ bool PressKeys(TMovieForm& form, Bench::KeyLatencyProbe::TKeys keys, int seconds
   std::printf("%s latencies", set);
   for (const double ms : probe.Latencies())
     std::printf(" %.2f", ms);
-  std::printf("\n%s opening", set);
+  std::printf("\n%s movie", set);
   for (size_t i = 0; i < probe.Latencies().size(); ++i)
-    std::printf(" %d", probe.TakenWhileOpening()[i] ? 1 : 0);
+    std::printf(" %d", probe.TakenWithMovie()[i] ? 1 : 0);
   std::printf("\n%s waiting", set);
   for (const double ms : probe.Waiting())
     std::printf(" %.2f", ms);
@@ -147,7 +146,7 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
 // What one set of keys gave in one window.
 struct KeySetRun {
   std::vector<double> latencies;  // answered presses
-  std::vector<double> opening;    // for each: 1 when taken while a movie was being opened
+  std::vector<double> movie;      // for each: 1 when taken with a movie open
   std::vector<double> waiting;    // presses never answered: how long they waited at least
   int movies = 0;
   qsizetype refused = 0;  // entries the window logged it cannot play
@@ -193,7 +192,7 @@ WindowRun RunWindowInChild(const char* program, int seconds, const QString& entr
                                                   : nullptr;
       const QByteArray figures = line.mid(5);
       if (set && figures.startsWith("latencies")) set->latencies = Numbers(figures);
-      if (set && figures.startsWith("opening")) set->opening = Numbers(figures);
+      if (set && figures.startsWith("movie ")) set->movie = Numbers(figures);
       if (set && figures.startsWith("waiting")) set->waiting = Numbers(figures);
       if (set && figures.startsWith("movies ")) set->movies = figures.mid(7).toInt();
       if (line == "done") done = true;
@@ -279,10 +278,11 @@ double Max(const std::vector<double>& samples) {
 // All the rounds of one kind of playlist.
 struct Scenario {
   std::vector<double> latencies;  // with the never-answered presses' waits, as lower bounds
-  // The answered presses, by whether the window took them while it was opening a movie: those
-  // wait for the open's outcome, and are answered by the next movie's first picture.
+  // The answered presses, by whether the window took them with a movie open. The others came
+  // while a movie was being opened (they wait for the open's outcome) or between movies (they
+  // have nothing to act on); the next movie's first picture answers them.
   std::vector<double> withMovie;
-  std::vector<double> duringOpen;
+  std::vector<double> withoutMovie;
   size_t unanswered = 0;
   int movies = 0;
   qsizetype refused = 0;
@@ -290,8 +290,8 @@ struct Scenario {
   void Add(const KeySetRun& run, bool cut) {
     latencies.insert(latencies.end(), run.latencies.begin(), run.latencies.end());
     latencies.insert(latencies.end(), run.waiting.begin(), run.waiting.end());
-    for (size_t i = 0; i < run.latencies.size() && i < run.opening.size(); ++i)
-      (run.opening[i] != 0 ? duringOpen : withMovie).push_back(run.latencies[i]);
+    for (size_t i = 0; i < run.latencies.size() && i < run.movie.size(); ++i)
+      (run.movie[i] != 0 ? withMovie : withoutMovie).push_back(run.latencies[i]);
     unanswered += run.waiting.size();
     movies += run.movies;
     refused += run.refused;
@@ -405,15 +405,16 @@ int RunBench(const char* program, int seconds, int rounds) {
   mixedSeeks.Print("with hung, slow-failing, missing");
   PrintAims(goodSeeks.latencies, mixedSeeks.latencies, kSeekAimRatio, kSeekAimMaxMs);
   // A seek asked for while a movie opens is kept for it and shows nothing until the open's
-  // outcome is known (a failed open's seeks go with it, and the next movie's first picture
-  // answers them): the presses taken with a movie open show what the seeks themselves cost.
+  // outcome is known (a failed open's seeks go with it), and one asked for between movies has
+  // nothing to seek in: the next movie's first picture answers them. The presses taken with a
+  // movie open show what the seeks themselves cost.
   std::printf(" of these, the presses taken with a movie open:\n");
   PrintPart("good entries only (baseline)", goodSeeks.withMovie);
   PrintPart("with hung, slow-failing, missing", mixedSeeks.withMovie);
   PrintAims(goodSeeks.withMovie, mixedSeeks.withMovie, kSeekAimRatio, kSeekAimMaxMs);
-  std::printf(" and those taken while a movie was being opened (kept for it):\n");
-  PrintPart("good entries only (baseline)", goodSeeks.duringOpen);
-  PrintPart("with hung, slow-failing, missing", mixedSeeks.duringOpen);
+  std::printf(" and those taken while a movie was being opened, or between movies:\n");
+  PrintPart("good entries only (baseline)", goodSeeks.withoutMovie);
+  PrintPart("with hung, slow-failing, missing", mixedSeeks.withoutMovie);
   return 0;
 }
 
