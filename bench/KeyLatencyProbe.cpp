@@ -4,8 +4,10 @@
 #include "bench/BenchSupport.h"
 #include "bench/XKeyboard.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QWidget>
 #include <QWindow>
 
@@ -16,7 +18,7 @@
 
 namespace Bench {
 
-KeyLatencyProbe::KeyLatencyProbe(QWidget& window) : window_(window) {
+KeyLatencyProbe::KeyLatencyProbe(QWidget& window, TKeys keys) : window_(window), keys_(keys) {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -30,17 +32,20 @@ bool KeyLatencyProbe::Start() {
   // pressing thread is its only user from then on.
   auto keyboard = std::make_shared<XKeyboard>();
   if (!keyboard->IsOpen()) return false;
-  thread_ = std::thread([this, keyboard] {
+  const bool size = keys_ == TKeys::Size;
+  const XKeyboard::TKey first = size ? XKeyboard::TKey::PageUp : XKeyboard::TKey::Up;
+  const XKeyboard::TKey second = size ? XKeyboard::TKey::PageDown : XKeyboard::TKey::Down;
+  thread_ = std::thread([this, keyboard, first, second] {
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> pauseMs(50, 150);
-    bool pageUp = true;
+    bool firstKey = true;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
       // The moment is on record before the key can reach the window.
       pressedAt_.push_back(MonotonicMs());
       lock.unlock();
-      keyboard->Tap(pageUp);
-      pageUp = !pageUp;
+      keyboard->Tap(firstKey ? first : second);
+      firstKey = !firstKey;
       lock.lock();
       stop_.wait_for(lock, std::chrono::milliseconds(pauseMs(random)),
                      [this] { return stopping_; });
@@ -71,12 +76,28 @@ std::vector<double> KeyLatencyProbe::Waiting() const {
   return waiting;
 }
 
+bool KeyLatencyProbe::IsProbeKey(int key) const {
+  if (keys_ == TKeys::Size) return key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+  return key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+void KeyLatencyProbe::Take() {
+  ++taken_;
+  takenWithMovie_.push_back(movieOpen_ && movieOpen_());
+}
+
 bool KeyLatencyProbe::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched == window_.windowHandle()) {
     // The window's own handle gets each key once, before the widget that has the focus.
     const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) && !key->isAutoRepeat())
-      ++taken_;
+    if (IsProbeKey(key->key()) && !key->isAutoRepeat()) Take();
+  } else if (event->type() == QEvent::Shortcut &&
+             window_.actions().contains(qobject_cast<QAction*>(watched))) {
+    // A key that is a shortcut of the window's commands never reaches the window as a key: the
+    // shortcut takes it first, once, and goes to its command.
+    const auto* shortcut = static_cast<QShortcutEvent*>(event);
+    const QKeySequence& keys = shortcut->key();
+    if (keys.count() == 1 && IsProbeKey(keys[0].key())) Take();
   } else if (event->type() == QEvent::Paint && taken_ > answered_) {
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (widget && widget->window() == &window_) {

@@ -5,6 +5,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+
 namespace Bench {
 
 XKeyboard::XKeyboard() : display_(XOpenDisplay(nullptr)) {
@@ -14,8 +16,10 @@ XKeyboard::XKeyboard() : display_(XOpenDisplay(nullptr)) {
   int major = 0;
   int minor = 0;
   if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) return;
-  pageUp_ = XKeysymToKeycode(display_, XK_Page_Up);
-  pageDown_ = XKeysymToKeycode(display_, XK_Page_Down);
+  // In the order of TKey.
+  const KeySym symbols[] = {XK_Page_Up, XK_Page_Down, XK_Up, XK_Down};
+  for (size_t i = 0; i < codes_.size(); ++i)
+    codes_[i] = XKeysymToKeycode(display_, symbols[i]);
 }
 
 XKeyboard::~XKeyboard() {
@@ -23,11 +27,11 @@ XKeyboard::~XKeyboard() {
 }
 
 bool XKeyboard::IsOpen() const {
-  return display_ && pageUp_ != 0 && pageDown_ != 0;
+  return display_ && std::all_of(codes_.begin(), codes_.end(), [](auto code) { return code != 0; });
 }
 
-void XKeyboard::Tap(bool pageUp) {
-  const unsigned int code = pageUp ? pageUp_ : pageDown_;
+void XKeyboard::Tap(TKey key) {
+  const unsigned int code = codes_[static_cast<size_t>(key)];
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
   XFlush(display_);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 struct _XDisplay;
 
 namespace Bench {
@@ -11,20 +14,21 @@ namespace Bench {
 // (KeyPress, None, Bool) clash with Qt's names.
 class XKeyboard final {
  public:
+  enum class TKey : std::uint8_t { PageUp, PageDown, Up, Down };
+
   XKeyboard();  // connects to the display named by DISPLAY
   ~XKeyboard();
   XKeyboard(const XKeyboard&) = delete;
   XKeyboard& operator=(const XKeyboard&) = delete;
 
-  // Connected, with the test extension and both keys on the keyboard.
+  // Connected, with the test extension and every key above on the keyboard.
   bool IsOpen() const;
-  // Presses and releases Page Up, or Page Down, at once.
-  void Tap(bool pageUp);
+  // Presses and releases the key at once.
+  void Tap(TKey key);
 
  private:
   _XDisplay* display_ = nullptr;
-  unsigned char pageUp_ = 0;  // key codes
-  unsigned char pageDown_ = 0;
+  std::array<unsigned char, 4> codes_{};  // by TKey
 };
 
 }  // namespace Bench

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Key press to repaint of the movie window while its playlist holds entries that hang or fail
 // slowly, against the same window playing the same good entries alone (the baseline, measured
-// in the same run). Page Up and Page Down are pressed at the X server at random moments 50 to
-// 150 ms apart, and each press is timed to the window's next paint after it took the key.
+// in the same run). Keys are pressed at the X server at random moments 50 to 150 ms apart, and
+// each press is timed to the window's next paint after it took the key: first Page Up and Page
+// Down in turn (the size steps), then, as a second set, Up and Down in turn (a tenth of the movie
+// on and back: seeks, each shown by the picture at its new place).
 //
 // The bad entries, between short good clips: files on a share that stops answering (names that
 // hang in stat(), and files that answer stat() but whose reads never return), a 10 GB sparse file
@@ -15,8 +17,9 @@
 // Each window runs in a child process of this program, so that a window held up for good can be
 // freed or ended from outside and the share is always unmounted.
 //
-// Usage: bench_key_latency [seconds per round] [rounds]   (10 and 2 by default)
+// Usage: bench_key_latency [seconds per set of keys] [rounds]   (10 and 2 by default)
 #include "bench/BenchSupport.h"
+#include "bench/HangingShare.h"
 #include "bench/KeyLatencyProbe.h"
 #include "bench/StoredPlaylist.h"
 #include "movie/Movie.h"
@@ -50,15 +53,58 @@ constexpr double kGraceMs = 15000;
 constexpr double kAfterCutMs = 20000;
 constexpr double kAimRatio = 1.5;
 constexpr double kAimMaxMs = 100;
+// The seeks' aims: their ratio is held tighter than the size steps'.
+constexpr double kSeekAimRatio = 1.2;
+constexpr double kSeekAimMaxMs = 100;
+// How long a set's presses still unanswered at its end are waited for before they are given as
+// such.
+constexpr int kAnswerWaitMs = 5000;
+// Marks the end of the size keys' set in the window's log, where the refused entries are counted.
+constexpr char kSeekSetMark[] = "bench_key_latency: the seek keys from here";
 
 // Set by Ctrl+C or SIGTERM: the parent stops at once, unmounting the share on its way out.
 volatile std::sig_atomic_t interrupted = 0;
 
 // ---- the child: one window, timed ----
 
-// Plays the stored entries in a fresh movie window and presses keys at it for the given time.
-// Prints "pressing" when the presses start, then the latencies of the answered presses, the time
-// the others have waited, and the movies started.
+// Presses one set of keys at the window for the given time, then prints "<set> latencies" of the
+// answered presses, "<set> movie" with 1 for each of those the window took with a movie open and
+// 0 for the others (taken while one was being opened, or between movies), "<set> waiting" with the
+// time the unanswered presses have waited, and "<set> movies" with the movies opened meanwhile.
+bool PressKeys(TMovieForm& form, Bench::KeyLatencyProbe::TKeys keys, int seconds,
+               const int& movies) {
+  const char* set = keys == Bench::KeyLatencyProbe::TKeys::Size ? "size" : "seek";
+  Bench::KeyLatencyProbe probe(form, keys);
+  probe.SetMovieOpen([&form] { return form.Vp1->DeviceID() != 0; });
+  if (!probe.Start()) {
+    std::fprintf(stderr, "bench_key_latency: no keys can be pressed at the X server\n");
+    return false;
+  }
+  const int moviesBefore = movies;
+  std::printf("pressing\n");
+  std::fflush(stdout);
+  QTest::qWait(seconds * 1000);
+  probe.Stop();
+  // Presses still unanswered after this are given as such, with how long they waited.
+  static_cast<void>(
+      QTest::qWaitFor([&] { return probe.Answered() == probe.Pressed(); }, kAnswerWaitMs));
+
+  std::printf("%s latencies", set);
+  for (const double ms : probe.Latencies())
+    std::printf(" %.2f", ms);
+  std::printf("\n%s movie", set);
+  for (size_t i = 0; i < probe.Latencies().size(); ++i)
+    std::printf(" %d", probe.TakenWithMovie()[i] ? 1 : 0);
+  std::printf("\n%s waiting", set);
+  for (const double ms : probe.Waiting())
+    std::printf(" %.2f", ms);
+  std::printf("\n%s movies %d\n", set, movies - moviesBefore);
+  std::fflush(stdout);
+  return true;
+}
+
+// Plays the stored entries in a fresh movie window and presses each set of keys at it for the
+// given time. Prints "pressing" when each set starts, its figures at its end, and "done".
 int RunWindow(int seconds, const QString& entriesFile, const QStringList& removeAfterLoad) {
   QFile entries(entriesFile);
   if (!entries.open(QIODevice::ReadOnly)) return 1;
@@ -69,9 +115,10 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
   TMovieForm form({});
   TPlaylistDlg playlist;
   form.PlaylistDlg = &playlist;
+  // Movies opened: a seek stops and restarts playing within one movie.
   int movies = 0;
-  QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, &form, [&](bool playing) {
-    if (playing) ++movies;
+  QObject::connect(form.Vp1, &TMediaPlayer::OpenDone, &form, [&] {
+    if (form.Vp1->OpenProgress() == TMediaPlayer::TProgress::Opened) ++movies;
   });
   form.show();
   form.activateWindow();
@@ -85,25 +132,10 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
   for (const QString& path : removeAfterLoad)
     QFile::remove(path);
 
-  Bench::KeyLatencyProbe probe(form);
-  if (!probe.Start()) {
-    std::fprintf(stderr, "bench_key_latency: no keys can be pressed at the X server\n");
-    return 1;
-  }
-  std::printf("pressing\n");
-  std::fflush(stdout);
-  QTest::qWait(seconds * 1000);
-  probe.Stop();
-  // Presses still unanswered after this are given as such, with how long they waited.
-  static_cast<void>(QTest::qWaitFor([&] { return probe.Answered() == probe.Pressed(); }, 5000));
-
-  std::printf("latencies");
-  for (const double ms : probe.Latencies())
-    std::printf(" %.2f", ms);
-  std::printf("\nwaiting");
-  for (const double ms : probe.Waiting())
-    std::printf(" %.2f", ms);
-  std::printf("\nmovies %d\ndone\n", movies);
+  if (!PressKeys(form, Bench::KeyLatencyProbe::TKeys::Size, seconds, movies)) return 1;
+  std::fprintf(stderr, "%s\n", kSeekSetMark);
+  if (!PressKeys(form, Bench::KeyLatencyProbe::TKeys::Seek, seconds, movies)) return 1;
+  std::printf("done\n");
   std::fflush(stdout);
   form.close();
   return 0;
@@ -111,66 +143,21 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
 
 // ---- the parent: files, the share, the figures ----
 
-bool IsMounted(const QString& path) {
-  QFile mounts(QStringLiteral("/proc/self/mounts"));
-  return mounts.open(QIODevice::ReadOnly) &&
-         mounts.readAll().contains(" " + QFile::encodeName(path) + " ");
-}
-
-// The share that stops answering (the tests' hanging file system: names hang in stat(), but for
-// those starting with "read-", whose reads hang), mounted in a folder of its own; cut whenever
-// asked, and unmounted at the latest when the object goes.
-class HangingShare final {
- public:
-  HangingShare() {
-    server_.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(VELMORA_HANGING_FS), folder_.path()});
-    mounted_ =
-        server_.waitForStarted() &&
-        QTest::qWaitFor(
-            [this] { return IsMounted(folder_.path()) || server_.state() == QProcess::NotRunning; },
-            10000) &&
-        IsMounted(folder_.path());
-  }
-  ~HangingShare() {
-    Cut();
-    if (IsMounted(folder_.path()))
-      QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
-  }
-  HangingShare(const HangingShare&) = delete;
-  HangingShare& operator=(const HangingShare&) = delete;
-
-  bool Mounted() const { return mounted_; }
-  QString Why() { return QString::fromLocal8Bit(server_.readAllStandardError()).trimmed(); }
-  // A name that hangs in stat(), or one whose reads hang.
-  QString HangsInStat(int n) const {
-    return folder_.filePath(QStringLiteral("stat-%1.mp4").arg(n));
-  }
-  QString HangsInRead(int n) const {
-    return folder_.filePath(QStringLiteral("read-%1.mp4").arg(n));
-  }
-  bool Serving() const { return server_.state() != QProcess::NotRunning; }
-  // Kills the server: every call waiting on the share fails at once, and every later one too.
-  void Cut() {
-    if (!Serving()) return;
-    server_.kill();
-    server_.waitForFinished();
-  }
-
- private:
-  QTemporaryDir folder_;
-  QProcess server_;
-  bool mounted_ = false;
+// What one set of keys gave in one window.
+struct KeySetRun {
+  std::vector<double> latencies;  // answered presses
+  std::vector<double> movie;      // for each: 1 when taken with a movie open
+  std::vector<double> waiting;    // presses never answered: how long they waited at least
+  int movies = 0;
+  qsizetype refused = 0;  // entries the window logged it cannot play
 };
 
 // What one window's run gave.
 struct WindowRun {
   bool ok = false;
-  std::vector<double> latencies;  // answered presses
-  std::vector<double> waiting;    // presses never answered: how long they waited at least
-  int movies = 0;
-  qsizetype refused = 0;  // entries the window logged it cannot play
-  bool cut = false;       // the window was freed only by cutting the share
+  KeySetRun size;    // Page Up / Page Down
+  KeySetRun seek;    // Up / Down
+  bool cut = false;  // the window was freed only by cutting the share
 };
 
 std::vector<double> Numbers(const QByteArray& line) {
@@ -182,7 +169,7 @@ std::vector<double> Numbers(const QByteArray& line) {
 }
 
 WindowRun RunWindowInChild(const char* program, int seconds, const QString& entriesFile,
-                           const QStringList& removeAfterLoad, HangingShare* share) {
+                           const QStringList& removeAfterLoad, Bench::HangingShare* share) {
   QProcess child;
   child.start(QString::fromLocal8Bit(program),
               QStringList{QStringLiteral("--child"), QString::number(seconds), entriesFile} +
@@ -200,9 +187,14 @@ WindowRun RunWindowInChild(const char* program, int seconds, const QString& entr
       const QByteArray line = pending.left(end);
       pending.remove(0, end + 1);
       if (line == "pressing") pressingAt = Bench::MonotonicMs();
-      if (line.startsWith("latencies")) run.latencies = Numbers(line);
-      if (line.startsWith("waiting")) run.waiting = Numbers(line);
-      if (line.startsWith("movies ")) run.movies = line.mid(7).toInt();
+      KeySetRun* set = line.startsWith("size ")   ? &run.size
+                       : line.startsWith("seek ") ? &run.seek
+                                                  : nullptr;
+      const QByteArray figures = line.mid(5);
+      if (set && figures.startsWith("latencies")) set->latencies = Numbers(figures);
+      if (set && figures.startsWith("movie ")) set->movie = Numbers(figures);
+      if (set && figures.startsWith("waiting")) set->waiting = Numbers(figures);
+      if (set && figures.startsWith("movies ")) set->movies = figures.mid(7).toInt();
       if (line == "done") done = true;
     }
     const double now = Bench::MonotonicMs();
@@ -224,7 +216,9 @@ WindowRun RunWindowInChild(const char* program, int seconds, const QString& entr
   }
   run.ok = done;
   const QByteArray log = child.readAllStandardError();
-  run.refused = log.count("cannot play");
+  const qsizetype mark = log.indexOf(kSeekSetMark);
+  run.size.refused = log.left(mark < 0 ? log.size() : mark).count("cannot play");
+  run.seek.refused = mark < 0 ? 0 : log.mid(mark).count("cannot play");
   if (!done && !interrupted)
     std::fprintf(stderr, "bench_key_latency: a window gave no figures:\n%s\n",
                  log.right(2000).constData());
@@ -277,31 +271,38 @@ double Percentile(std::vector<double> samples, double fraction) {
   return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
 }
 
+double Max(const std::vector<double>& samples) {
+  return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end());
+}
+
 // All the rounds of one kind of playlist.
 struct Scenario {
   std::vector<double> latencies;  // with the never-answered presses' waits, as lower bounds
+  // The answered presses, by whether the window took them with a movie open. The others came
+  // while a movie was being opened (they wait for the open's outcome) or between movies (they
+  // have nothing to act on); the next movie's first picture answers them.
+  std::vector<double> withMovie;
+  std::vector<double> withoutMovie;
   size_t unanswered = 0;
   int movies = 0;
   qsizetype refused = 0;
   int cutRounds = 0;
-  void Add(const WindowRun& run) {
+  void Add(const KeySetRun& run, bool cut) {
     latencies.insert(latencies.end(), run.latencies.begin(), run.latencies.end());
     latencies.insert(latencies.end(), run.waiting.begin(), run.waiting.end());
+    for (size_t i = 0; i < run.latencies.size() && i < run.movie.size(); ++i)
+      (run.movie[i] != 0 ? withMovie : withoutMovie).push_back(run.latencies[i]);
     unanswered += run.waiting.size();
     movies += run.movies;
     refused += run.refused;
-    cutRounds += run.cut ? 1 : 0;
-  }
-  double Median() const { return Bench::Median(latencies); }
-  double P95() const { return Percentile(latencies, 0.95); }
-  double Max() const {
-    return latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end());
+    cutRounds += cut ? 1 : 0;
   }
   void Print(const char* name) const {
     std::printf(
         "  %-36s %4zu keys  median %8.1f ms  p95 %8.1f ms  max %8.1f ms  %3d movies played, %lld "
         "refused\n",
-        name, latencies.size(), Median(), P95(), Max(), movies, static_cast<long long>(refused));
+        name, latencies.size(), Bench::Median(latencies), Percentile(latencies, 0.95),
+        Max(latencies), movies, static_cast<long long>(refused));
     if (unanswered > 0)
       std::printf("  %-36s %zu keys never answered (counted with the time they waited)\n", "",
                   unanswered);
@@ -313,8 +314,28 @@ struct Scenario {
   }
 };
 
+void PrintPart(const char* name, const std::vector<double>& latencies) {
+  std::printf("  %-36s %4zu keys  median %8.1f ms  p95 %8.1f ms  max %8.1f ms\n", name,
+              latencies.size(), Bench::Median(latencies), Percentile(latencies, 0.95),
+              Max(latencies));
+}
+
 const char* Met(bool met) {
   return met ? "met" : "NOT met";
+}
+
+// The ratios of one set of keys, with and without the bad entries, and its longest wait.
+void PrintAims(const std::vector<double>& good, const std::vector<double>& mixed, double aimRatio,
+               double aimMaxMs) {
+  const double goodMedian = Bench::Median(good);
+  const double goodP95 = Percentile(good, 0.95);
+  const double medianRatio = goodMedian > 0 ? Bench::Median(mixed) / goodMedian : 0;
+  const double p95Ratio = goodP95 > 0 ? Percentile(mixed, 0.95) / goodP95 : 0;
+  std::printf("  ratio with / without the bad entries: median %.2f, p95 %.2f (aim <= %.1f): %s\n",
+              medianRatio, p95Ratio, aimRatio,
+              Met(medianRatio <= aimRatio && p95Ratio <= aimRatio));
+  std::printf("  longest wait with the bad entries: %.1f ms (aim <= %.0f ms): %s\n", Max(mixed),
+              aimMaxMs, Met(Max(mixed) <= aimMaxMs));
 }
 
 int RunBench(const char* program, int seconds, int rounds) {
@@ -334,19 +355,23 @@ int RunBench(const char* program, int seconds, int rounds) {
   if (!WriteEntries(goodEntries, goodOnly)) return 1;
 
   std::printf(
-      "key press to repaint of the movie window: Page Up / Page Down pressed at the X server at "
-      "random 50-150 ms apart, %d round(s) of %d s; 1 s 320x240 H.264 clips\n",
+      "key press to repaint of the movie window: Page Up / Page Down, then Up / Down, pressed at "
+      "the X server at random 50-150 ms apart, %d round(s) of %d s a set; 1 s 320x240 H.264 "
+      "clips\n",
       rounds, seconds);
   std::fflush(stdout);
   Scenario goodRuns;
   Scenario mixedRuns;
+  Scenario goodSeeks;
+  Scenario mixedSeeks;
   for (int round = 0; round < rounds; ++round) {
     const WindowRun goodRun = RunWindowInChild(program, seconds, goodEntries, {}, nullptr);
     if (!goodRun.ok || interrupted) return 1;
-    goodRuns.Add(goodRun);
+    goodRuns.Add(goodRun.size, goodRun.cut);
+    goodSeeks.Add(goodRun.seek, goodRun.cut);
 
     // Every good entry of the list above, in the same order, with a bad one after each.
-    HangingShare share;
+    Bench::HangingShare share;
     if (!share.Mounted())
       std::printf("  (the share could not be mounted, its entries are left out: %s)\n",
                   qPrintable(share.Why()));
@@ -367,18 +392,29 @@ int RunBench(const char* program, int seconds, int rounds) {
     const WindowRun mixedRun = RunWindowInChild(program, seconds, mixedEntries, removed,
                                                 share.Mounted() ? &share : nullptr);
     if (!mixedRun.ok || interrupted) return 1;
-    mixedRuns.Add(mixedRun);
+    mixedRuns.Add(mixedRun.size, mixedRun.cut);
+    mixedSeeks.Add(mixedRun.seek, mixedRun.cut);
   }
 
+  std::printf("Page Up / Page Down (size steps):\n");
   goodRuns.Print("good entries only (baseline)");
   mixedRuns.Print("with hung, slow-failing, missing");
-  const double medianRatio = goodRuns.Median() > 0 ? mixedRuns.Median() / goodRuns.Median() : 0;
-  const double p95Ratio = goodRuns.P95() > 0 ? mixedRuns.P95() / goodRuns.P95() : 0;
-  std::printf("  ratio with / without the bad entries: median %.2f, p95 %.2f (aim <= %.1f): %s\n",
-              medianRatio, p95Ratio, kAimRatio,
-              Met(medianRatio <= kAimRatio && p95Ratio <= kAimRatio));
-  std::printf("  longest wait with the bad entries: %.1f ms (aim <= %.0f ms): %s\n",
-              mixedRuns.Max(), kAimMaxMs, Met(mixedRuns.Max() <= kAimMaxMs));
+  PrintAims(goodRuns.latencies, mixedRuns.latencies, kAimRatio, kAimMaxMs);
+  std::printf("Up / Down (seeks a tenth of the movie on and back):\n");
+  goodSeeks.Print("good entries only (baseline)");
+  mixedSeeks.Print("with hung, slow-failing, missing");
+  PrintAims(goodSeeks.latencies, mixedSeeks.latencies, kSeekAimRatio, kSeekAimMaxMs);
+  // A seek asked for while a movie opens is kept for it and shows nothing until the open's
+  // outcome is known (a failed open's seeks go with it), and one asked for between movies has
+  // nothing to seek in: the next movie's first picture answers them. The presses taken with a
+  // movie open show what the seeks themselves cost.
+  std::printf(" of these, the presses taken with a movie open:\n");
+  PrintPart("good entries only (baseline)", goodSeeks.withMovie);
+  PrintPart("with hung, slow-failing, missing", mixedSeeks.withMovie);
+  PrintAims(goodSeeks.withMovie, mixedSeeks.withMovie, kSeekAimRatio, kSeekAimMaxMs);
+  std::printf(" and those taken while a movie was being opened, or between movies:\n");
+  PrintPart("good entries only (baseline)", goodSeeks.withoutMovie);
+  PrintPart("with hung, slow-failing, missing", mixedSeeks.withoutMovie);
   return 0;
 }
 
@@ -405,7 +441,7 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : kDefaultSeconds;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : kDefaultRounds;
   if (seconds < 1 || rounds < 1) {
-    std::fprintf(stderr, "usage: bench_key_latency [seconds per round] [rounds]\n");
+    std::fprintf(stderr, "usage: bench_key_latency [seconds per set of keys] [rounds]\n");
     return 2;
   }
   return RunBench(argv[0], seconds, rounds);

@@ -6,14 +6,25 @@
 // keep growing by. The baseline, measured in the same run, plays one and the same clip as often:
 // what the player holds once it has warmed up, without the mix.
 //
+// With --dead-share, the window plays the good clips at random with two entries on shares that
+// stop answering among them (the tests' hanging file system: on one share a name that hangs in
+// stat(), on another a "read-" name whose reads hang), and the player's threads (its entries in
+// /proc/self/task) and memory are read at set times, by default at 10 and at 60 minutes; what
+// they grow by from the first reading to the last is what a player left running for weeks with
+// such a share in its list would keep growing by. The aim is no growth.
+//
 // Usage: bench_soak [movies]   (2000 by default; each soak takes about half a second a movie)
+//        bench_soak --dead-share [minutes of each reading...]   (10 60 by default)
 #include "bench/BenchSupport.h"
+#include "bench/HangingShare.h"
 #include "bench/StoredPlaylist.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
+#include "platform/FileCheck.h"
 #include "playlist/Playlist.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -22,8 +33,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -227,6 +242,170 @@ std::optional<double> SoakInChild(const char* program, const char* what, int mov
   return growth;
 }
 
+// ---- threads and memory over time with entries on shares that stop answering ----
+
+const double kDefaultReadingMinutes[] = {10, 60};
+// A window that starts no movie for this long has stopped playing.
+constexpr double kStoppedMs = 60000;
+
+// Set by Ctrl+C or SIGTERM: the soak stops at once, unmounting the shares on its way out.
+volatile std::sig_atomic_t interrupted = 0;
+
+int Threads() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// What the process holds at a movie's start.
+struct ShareSample {
+  Reading memory;
+  int threads;
+};
+
+// One reading: medians over the starts of the last few movies, as what a movie holds depends on
+// its codec and picture size (and a movie's decoder threads come and go with it), with the range
+// they spread over; and the threads at the moment of the reading.
+struct ShareReading {
+  double minutes = 0;
+  int movies = 0;
+  Reading memory{};
+  long residentLowKb = 0;
+  long residentHighKb = 0;
+  double threads = 0;
+  int threadsLow = 0;
+  int threadsHigh = 0;
+  int threadsNow = 0;
+  int probeThreads = 0;
+};
+
+ShareReading Take(double minutes, int movies, const std::deque<ShareSample>& samples) {
+  ShareReading reading;
+  reading.minutes = minutes;
+  reading.movies = movies;
+  std::vector<Reading> memory;
+  std::vector<double> threads;
+  for (const ShareSample& sample : samples) {
+    memory.push_back(sample.memory);
+    threads.push_back(sample.threads);
+  }
+  reading.memory = Median(memory);
+  const auto [low, high] = std::minmax_element(samples.begin(), samples.end(),
+                                               [](const ShareSample& a, const ShareSample& b) {
+                                                 return a.memory.residentKb < b.memory.residentKb;
+                                               });
+  reading.residentLowKb = low->memory.residentKb;
+  reading.residentHighKb = high->memory.residentKb;
+  reading.threads = Bench::Median(threads);
+  reading.threadsLow = static_cast<int>(*std::min_element(threads.begin(), threads.end()));
+  reading.threadsHigh = static_cast<int>(*std::max_element(threads.begin(), threads.end()));
+  reading.threadsNow = Threads();
+  reading.probeThreads = FileProbeThreads();
+  return reading;
+}
+
+void Print(const ShareReading& reading) {
+  std::printf(
+      "  at %5.1f min (%5d movies): threads %5.1f (%d-%d; %d now, %d looking at files), "
+      "resident %6.1f MB (%.1f-%.1f), heap in use %6.1f MB, heap held %6.1f MB\n",
+      reading.minutes, reading.movies, reading.threads, reading.threadsLow, reading.threadsHigh,
+      reading.threadsNow, reading.probeThreads, reading.memory.residentKb / 1024.0,
+      reading.residentLowKb / 1024.0, reading.residentHighKb / 1024.0,
+      reading.memory.heapInUseKb / 1024.0, reading.memory.heapHeldKb / 1024.0);
+  std::fflush(stdout);
+}
+
+const char* Met(bool met) {
+  return met ? "met" : "NOT met";
+}
+
+// Plays the clips with the dead entries among them in a fresh movie window and reads the process
+// at each of the times (minutes from the first movie's start, rising).
+int ShareSoak(const std::vector<double>& minutes) {
+  // Each kind of dead entry on a share of its own: on one share, a name that once hung in stat()
+  // would make the player give up the whole share, and the other kind would no longer be tried.
+  Bench::HangingShare statShare;
+  Bench::HangingShare readShare;
+  if (!statShare.Mounted() || !readShare.Mounted()) {
+    std::fprintf(stderr, "bench_soak: the shares could not be mounted: %s\n",
+                 qPrintable(statShare.Mounted() ? readShare.Why() : statShare.Why()));
+    return 1;
+  }
+  QTemporaryDir clips;
+  QStringList mixed;
+  QString uniform;
+  if (!MakeClips(clips.path(), mixed, uniform)) return 1;
+  QStringList files;
+  for (qsizetype i = 0; i < static_cast<qsizetype>(std::size(kClips)); ++i)
+    files << clips.filePath(QLatin1String(kClips[i].name));
+  files.insert(files.size() / 3, statShare.HangsInStat(0));
+  files.insert(files.size() * 2 / 3, readShare.HangsInRead(0));
+  // In random order, as a screen that runs for weeks plays it.
+  if (!Bench::StorePlaylist(files, true)) return 1;
+
+  std::printf(
+      "threads and resident memory of the player over %.0f min: %lld short clips at random with "
+      "2 entries on shares that stopped answering (one hangs in stat(), one in read())\n",
+      minutes.back(), static_cast<long long>(files.size() - 2));
+  std::fflush(stdout);
+
+  int status = 0;
+  std::vector<ShareReading> readings;
+  {
+    TMovieForm form({});
+    TPlaylistDlg playlist;
+    form.PlaylistDlg = &playlist;
+    int started = 0;
+    double lastStartMs = 0;
+    std::deque<ShareSample> samples;
+    QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, &form, [&](bool playing) {
+      if (!playing) return;
+      ++started;
+      lastStartMs = Bench::MonotonicMs();
+      samples.push_back({Read(), Threads()});
+      if (samples.size() > kSamples) samples.pop_front();
+    });
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    if (!QTest::qWaitFor([&] { return started > 0; }, kMovieTimeoutMs)) {
+      std::fprintf(stderr, "bench_soak: the movie window played nothing\n");
+      return 1;
+    }
+    const double begin = lastStartMs;
+    for (const double at : minutes) {
+      while (Bench::MonotonicMs() - begin < at * 60000 && status == 0) {
+        QTest::qWait(200);
+        if (interrupted) status = 1;
+        if (Bench::MonotonicMs() - lastStartMs > kStoppedMs) {
+          std::fprintf(stderr, "bench_soak: the movie window stopped after %d movies\n", started);
+          status = 1;
+        }
+      }
+      if (status != 0) break;
+      readings.push_back(Take((Bench::MonotonicMs() - begin) / 60000, started, samples));
+      Print(readings.back());
+    }
+    // The players still reading from the shares are freed before the window goes.
+    statShare.Cut();
+    readShare.Cut();
+    form.close();
+  }
+  if (status != 0) return status;
+
+  const ShareReading& first = readings.front();
+  const ShareReading& last = readings.back();
+  const double threads = last.threads - first.threads;
+  const double residentMb =
+      static_cast<double>(last.memory.residentKb - first.memory.residentKb) / 1024;
+  const double heapMb =
+      static_cast<double>(last.memory.heapInUseKb - first.memory.heapInUseKb) / 1024;
+  std::printf("  growth from %.1f to %.1f min: threads %+.1f (aim: none): %s\n", first.minutes,
+              last.minutes, threads, Met(threads <= 0));
+  std::printf(
+      "  growth from %.1f to %.1f min: resident %+.1f MB, heap in use %+.1f MB (aim: none): %s\n",
+      first.minutes, last.minutes, residentMb, heapMb, Met(residentMb <= 0));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +422,27 @@ int main(int argc, char** argv) {
     if (!MakeClips(folder, mixed, uniform)) return 1;
     const bool isMixed = QByteArray(argv[2]) == "mixed";
     return Soak(argv[2], isMixed ? mixed : QStringList{uniform}, std::atoi(argv[3]));
+  }
+
+  if (argc >= 2 && QByteArray(argv[1]) == "--dead-share") {
+    std::vector<double> minutes;
+    for (int i = 2; i < argc; ++i)
+      minutes.push_back(std::atof(argv[i]));
+    if (minutes.empty())
+      minutes.assign(std::begin(kDefaultReadingMinutes), std::end(kDefaultReadingMinutes));
+    if (minutes.size() < 2 || minutes.front() <= 0 ||
+        !std::is_sorted(minutes.begin(), minutes.end())) {
+      std::fprintf(stderr,
+                   "usage: bench_soak --dead-share [minutes of each reading...]   (at least two, "
+                   "rising; 10 60 by default)\n");
+      return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    for (const int signal : {SIGINT, SIGTERM})
+      std::signal(signal, [](int) { interrupted = 1; });
+    return ShareSoak(minutes);
   }
 
   QCoreApplication app(argc, argv);
