@@ -16,9 +16,16 @@
 struct TMpvSupervisor::TReaper {
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<TMpvCore::TPlayer> queue;
+  struct TJob {
+    TMpvCore::TPlayer player;
+    QByteArray mount;
+  };
+  std::deque<TJob> queue;
   std::vector<TMpvRenderer*> done;
   bool busy = false;
+  // Where the player being destroyed read its file: destroying it joins its threads, and one may
+  // still wait on a read there.
+  QByteArray busyMount;
   bool quit = false;
   std::thread thread;
 
@@ -27,14 +34,16 @@ struct TMpvSupervisor::TReaper {
     for (;;) {
       wake.wait(lock, [this] { return quit || !queue.empty(); });
       if (queue.empty()) return;
-      TMpvCore::TPlayer player = queue.front();
+      const TJob job = queue.front();
       queue.pop_front();
       busy = true;
+      busyMount = job.mount;
       lock.unlock();
-      TMpvCore::DestroyPlayer(player);
+      TMpvCore::DestroyPlayer(job.player);
       lock.lock();
       busy = false;
-      if (player.renderer) done.push_back(player.renderer);
+      busyMount.clear();
+      if (job.player.renderer) done.push_back(job.player.renderer);
       wake.notify_all();
     }
   }
@@ -141,11 +150,12 @@ void TMpvSupervisor::Reap(TMpvCore* core) {
                    [core](const TRetired& retired) { return retired.core.get() == core; });
   if (found == retired_.end()) return;
   TMpvCore::TPlayer player = core->TakePlayer();
+  const QByteArray mount = found->mount;
   reaped_.push_back(std::move(found->core));
   retired_.erase(found);
   {
     const std::lock_guard lock(reaper_->mutex);
-    reaper_->queue.push_back(player);
+    reaper_->queue.push_back({player, mount});
   }
   reaper_->wake.notify_all();
   timer_.start();

@@ -23,8 +23,10 @@ class TMpvCore;
 // decided in a query, and a paused, held or ended movie is never watched.
 //
 // A core given up is retired (told to stop first) and kept until it reports it has stopped, then
-// destroyed on a thread of the supervisor's, one at a time; a core that never stops is kept for
-// the program's life, and the mount of the file it hangs on is remembered as stuck until it does.
+// destroyed on a thread of the supervisor's, one at a time (destruction joins libmpv's threads,
+// which may still wait on a read); a core that never stops is kept for the program's life. Until
+// a core given up is destroyed, the mount of the file it was reading counts as stuck: a file
+// there would only tie up another player.
 class TMpvSupervisor final : public QObject {
   Q_OBJECT
  public:
