@@ -158,14 +158,25 @@ QStringList ParsePlaylistFile(const QByteArray& bytes, const QString& folder) {
   return paths;
 }
 
-TPlaylistFileRead ReadPlaylistFile(const QString& path) {
+TPlaylistFileRead PlaylistFromFile(const QString& path, const TWholeFile& file) {
   TPlaylistFileRead read;
-  const TWholeFile file = ReadWholeFile(path);
-  if (file.missing) return read;
-  if (file.error != 0) {
-    read.status = TPlaylistFileRead::TStatus::Unreadable;
-    read.error = qt_error_string(file.error);
-    return read;
+  switch (file.status) {
+    case TWholeFile::TStatus::Missing:
+      return read;
+    case TWholeFile::TStatus::Read:
+      break;
+    case TWholeFile::TStatus::TooBig:
+      read.status = TPlaylistFileRead::TStatus::TooBig;
+      read.error = file.Why();
+      return read;
+    case TWholeFile::TStatus::NotAFile:
+    case TWholeFile::TStatus::Failed:
+    case TWholeFile::TStatus::NoAnswer:
+    case TWholeFile::TStatus::Unchanged:
+    case TWholeFile::TStatus::Recent:
+      read.status = TPlaylistFileRead::TStatus::Unreadable;
+      read.error = file.Why();
+      return read;
   }
   const qsizetype slash = path.lastIndexOf(u'/');
   QString folder = slash < 0 ? QString() : path.left(std::max<qsizetype>(slash, 1));
@@ -174,7 +185,13 @@ TPlaylistFileRead ReadPlaylistFile(const QString& path) {
   read.status = TPlaylistFileRead::TStatus::Read;
   read.paths = ParsePlaylistFile(file.bytes, folder);
   read.bytes = file.bytes;
+  read.stamp = file.stamp;
+  read.moving = file.moving;
   return read;
+}
+
+TPlaylistFileRead ReadPlaylistFile(const QString& path) {
+  return PlaylistFromFile(path, ReadWholeFile(path, StorageLimits().playlistMaxBytes));
 }
 
 TPlaylistFile::TPlaylistFile(const QString& path)

@@ -20,14 +20,19 @@ struct TPlaylistFileRead {
   enum class TStatus {
     Missing,     // nothing at the path: no list has been saved yet; not an error
     Read,        // the file was read whole; paths may be empty
-    Unreadable,  // something is there but could not be read (a folder, no permission, I/O)
+    Unreadable,  // something is there but could not be read (a folder, a pipe, a device, no
+                 // permission, I/O, a file system that does not answer)
+    TooBig,      // a file larger than StorageLimits().playlistMaxBytes: not a list of ours
   };
   TStatus status = TStatus::Missing;
   QStringList paths;
   // The file as it was read, for TPlaylistFile::IsOwnContent; empty unless Read.
   QByteArray bytes;
-  // Why the file could not be read, for a message; empty unless Unreadable.
+  // Why the file could not be read, for a message; empty unless Unreadable or TooBig.
   QString error;
+  // The version read; and whether it changed while it was read (a writer at it in place).
+  TFileStamp stamp;
+  bool moving = false;
 };
 
 // The file's bytes for the paths, in order: "#EXTM3U", then one line per path, each ended by
@@ -44,7 +49,10 @@ QByteArray PlaylistFileBytes(const QStringList& paths);
 // thread.
 QStringList ParsePlaylistFile(const QByteArray& bytes, const QString& folder);
 
-// Reads and parses the file at path. Blocks the calling thread for the read.
+// Parses a playlist file read whole (Read), or says why it was not (any other status).
+TPlaylistFileRead PlaylistFromFile(const QString& path, const TWholeFile& file);
+
+// Reads and parses the file at path (see ReadWholeFile). Blocks the calling thread for the read.
 TPlaylistFileRead ReadPlaylistFile(const QString& path);
 
 // The program's own playlist file: saves the newest list off the calling thread, atomically and
@@ -70,6 +78,16 @@ class TPlaylistFile final {
   // program watches the file and reloads it only on edits by anything else: a notice of its own
   // write reads true, even while the writer is still finishing.
   bool IsOwnContent(const QByteArray& bytes) const { return file_.IsOwnContent(bytes); }
+
+  // See TAtomicFile: an outside edit always wins over a list not yet on disk.
+  void GuardOutsideEdits(std::function<void()> superseded) {
+    file_.GuardOutsideEdits(std::move(superseded));
+  }
+  void TakenIn(const TFileStamp& stamp, TAtomicFile::TPending pending) {
+    file_.TakenIn(stamp, pending);
+  }
+  // Nothing is saved from now on: what stands at the path is not a list of ours.
+  void Hold() { file_.Hold(); }
 
  private:
   QStringList paths_;

@@ -5,6 +5,7 @@
 #include "shell/VelForm.h"
 
 #include "platform/FileCheck.h"
+#include "platform/OwnFileRead.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -19,6 +20,8 @@
 
 class TColorListBox;
 class TPlaylistFile;
+struct TPlaylistFileRead;
+struct TWholeFile;
 class TReturnPath;
 class TCoolButton;
 class TImageGroupBox;
@@ -160,7 +163,15 @@ class TPlaylistDlg final : public TVelmoraForm {
   // The playlist file changed: reloaded when anything else than this program wrote it.
   void WatchPlaylistFile();
   void PlaylistFileChanged();
+  // Looks at the file off this thread; TakeLook takes what the look found.
   void ReloadPlaylistFile();
+  void TakeLook(const QString& path, const TWholeFile& file);
+  // A list read from the file becomes the version this window has taken in.
+  void TakeInRead(const TPlaylistFileRead& read);
+  // Something that is not a list of ours stands at the path: it is not saved over.
+  void RefuseFile(const QString& why);
+  // A file too large to be ours is renamed aside; the list in memory is saved in its place.
+  void SetAsideTooBig(const QString& why);
   // The stored list's files are looked for off this thread; then the entries become the stored
   // list without the entries whose files are gone, or, when none is there, the whole list while
   // its drive is awaited; then runs then. An answer within a moment is taken at once; a later
@@ -179,8 +190,14 @@ class TPlaylistDlg final : public TVelmoraForm {
   QTimer reloadTimer_;
   // What the file held when last read, so that a notice of no real change is passed over.
   QByteArray loadedBytes_;
-  // The playlist file's inode, size and write time when last looked at.
-  QString seenStamp_;
+  // The playlist file's version when last looked at.
+  TFileStamp seenStamp_;
+  // A look at the file is under way; another was asked for meanwhile.
+  bool lookRunning_ = false;
+  bool lookAgain_ = false;
+  // A save of ours was dropped for someone else's version: once that is read, the list in memory
+  // is saved again unless it is replaced.
+  bool resaveAfterLook_ = false;
   // Something that cannot be read stands where the playlist file should be: the list is not
   // saved over it.
   bool fileUnreadable_ = false;
@@ -195,6 +212,7 @@ class TPlaylistDlg final : public TVelmoraForm {
   QElapsedTimer checkClock_;
   // The entry last started, as the next run is to find it.
   QString placeFile_;
-  // Where walks of dropped folders that took longer than a moment hand in their blocks.
+  // Where walks of dropped folders that took longer than a moment hand in their blocks, and
+  // looks at the playlist file their findings.
   std::shared_ptr<TReturnPath> dropReturn_;
 };
