@@ -154,7 +154,8 @@ class TPlaylistDlg final : public TVelmoraForm {
   // (on disk within a second, so a crash loses nothing), then the listeners. A list read back
   // from the file is not saved again.
   void EntriesChanged(TMarks marks, TSave save = TSave::Yes);
-  // Loads the stored entries, without the ones whose files are gone, and the place to resume.
+  // Loads the stored entries, those whose files are missing for now included, and the place to
+  // resume.
   void LoadPlaylist();
   QStringList ReadStoredEntries();
   // The entries of a [Files] section in the settings file, where earlier versions kept them:
@@ -172,9 +173,9 @@ class TPlaylistDlg final : public TVelmoraForm {
   void RefuseFile(const QString& why);
   // A file too large to be ours is renamed aside; the list in memory is saved in its place.
   void SetAsideTooBig(const QString& why);
-  // The stored list's files are looked for off this thread; then the entries become the stored
-  // list without the entries whose files are gone, or, when none is there, the whole list while
-  // its drive is awaited; then runs then. An answer within a moment is taken at once; a later
+  // The stored list's files are looked for off this thread; then the entries become the whole
+  // stored list, missing files included (when none is there, its drive is awaited); then runs
+  // then. An answer within a moment is taken at once; a later
   // one when it comes, while the list shows as stored. A file that has not answered in time
   // stays listed. A change to the entries meanwhile ends the look, and then never runs.
   void ShowStoredList(const QStringList& stored, std::function<void()> then);
@@ -204,6 +205,8 @@ class TPlaylistDlg final : public TVelmoraForm {
   TDrawnPick drawnPick_;
   bool leaveStored_ = false;
   bool waitingForFiles_ = false;
+  // Entries of the list last loaded whose files were not there, for the log.
+  qsizetype missingAtLoad_ = 0;
   QTimer lookForFilesTimer_;
   std::unique_ptr<TFileChecks> fileChecks_;
   QStringList checkedList_;

@@ -69,6 +69,14 @@ void TPlaylistDlg::TakeInRead(const TPlaylistFileRead& read) {
   loadedBytes_ = read.bytes;
   seenStamp_ = read.stamp;
   playlistFile_->TakenIn(read.stamp, TAtomicFile::TPending::Drop);
+  // What the list does not play stays in the file as it was written.
+  playlistFile_->SetLines(read.lines);
+  if (read.lines && read.lines->nulLines > 0)
+    qCWarning(lcPlaylist,
+              "playlist file %s has %lld lines holding a NUL byte; they are kept in the file and "
+              "never played",
+              qUtf8Printable(LogText(playlistFile_->Path())),
+              static_cast<long long>(read.lines->nulLines));
   if (fileUnreadable_) {
     fileUnreadable_ = false;
     qCInfo(lcPlaylist, "playlist file %s can be read again",
@@ -98,6 +106,7 @@ void TPlaylistDlg::SetAsideTooBig(const QString& why) {
             qUtf8Printable(LogText(path)), qUtf8Printable(why), qUtf8Printable(LogText(aside)));
   seenStamp_ = TFileStamp();
   playlistFile_->TakenIn(TFileStamp(), TAtomicFile::TPending::Keep);
+  playlistFile_->SetLines(nullptr);
   fileUnreadable_ = false;
 }
 
@@ -149,13 +158,15 @@ void TPlaylistDlg::LoadPlaylist() {
   ShowStoredList(stored, [this, stored] {
     if (waitingForFiles_)
       qCInfo(lcPlaylist, "playlist %s loaded: none of its %lld files is there yet",
-             qUtf8Printable(playlistFile_->Path()), static_cast<long long>(stored.size()));
+             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(stored.size()));
     else
       qCInfo(lcPlaylist, "playlist %s loaded: %lld entries%s",
-             qUtf8Printable(playlistFile_->Path()), static_cast<long long>(FileList.size()),
-             stored.size() > FileList.size()
-                 ? qUtf8Printable(QStringLiteral(", %1 missing files left out")
-                                      .arg(stored.size() - FileList.size()))
+             qUtf8Printable(LogText(playlistFile_->Path())),
+             static_cast<long long>(FileList.size()),
+             missingAtLoad_ > 0
+                 ? qUtf8Printable(QStringLiteral(", %1 of them missing for now (kept, passed over "
+                                                 "until their files are there)")
+                                      .arg(missingAtLoad_))
                  : "");
     ResumePlace();
   });
@@ -182,21 +193,22 @@ void TPlaylistDlg::ShowStoredList(const QStringList& stored, std::function<void(
 void TPlaylistDlg::TakeCheckedList() {
   if (CheckingFiles() && !fileChecks_->Finished() && checkClock_.elapsed() < kCheckLimitMs) return;
   checkTimer_.stop();
-  QStringList kept;
   bool anyThere = false;
+  missingAtLoad_ = 0;
   for (qsizetype i = 0; i < checkedList_.size(); ++i) {
     const TFileChecks::TAnswer answer = fileChecks_->Answer(i);
     anyThere = anyThere || answer == TFileChecks::TAnswer::File;
-    if (answer != TFileChecks::TAnswer::NoFile) kept << checkedList_[i];
+    if (answer == TFileChecks::TAnswer::NoFile) ++missingAtLoad_;
   }
+  // Every entry stays, its file there or not: a drive that mounts later brings the missing ones
+  // back, and only the user removes entries. Missing ones are passed over when their turn comes.
+  SetEntries(checkedList_);
   // None of the files there, though entries are stored: most likely a drive that mounts later.
-  // The list stays as stored, so that no save can make it shorter, and is looked at again.
+  // Nothing plays, and the files are looked for again.
   if (!anyThere && !checkedList_.isEmpty()) {
-    SetEntries(checkedList_);
     waitingForFiles_ = true;
     lookForFilesTimer_.start();
   } else {
-    SetEntries(kept);
     StopWaitingForFiles();
   }
   checkedList_.clear();
