@@ -196,6 +196,9 @@ class TPlaylistDlg final : public TVelmoraForm {
   // A look at the file is under way; another was asked for meanwhile.
   bool lookRunning_ = false;
   bool lookAgain_ = false;
+  QElapsedTimer lookClock_;
+  // Looks started; only the newest one's answer is taken.
+  quint64 lookCount_ = 0;
   // A save of ours was dropped for someone else's version: once that is read, the list in memory
   // is saved again unless it is replaced.
   bool resaveAfterLook_ = false;

@@ -308,19 +308,24 @@ void TPlaylistDlg::PlaylistFileChanged() {
 
 void TPlaylistDlg::ReloadPlaylistFile() {
   if (leaveStored_) return;
-  // One look at a time: a look that hangs on a dead share is not doubled.
-  if (lookRunning_) {
+  const TStorageLimits& limits = StorageLimits();
+  // One look at a time, unless the one under way hangs (a dead share): its answer, should it
+  // ever come, is then passed over for the newer one's.
+  if (lookRunning_ && lookClock_.elapsed() < limits.readWait.count()) {
     lookAgain_ = true;
     return;
   }
   lookRunning_ = true;
-  const TStorageLimits& limits = StorageLimits();
+  lookClock_.start();
+  const quint64 look = ++lookCount_;
   const QString path = playlistFile_->Path();
   // Read off this thread; the answer comes back through the window's event queue.
   StartReadingWholeFile(path, limits.playlistMaxBytes, {seenStamp_, limits.settle},
-                        [back = dropReturn_, this, path](TWholeFile file) {
+                        [back = dropReturn_, this, path, look](TWholeFile file) {
                           auto shared = std::make_shared<TWholeFile>(std::move(file));
-                          back->Post([this, path, shared] { TakeLook(path, *shared); });
+                          back->Post([this, path, look, shared] {
+                            if (look == lookCount_) TakeLook(path, *shared);
+                          });
                         });
 }
 
