@@ -3,22 +3,23 @@
 
 #include "app/Logging.h"
 #include "platform/FilePaths.h"
+#include "platform/LogText.h"
 
 #include <QDateTime>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
-
-// Messages come from every thread (the playlist is saved off the GUI thread): one line at a time.
-std::mutex logMutex;
-int logFd = -1;
 
 const char* LevelName(QtMsgType type) {
   switch (type) {
@@ -36,47 +37,204 @@ const char* LevelName(QtMsgType type) {
   return "log";
 }
 
-void WriteAll(int fd, const QByteArray& bytes) {
+// How long a write waits for a reader that does not read before it looks whether it should
+// stop.
+constexpr int kPollMs = 100;
+
+// Writes bytes whole, waiting for a descriptor that takes no more for now (a pipe whose reader
+// is slow) until stop says to give up. False when the rest was given up.
+template <typename TStop>
+bool WriteAll(int fd, const QByteArray& bytes, TStop stop) {
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
     const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a full disk must not stop the player
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (stop()) return false;
+      pollfd wait{fd, POLLOUT, 0};
+      (void)::poll(&wait, 1, kPollMs);
+      continue;
+    }
+    if (written <= 0) return false;  // a full disk must not stop the player
     data += written;
     left -= written;
   }
+  return true;
+}
+
+// Every line goes through one writer thread, so that no thread that logs (the window's above
+// all) ever waits for a disk, a pipe whose reader has stopped, or a terminal: a line is queued
+// and the call returns. When the queue is full, lines are dropped and counted, and the writer
+// says how many once it catches up. Lives until the process ends: a writer stuck in a write to
+// stderr cannot be stopped, so it is never joined.
+class TLogWriter final {
+ public:
+  TLogWriter() : thread_([this] { Loop(); }) { thread_.detach(); }
+
+  void SetFile(int fd) {
+    const std::lock_guard lock(mutex_);
+    fd_ = fd;
+  }
+
+  // Any thread; never waits for a write.
+  void Queue(QByteArray toStderr, QByteArray toFile) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (static_cast<qsizetype>(lines_.size()) >= LogLimits().queueLines) {
+        ++dropped_;
+        return;
+      }
+      lines_.push_back({std::move(toStderr), std::move(toFile)});
+    }
+    wake_.notify_one();
+  }
+
+  // Waits at most the drain time for the lines queued so far; for the end of the program.
+  void Drain() {
+    std::unique_lock lock(mutex_);
+    draining_ = true;
+    wake_.notify_one();
+    idle_.wait_for(lock, LogLimits().drainWait, [this] { return lines_.empty() && !busy_; });
+    draining_ = false;
+  }
+
+  // For a fatal message, which ends the process at once: written on the calling thread.
+  void WriteNow(const QByteArray& toStderr, const QByteArray& toFile) {
+    Drain();
+    int fd = -1;
+    {
+      const std::lock_guard lock(mutex_);
+      fd = fd_;
+    }
+    const auto giveUp = [] { return true; };
+    WriteAll(STDERR_FILENO, toStderr, giveUp);
+    if (fd >= 0) WriteAll(fd, toFile, giveUp);
+  }
+
+ private:
+  struct TLine {
+    QByteArray toStderr;
+    QByteArray toFile;
+  };
+
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return !lines_.empty() || dropped_ > 0; });
+      TLine line;
+      if (!lines_.empty()) {
+        line = std::move(lines_.front());
+        lines_.pop_front();
+      } else {
+        line = DroppedLine(dropped_);
+        dropped_ = 0;
+      }
+      const int fd = fd_;
+      busy_ = true;
+      lock.unlock();
+      // stderr is waited for (a terminal, the journal) until the end of the program wants the
+      // rest; a log file that takes nothing now (a pipe whose reader has stopped) loses the
+      // line, and is told how many it lost once it takes lines again.
+      const auto stop = [this] {
+        const std::lock_guard held(mutex_);
+        return draining_ && !lines_.empty();
+      };
+      const auto never = [] { return true; };
+      WriteAll(STDERR_FILENO, line.toStderr, stop);
+      if (fd >= 0) {
+        if (fileDropped_ > 0 && WriteAll(fd, DroppedLine(fileDropped_).toFile, never))
+          fileDropped_ = 0;
+        if (fileDropped_ > 0 || !WriteAll(fd, line.toFile, never)) ++fileDropped_;
+      }
+      lock.lock();
+      busy_ = false;
+      if (lines_.empty()) idle_.notify_all();
+    }
+  }
+
+  static TLine DroppedLine(qsizetype count);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<TLine> lines_;
+  qsizetype dropped_ = 0;
+  // Lines the log file did not take; the writer thread's own.
+  qsizetype fileDropped_ = 0;
+  bool busy_ = false;
+  bool draining_ = false;
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// Made on first use and never destroyed: lines may still be logged while the program ends, and
+// its thread may be held in a write.
+TLogWriter& Writer() {
+  static auto* writer = new TLogWriter;
+  return *writer;
+}
+
+QByteArray FileLine(QtMsgType type, const QByteArray& line) {
+  const QDateTime now = QDateTime::currentDateTime();
+  // An explicit offset, so the time reads the same whatever the reader's time zone.
+  const QByteArray stamp =
+      now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
+  return stamp + ' ' + LevelName(type) + ' ' + line;
+}
+
+TLogWriter::TLine TLogWriter::DroppedLine(qsizetype count) {
+  const QMessageLogContext context(nullptr, 0, nullptr, lcApp().categoryName());
+  const QByteArray line =
+      qFormatLogMessage(
+          QtWarningMsg, context,
+          QStringLiteral("%1 log lines were dropped: the log could not keep up").arg(count))
+          .toLocal8Bit() +
+      '\n';
+  return {line, FileLine(QtWarningMsg, line)};
+}
+
+// A line is cut to a length a log can hold, whatever a caller put in it.
+QString CutLine(const QString& message) {
+  const qsizetype max = LogLimits().lineMax;
+  if (message.size() <= max) return message;
+  return message.left(max) + QStringLiteral("…(%1 more characters)").arg(message.size() - max);
 }
 
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // stderr keeps Qt's own form (QT_MESSAGE_PATTERN still applies): journald and terminals add
   // their own times.
-  const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
-  const std::lock_guard lock(logMutex);
-  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-  std::fflush(stderr);
-  if (logFd < 0) return;
-  const QDateTime now = QDateTime::currentDateTime();
-  // An explicit offset, so the time reads the same whatever the reader's time zone.
-  const QByteArray stamp =
-      now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
-  WriteAll(logFd, stamp + ' ' + LevelName(type) + ' ' + line);
+  const QByteArray line = qFormatLogMessage(type, context, CutLine(message)).toLocal8Bit() + '\n';
+  if (type == QtFatalMsg)
+    Writer().WriteNow(line, FileLine(type, line));
+  else
+    Writer().Queue(line, FileLine(type, line));
 }
 
 }  // namespace
 
 bool InstallLogHandler(const QString& logFile) {
+  Writer();
   qInstallMessageHandler(Handle);
+  static const bool drainAtExit = std::atexit([] { Writer().Drain(); }) == 0;
+  (void)drainAtExit;
   if (logFile.isEmpty()) return true;
   const QByteArray path = FilePaths::ToNative(logFile);
-  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a named pipe with no reader refuses at once (ENXIO) rather than holding up the
+  // start, and one whose reader stops holds up only the writer thread.
+  const int fd = ::open(path.constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
     const int error = errno;
-    qCWarning(lcApp).noquote() << "cannot open the log file" << logFile << ":"
-                               << QString::fromLocal8Bit(std::strerror(error));
+    qCWarning(lcApp).noquote() << "cannot open the log file" << LogText(logFile) << ":"
+                               << (error == ENXIO ? QStringLiteral("no one reads it")
+                                                  : QString::fromLocal8Bit(std::strerror(error)));
     return false;
   }
-  const std::lock_guard lock(logMutex);
-  logFd = fd;
+  Writer().SetFile(fd);
   return true;
+}
+
+void DrainLog() {
+  Writer().Drain();
 }

@@ -7,8 +7,17 @@
 // file too, after the time it was written (ISO 8601, with the offset from UTC), so that whoever
 // looks after an unattended player can read what happened and when, also after a restart.
 //
-// The file is opened once, for appending, and each line reaches it whole in one write as soon as
-// it is logged: a crash loses nothing, and a log rotation that truncates the file in place goes on
-// working. Answers false when the file cannot be opened; the lines then go to stderr alone, and a
-// warning there says why.
+// The file is opened once, for appending, without waiting (a named pipe may stand there, read by
+// a log shipper), and each line reaches it whole as soon as the log's writer thread gets to it: a
+// crash loses next to nothing, and a log rotation that truncates the file in place goes on
+// working. Answers false when the file cannot be opened (a pipe that no one reads included); the
+// lines then go to stderr alone, and a warning there says why.
+//
+// No thread that logs ever waits for a write: lines are queued for one writer thread, at most
+// LogLimits().queueLines of them; more are dropped and counted, and one line says how many once
+// the writer catches up. A line is cut to LogLimits().lineMax characters. At exit, and before a
+// fatal message, the lines queued are waited for at most LogLimits().drainWait.
 bool InstallLogHandler(const QString& logFile);
+
+// Waits at most LogLimits().drainWait for the lines queued so far to be written.
+void DrainLog();

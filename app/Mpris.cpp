@@ -5,10 +5,12 @@
 #include "app/CommandLine.h"
 #include "app/Logging.h"
 #include "app/MprisAdaptors.h"
+#include "app/RepeatLimit.h"
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
+#include "platform/LogText.h"
 #include "playlist/DisplayText.h"
 #include "playlist/Playlist.h"
 
@@ -237,7 +239,14 @@ void TMprisService::OpenUri(const QString& uri) {
   // Encoded bytes stay as they are: a name that is not UTF-8 arrives whole.
   const QUrl url = QUrl::fromEncoded(uri.toUtf8());
   if (!url.isLocalFile()) {
-    qCWarning(lcApp).noquote() << "MPRIS: not a file URL, not opened:" << uri;
+    // Any client of the session bus may call this as often as it likes.
+    static TRepeatLimit notAFile;
+    qsizetype passedOver = 0;
+    if (notAFile.Allow(passedOver))
+      qCWarning(lcApp).noquote()
+          << "MPRIS: not a file URL, not opened:" << LogText(uri)
+          << (passedOver > 0 ? QStringLiteral("(and %1 more since the last said)").arg(passedOver)
+                             : QString());
     return;
   }
   // As a drop on the picture: a file that is not there is passed over.

@@ -3,7 +3,9 @@
 
 #include "app/HandOver.h"
 #include "app/Logging.h"
+#include "app/RepeatLimit.h"
 #include "platform/FilePaths.h"
+#include "platform/LogText.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -144,7 +146,14 @@ void TSingleInstance::ReadRequest(QLocalSocket* socket) {
   if (decoded == HandOver::TDecoded::Incomplete) return;
   socket->readAll();
   if (decoded == HandOver::TDecoded::Invalid) {
-    qCWarning(lcApp) << "refused a hand-over that is not one of ours";
+    // Anything of this user may write to the socket, as often as it likes.
+    static TRepeatLimit invalid;
+    qsizetype passedOver = 0;
+    if (invalid.Allow(passedOver))
+      qCWarning(lcApp).noquote()
+          << "refused a hand-over that is not one of ours"
+          << (passedOver > 0 ? QStringLiteral("(and %1 more since the last said)").arg(passedOver)
+                             : QString());
     socket->abort();
     return;
   }
@@ -153,11 +162,11 @@ void TSingleInstance::ReadRequest(QLocalSocket* socket) {
                            ? QStringLiteral("play ") + QString::fromLatin1(FilePaths::ToUrl(path))
                            : QStringLiteral("raise the movie window");
   if (QDeadlineTimer::current().deadlineNSecs() > request.deadlineNs) {
-    qCInfo(lcApp).noquote() << "hand-over came after its sender gave up, ignored:" << what;
+    qCInfo(lcApp).noquote() << "hand-over came after its sender gave up, ignored:" << LogText(what);
     socket->abort();
     return;
   }
-  qCInfo(lcApp).noquote() << "hand-over:" << what;
+  qCInfo(lcApp).noquote() << "hand-over:" << LogText(what);
   if (request.command == HandOver::TCommand::Play)
     Q_EMIT PlayRequested(path);
   else

@@ -56,8 +56,9 @@ void PlaceOnStartScreen(TMovieForm& movie, const QString& nameOrNumber) {
         << QStringLiteral("no screen %1: starting where the window was").arg(nameOrNumber);
     return;
   }
-  const QPoint saved(ReadRegInt(movie.RegSection(), Setting::kLeft),
-                     ReadRegInt(movie.RegSection(), Setting::kTop));
+  const QPoint saved(
+      ReadRegIntIn(movie.RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
+      ReadRegIntIn(movie.RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
   // The size the first movie is shown at (the window has none until then).
   const QSize picture(320 + 32 * movie.SizeStep, 240 + 24 * movie.SizeStep);
   const QPoint place = StartPlace(saved, picture, screen->geometry());

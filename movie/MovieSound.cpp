@@ -7,9 +7,9 @@
 #include "shell/VelRegi.h"
 
 void TMovieForm::LoadVolume() {
-  // The first run has no volume saved; it plays the sound as recorded.
-  const QString saved = ReadRegString(RegSection(), Setting::kVolume);
-  Vp1->SetVolume(saved == Setting::kMissing ? 100 : ReadRegInt(RegSection(), Setting::kVolume));
+  // The first run has no volume saved, and a value that is no percentage ("nan", "1e308") is
+  // none: either plays the sound as recorded, never silence.
+  Vp1->SetVolume(ReadRegIntIn(RegSection(), Setting::kVolume, 0, 100, 100));
 }
 
 void TMovieForm::SetVolume(int percent) {

@@ -143,8 +143,9 @@ void TMovieForm::FormCreate() {
   // The window gets its real size and place before it is shown: a window manager places a window
   // it is given without a size as it likes, and what the program then knows of its place is
   // wrong.
-  const QPoint stored(ReadRegInt(RegSection(), Setting::kLeft),
-                      ReadRegInt(RegSection(), Setting::kTop));
+  const QPoint stored(
+      ReadRegIntIn(RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
+      ReadRegIntIn(RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
   SizeStep = ReadRegInt(RegSection(), Setting::kSize);
   const QSize design(320, 240);
   ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());

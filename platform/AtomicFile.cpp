@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/FilePaths.h"
+#include "platform/LogText.h"
 #include "platform/Logging.h"
 
 #include <QRandomGenerator>
@@ -76,43 +77,6 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
-TWholeFile ReadWholeFile(const QString& path) {
-  TWholeFile read;
-  const int fd = ::open(FilePaths::ToNative(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    read.missing = errno == ENOENT;
-    read.error = read.missing ? 0 : errno;
-    return read;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    read.error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    read.error = EISDIR;
-  } else {
-    // One more byte than the size, so that a file that has grown meanwhile is still read to
-    // its end without a second allocation in the usual case.
-    read.bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
-    qsizetype filled = 0;
-    while (true) {
-      if (filled == read.bytes.size()) read.bytes.resize(read.bytes.size() * 2);
-      const ssize_t got =
-          ::read(fd, read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        read.error = errno;
-        break;
-      }
-      if (got == 0) break;
-      filled += got;
-    }
-    read.bytes.truncate(filled);
-  }
-  ::close(fd);
-  if (read.error != 0) read.bytes.clear();
-  return read;
-}
-
 TAtomicFile::TAtomicFile(const QString& path, const char* what, TSnapshot snapshot)
     : path_(path), what_(what), snapshot_(std::move(snapshot)) {
   handOverTimer_.setSingleShot(true);
@@ -133,6 +97,10 @@ TAtomicFile::~TAtomicFile() {
 }
 
 void TAtomicFile::MarkChanged() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (held_) return;
+  }
   changed_ = true;
   if (handOverTimer_.isActive()) return;
   const qint64 since = lastHandOver_.isValid() ? lastHandOver_.elapsed() : kMinWriteIntervalMs;
@@ -147,6 +115,7 @@ void TAtomicFile::HandOver() {
     const std::lock_guard lock(mutex_);
     // A job the writer has not started yet is older than this one: this one replaces it.
     job_ = std::move(content);
+    jobGeneration_ = generation_;
   }
   wake_.notify_one();
   lastHandOver_.start();
@@ -167,6 +136,32 @@ bool TAtomicFile::Flush() {
   return !failed_;
 }
 
+void TAtomicFile::Hold() {
+  handOverTimer_.stop();
+  changed_ = false;
+  const std::lock_guard lock(mutex_);
+  held_ = true;
+  job_.reset();
+  failed_.reset();
+}
+
+void TAtomicFile::GuardOutsideEdits(std::function<void()> superseded) {
+  const std::lock_guard lock(mutex_);
+  guarded_ = true;
+  superseded_ = std::move(superseded);
+}
+
+void TAtomicFile::TakenIn(const TFileStamp& stamp, TPending pending) {
+  const std::lock_guard lock(mutex_);
+  known_ = stamp;
+  if (pending == TPending::Keep) return;
+  handOverTimer_.stop();
+  changed_ = false;
+  ++generation_;
+  job_.reset();
+  failed_.reset();
+}
+
 bool TAtomicFile::IsOwnContent(const QByteArray& bytes) const {
   const std::lock_guard lock(mutex_);
   return (written_ && *written_ == bytes) || (renaming_ && *renaming_ == bytes);
@@ -178,10 +173,11 @@ void TAtomicFile::WriterLoop() {
     wake_.wait(lock, [this] { return job_ || stop_; });
     if (!job_) return;
     TContent content = std::move(*job_);
+    const quint64 generation = jobGeneration_;
     job_.reset();
     busy_ = true;
     lock.unlock();
-    const bool written = Write(content());
+    const bool written = Write(content(), generation);
     lock.lock();
     busy_ = false;
     if (written)
@@ -192,11 +188,18 @@ void TAtomicFile::WriterLoop() {
   }
 }
 
-bool TAtomicFile::Write(const QByteArray& bytes) {
+bool TAtomicFile::Write(const QByteArray& bytes, quint64 generation) {
   const QByteArray target = ResolvedTarget(FilePaths::ToNative(path_));
   const QByteArray folder = FolderOf(target);
   if (!MakeFolders(folder)) {
     Fail("make its folder", errno);
+    return false;
+  }
+
+  // A folder, a pipe or a device in the file's place is someone else's: never replaced.
+  struct stat standing {};
+  if (::stat(target.constData(), &standing) == 0 && !S_ISREG(standing.st_mode)) {
+    Fail("replace what stands there, which is not a regular file", 0);
     return false;
   }
 
@@ -233,20 +236,36 @@ bool TAtomicFile::Write(const QByteArray& bytes) {
     Fail("sync", error, temporary);
     return false;
   }
+  const TFileStamp mine = StampOfOpenFile(fd);
   if (::close(fd) != 0) {
     Fail("close", errno, temporary);
     return false;
   }
 
+  // Looked at before the lock: a stat() on a dead share must not hold up the caller's thread.
+  const TFileStamp there = guarded_ ? StampOf(FilePaths::FromNative(target)) : TFileStamp();
+  bool dropped = false;
   {
     const std::lock_guard lock(mutex_);
-    renaming_ = bytes;
+    dropped = generation != generation_ || held_ || (guarded_ && there.exists && there != known_);
+    if (!dropped) renaming_ = bytes;
+  }
+  if (dropped) {
+    // Someone else's version is there, or has been taken in meanwhile: it wins over this older
+    // content, which is not written.
+    ::unlink(temporary.constData());
+    if (superseded_) superseded_();
+    return true;
   }
   const bool renamed = ::rename(temporary.constData(), target.constData()) == 0;
   const int renameError = errno;
   {
     const std::lock_guard lock(mutex_);
-    if (renamed) written_ = bytes;
+    if (renamed) {
+      written_ = bytes;
+      // A rename keeps the inode, the size and the write time.
+      known_ = mine;
+    }
     renaming_.reset();
   }
   if (!renamed) {
@@ -262,6 +281,10 @@ void TAtomicFile::Fail(const char* step, int error, const QByteArray& temporary)
   if (!temporary.isEmpty()) ::unlink(temporary.constData());
   if (failing_) return;
   failing_ = true;
-  qCWarning(lcPlatform, "%s %s could not be written (could not %s: %s)", what_,
-            qUtf8Printable(path_), step, qUtf8Printable(qt_error_string(error)));
+  if (error == 0)
+    qCWarning(lcPlatform, "%s %s could not be written (could not %s)", what_,
+              qUtf8Printable(LogText(path_)), step);
+  else
+    qCWarning(lcPlatform, "%s %s could not be written (could not %s: %s)", what_,
+              qUtf8Printable(LogText(path_)), step, qUtf8Printable(qt_error_string(error)));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/OwnFileRead.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
@@ -11,19 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-// A file read whole, as it is now.
-struct TWholeFile {
-  // Nothing at the path: nothing has been saved there yet; not an error.
-  bool missing = false;
-  // Why something that is there could not be read (a folder, a loop of links, no access, I/O);
-  // 0 when it was read.
-  int error = 0;
-  QByteArray bytes;
-};
-
-// Reads the file at path whole. Blocks the calling thread for the read.
-TWholeFile ReadWholeFile(const QString& path);
 
 // A file the program rewrites whole, off the calling thread: the settings file and the
 // playlist file.
@@ -71,10 +60,29 @@ class TAtomicFile final {
   // write counts from just before the rename that makes it visible. False before the first.
   bool IsOwnContent(const QByteArray& bytes) const;
 
+  // Nothing is written from now on, Flush included: what stands at the path is not ours to
+  // replace.
+  void Hold();
+
+  // For a file that others edit too: a write never replaces a version of the file this object
+  // has not taken in. Just before its rename, the writer looks at the file; when it is neither
+  // the version last taken in (TakenIn) nor the one this object wrote last, someone else has
+  // written it since, and the write is dropped: superseded then runs on the writer thread, so
+  // that the owner reads the new version. Called once, before the first MarkChanged.
+  void GuardOutsideEdits(std::function<void()> superseded);
+  // The caller has read the file as stamp. With Drop, it has taken in someone else's version:
+  // content marked changed before this call is not written any more, not even by a write
+  // already under way, unless it has already been renamed into place; changes marked after it
+  // are written as usual. With Keep, the version holds nothing new to the caller (its own, or
+  // the same list again), and what is pending is still written over it.
+  enum class TPending { Drop, Keep };
+  void TakenIn(const TFileStamp& stamp, TPending pending);
+
  private:
   void HandOver();
   void WriterLoop();
-  bool Write(const QByteArray& bytes);
+  // False for a write that failed; a write dropped as superseded counts as done.
+  bool Write(const QByteArray& bytes, quint64 generation);
   // Removes the temporary file, if there is one yet, and logs the step that failed, unless the
   // write before failed too.
   void Fail(const char* step, int error, const QByteArray& temporary = QByteArray());
@@ -97,6 +105,14 @@ class TAtomicFile final {
   std::condition_variable wake_;  // a job or the end for the writer
   std::condition_variable idle_;  // the writer has nothing left to do
   std::optional<TContent> job_;
+  // Which taking-in the job belongs to: a job handed over before the last TakenIn is dropped.
+  quint64 jobGeneration_ = 0;
+  quint64 generation_ = 0;
+  bool held_ = false;
+  bool guarded_ = false;
+  std::function<void()> superseded_;
+  // The version of the file this object knows: the one last taken in or written.
+  TFileStamp known_;
   bool busy_ = false;
   bool stop_ = false;
   // The newest content handed over whose write failed, kept for Flush's second try.

@@ -3,6 +3,7 @@
 
 #include "platform/FilePaths.h"
 
+#include <QHash>
 #include <QStringEncoder>
 #include <QUrl>
 
@@ -128,58 +129,181 @@ QByteArray PlaylistFileBytes(const QStringList& paths) {
   return bytes;
 }
 
-QStringList ParsePlaylistFile(const QByteArray& bytes, const QString& folder) {
+namespace {
+
+// The one parse; lines, when given, receives the lines as written.
+QStringList Parse(const QByteArray& bytes, const QString& folder, TPlaylistLines* lines) {
   QStringList paths;
   // One entry a line, near enough: a long list is then never copied while it grows.
   paths.reserve(bytes.count('\n') + 1);
   QByteArrayView rest(bytes);
   if (rest.startsWith(kByteOrderMark)) rest = rest.sliced(sizeof kByteOrderMark - 1);
+  bool first = true;
+  const auto keep = [&](QByteArrayView line) {
+    if (lines) lines->otherLines.append({paths.size(), line.toByteArray()});
+  };
   while (!rest.isEmpty()) {
     const qsizetype end = rest.indexOf('\n');
     QByteArrayView line = end < 0 ? rest : rest.first(end);
     rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
     if (line.endsWith('\r')) line.chop(1);
+    const bool header = first && line == QByteArrayView("#EXTM3U");
+    first = false;
+    // Every file written gets its own header.
+    if (header) continue;
     // An absolute path never looks like this, so a line of blanks is only ever padding.
-    if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }))
-      continue;
-    if (line.startsWith('#')) continue;
-    if (const qsizetype scheme = UrlSchemeLength(line)) {
-      if (line.first(scheme).compare("file", Qt::CaseInsensitive) != 0) continue;
-      const QString path = FilePaths::FromUrl(UrlFromLine(line));
-      if (!path.isEmpty()) paths.append(path);
+    if (std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; })) {
+      keep(line);
       continue;
     }
-    // The view points into the file's bytes, which outlive this call: no copy is needed.
-    const QString path = FilePaths::FromNative(QByteArray::fromRawData(line.data(), line.size()));
-    // ".." stays as written: the kernel resolves it through symbolic links, a clean-up of the
-    // text would not.
-    paths.append(path.startsWith(u'/') ? path : Joined(folder, path));
+    // No file name holds a NUL: the part before it names some other file.
+    if (line.contains('\0')) {
+      if (lines) ++lines->nulLines;
+      keep(line);
+      continue;
+    }
+    if (line.startsWith('#')) {
+      keep(line);
+      continue;
+    }
+    QString path;
+    if (const qsizetype scheme = UrlSchemeLength(line)) {
+      if (line.first(scheme).compare("file", Qt::CaseInsensitive) == 0)
+        path = FilePaths::FromUrl(UrlFromLine(line));
+      if (path.isEmpty()) {
+        keep(line);
+        continue;
+      }
+    } else {
+      // The view points into the file's bytes, which outlive this call: no copy is needed.
+      path = FilePaths::FromNative(QByteArray::fromRawData(line.data(), line.size()));
+      // ".." stays as written: the kernel resolves it through symbolic links, a clean-up of the
+      // text would not.
+      if (!path.startsWith(u'/')) path = Joined(folder, path);
+    }
+    // The line as the program would write it needs no copy of its own.
+    if (lines && !(IsUsualPlainPath(path) && line.size() == path.size()) &&
+        !(line.startsWith('/') && CanStandPlain(path) && FilePaths::ToNative(path) == line))
+      lines->entryLines.append({paths.size(), line.toByteArray()});
+    paths.append(path);
   }
   return paths;
 }
 
-TPlaylistFileRead ReadPlaylistFile(const QString& path) {
+// The line the program writes for a path, without its line end.
+QByteArray PathLine(const QString& path, QString& current) {
+  if (IsUsualPlainPath(path)) return path.toUtf8();
+  QString absolute = path;
+  if (!absolute.startsWith(u'/')) {
+    if (current.isEmpty()) current = CurrentFolder();
+    absolute = Joined(current, absolute);
+  }
+  return CanStandPlain(absolute) ? FilePaths::ToNative(absolute) : FilePaths::ToUrl(absolute);
+}
+
+}  // namespace
+
+QStringList ParsePlaylistFile(const QByteArray& bytes, const QString& folder) {
+  return Parse(bytes, folder, nullptr);
+}
+
+TPlaylistLines ParsePlaylistLines(const QByteArray& bytes, const QString& folder) {
+  TPlaylistLines lines;
+  lines.paths = Parse(bytes, folder, &lines);
+  return lines;
+}
+
+QByteArray PlaylistFileBytes(const QStringList& paths, const TPlaylistLines* lines) {
+  if (lines == nullptr || (lines->otherLines.isEmpty() && lines->entryLines.isEmpty()))
+    return PlaylistFileBytes(paths);
+  const qsizetype oldCount = lines->paths.size();
+  // Each listed path to the first entry of the file with that path not taken yet.
+  QHash<QString, QList<qsizetype>> byPath;
+  for (qsizetype i = oldCount - 1; i >= 0; --i)
+    byPath[lines->paths[i]].append(i);
+  QList<qsizetype> fromFile(paths.size(), -1);
+  QList<bool> listed(oldCount, false);
+  for (qsizetype p = 0; p < paths.size(); ++p) {
+    const auto found = byPath.find(paths[p]);
+    if (found == byPath.end() || found->isEmpty()) continue;
+    fromFile[p] = found->takeLast();
+    listed[fromFile[p]] = true;
+  }
+  // A line whose entry is gone stands before the next entry of the file still listed.
+  QList<qsizetype> anchor(oldCount + 1, oldCount);
+  for (qsizetype i = oldCount - 1; i >= 0; --i)
+    anchor[i] = listed[i] ? i : anchor[i + 1];
+  QList<QList<QByteArray>> before(oldCount + 1);
+  for (const auto& [index, line] : lines->otherLines)
+    before[anchor[std::min(index, oldCount)]].append(line);
+  QHash<qsizetype, QByteArray> written;
+  for (const auto& [index, line] : lines->entryLines)
+    written.insert(index, line);
+
+  QByteArray bytes(kHeader);
+  QString current;
+  const auto add = [&bytes](const QByteArray& line) {
+    bytes.append(line);
+    bytes.append('\n');
+  };
+  for (qsizetype p = 0; p < paths.size(); ++p) {
+    const qsizetype old = fromFile[p];
+    if (old < 0) {
+      add(PathLine(paths[p], current));
+      continue;
+    }
+    for (const QByteArray& line : before[old])
+      add(line);
+    const auto own = written.constFind(old);
+    add(own != written.cend() ? *own : PathLine(paths[p], current));
+  }
+  for (const QByteArray& line : before[oldCount])
+    add(line);
+  return bytes;
+}
+
+TPlaylistFileRead PlaylistFromFile(const QString& path, const TWholeFile& file) {
   TPlaylistFileRead read;
-  const TWholeFile file = ReadWholeFile(path);
-  if (file.missing) return read;
-  if (file.error != 0) {
-    read.status = TPlaylistFileRead::TStatus::Unreadable;
-    read.error = qt_error_string(file.error);
-    return read;
+  switch (file.status) {
+    case TWholeFile::TStatus::Missing:
+      return read;
+    case TWholeFile::TStatus::Read:
+      break;
+    case TWholeFile::TStatus::TooBig:
+      read.status = TPlaylistFileRead::TStatus::TooBig;
+      read.error = file.Why();
+      return read;
+    case TWholeFile::TStatus::NotAFile:
+    case TWholeFile::TStatus::Failed:
+    case TWholeFile::TStatus::NoAnswer:
+    case TWholeFile::TStatus::Unchanged:
+    case TWholeFile::TStatus::Recent:
+      read.status = TPlaylistFileRead::TStatus::Unreadable;
+      read.error = file.Why();
+      return read;
   }
   const qsizetype slash = path.lastIndexOf(u'/');
   QString folder = slash < 0 ? QString() : path.left(std::max<qsizetype>(slash, 1));
   if (!folder.startsWith(u'/'))
     folder = folder.isEmpty() ? CurrentFolder() : Joined(CurrentFolder(), folder);
   read.status = TPlaylistFileRead::TStatus::Read;
-  read.paths = ParsePlaylistFile(file.bytes, folder);
+  auto lines = std::make_shared<TPlaylistLines>(ParsePlaylistLines(file.bytes, folder));
+  read.paths = lines->paths;
+  read.lines = std::move(lines);
   read.bytes = file.bytes;
+  read.stamp = file.stamp;
+  read.moving = file.moving;
   return read;
 }
 
+TPlaylistFileRead ReadPlaylistFile(const QString& path) {
+  return PlaylistFromFile(path, ReadWholeFile(path, StorageLimits().playlistMaxBytes));
+}
+
 TPlaylistFile::TPlaylistFile(const QString& path)
-    : file_(path, "playlist file",
-            [this] { return [paths = paths_] { return PlaylistFileBytes(paths); }; }) {}
+    : file_(path, "playlist file", [this] {
+        return [paths = paths_, lines = lines_] { return PlaylistFileBytes(paths, lines.get()); };
+      }) {}
 
 void TPlaylistFile::Save(const QStringList& paths) {
   paths_ = paths;

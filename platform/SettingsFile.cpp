@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SettingsFile.h"
 
+#include "platform/LogText.h"
 #include "platform/Logging.h"
 
 #include <QDateTime>
@@ -32,11 +33,27 @@ TSettingsFile::TSettingsFile(const QString& path)
 }
 
 void TSettingsFile::Load() {
-  const TWholeFile read = ReadWholeFile(Path());
-  if (read.missing) return;
-  if (read.error != 0) {
-    SetAside(qPrintable(qt_error_string(read.error)));
-    return;
+  const TStorageLimits& limits = StorageLimits();
+  const TWholeFile read = ReadWholeFileWithin(Path(), limits.settingsMaxBytes, limits.readWait);
+  switch (read.status) {
+    case TWholeFile::TStatus::Missing:
+      return;
+    case TWholeFile::TStatus::Read:
+    case TWholeFile::TStatus::Unchanged:
+    case TWholeFile::TStatus::Recent:
+      break;
+    case TWholeFile::TStatus::NotAFile:
+    case TWholeFile::TStatus::NoAnswer:
+      // Not ours, or not answering: whatever it is stays as it is, and the run keeps its
+      // settings in memory.
+      qCWarning(lcPlatform, "settings file %s cannot be read (%s); settings will not be saved",
+                qUtf8Printable(LogText(Path())), qUtf8Printable(read.Why()));
+      file_.Hold();
+      return;
+    case TWholeFile::TStatus::TooBig:
+    case TWholeFile::TStatus::Failed:
+      SetAside(qPrintable(read.Why()));
+      return;
   }
   // No settings text holds a NUL: whatever this is, it is not ours to parse.
   if (read.bytes.contains('\0')) {

@@ -18,9 +18,11 @@
 // waits, for shutdown.
 //
 // A line that is not UTF-8 loses its one value (the file as it was is copied aside), and values
-// are read as text only. A file that cannot be read at all (a folder in its place, no access, NUL
-// bytes) is renamed aside (<name>.damaged-<time>) before anything is written, and the program
-// starts from an empty store.
+// are read as text only. A file that cannot be read at all (no access, NUL bytes, larger than
+// StorageLimits().settingsMaxBytes) is renamed aside (<name>.damaged-<time>) before anything is
+// written, and the program starts from an empty store. Something that is not a regular file (a
+// folder, a pipe, a device), or a file whose file system does not answer within
+// StorageLimits().readWait, is left as it is: the store starts empty and writes nothing.
 //
 // Keys are "Name" for the file's own values and "Group/Name" below; called from one thread.
 class TSettingsFile final {

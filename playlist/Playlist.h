@@ -5,6 +5,7 @@
 #include "shell/VelForm.h"
 
 #include "platform/FileCheck.h"
+#include "platform/OwnFileRead.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
@@ -19,6 +20,8 @@
 
 class TColorListBox;
 class TPlaylistFile;
+struct TPlaylistFileRead;
+struct TWholeFile;
 class TReturnPath;
 class TCoolButton;
 class TImageGroupBox;
@@ -151,7 +154,8 @@ class TPlaylistDlg final : public TVelmoraForm {
   // (on disk within a second, so a crash loses nothing), then the listeners. A list read back
   // from the file is not saved again.
   void EntriesChanged(TMarks marks, TSave save = TSave::Yes);
-  // Loads the stored entries, without the ones whose files are gone, and the place to resume.
+  // Loads the stored entries, those whose files are missing for now included, and the place to
+  // resume.
   void LoadPlaylist();
   QStringList ReadStoredEntries();
   // The entries of a [Files] section in the settings file, where earlier versions kept them:
@@ -160,10 +164,18 @@ class TPlaylistDlg final : public TVelmoraForm {
   // The playlist file changed: reloaded when anything else than this program wrote it.
   void WatchPlaylistFile();
   void PlaylistFileChanged();
+  // Looks at the file off this thread; TakeLook takes what the look found.
   void ReloadPlaylistFile();
-  // The stored list's files are looked for off this thread; then the entries become the stored
-  // list without the entries whose files are gone, or, when none is there, the whole list while
-  // its drive is awaited; then runs then. An answer within a moment is taken at once; a later
+  void TakeLook(const QString& path, const TWholeFile& file);
+  // A list read from the file becomes the version this window has taken in.
+  void TakeInRead(const TPlaylistFileRead& read);
+  // Something that is not a list of ours stands at the path: it is not saved over.
+  void RefuseFile(const QString& why);
+  // A file too large to be ours is renamed aside; the list in memory is saved in its place.
+  void SetAsideTooBig(const QString& why);
+  // The stored list's files are looked for off this thread; then the entries become the whole
+  // stored list, missing files included (when none is there, its drive is awaited); then runs
+  // then. An answer within a moment is taken at once; a later
   // one when it comes, while the list shows as stored. A file that has not answered in time
   // stays listed. A change to the entries meanwhile ends the look, and then never runs.
   void ShowStoredList(const QStringList& stored, std::function<void()> then);
@@ -179,14 +191,25 @@ class TPlaylistDlg final : public TVelmoraForm {
   QTimer reloadTimer_;
   // What the file held when last read, so that a notice of no real change is passed over.
   QByteArray loadedBytes_;
-  // The playlist file's inode, size and write time when last looked at.
-  QString seenStamp_;
+  // The playlist file's version when last looked at.
+  TFileStamp seenStamp_;
+  // A look at the file is under way; another was asked for meanwhile.
+  bool lookRunning_ = false;
+  bool lookAgain_ = false;
+  QElapsedTimer lookClock_;
+  // Looks started; only the newest one's answer is taken.
+  quint64 lookCount_ = 0;
+  // A save of ours was dropped for someone else's version: once that is read, the list in memory
+  // is saved again unless it is replaced.
+  bool resaveAfterLook_ = false;
   // Something that cannot be read stands where the playlist file should be: the list is not
   // saved over it.
   bool fileUnreadable_ = false;
   TDrawnPick drawnPick_;
   bool leaveStored_ = false;
   bool waitingForFiles_ = false;
+  // Entries of the list last loaded whose files were not there, for the log.
+  qsizetype missingAtLoad_ = 0;
   QTimer lookForFilesTimer_;
   std::unique_ptr<TFileChecks> fileChecks_;
   QStringList checkedList_;
@@ -195,6 +218,7 @@ class TPlaylistDlg final : public TVelmoraForm {
   QElapsedTimer checkClock_;
   // The entry last started, as the next run is to find it.
   QString placeFile_;
-  // Where walks of dropped folders that took longer than a moment hand in their blocks.
+  // Where walks of dropped folders that took longer than a moment hand in their blocks, and
+  // looks at the playlist file their findings.
   std::shared_ptr<TReturnPath> dropReturn_;
 };

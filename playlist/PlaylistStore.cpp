@@ -5,13 +5,16 @@
 
 #include "controls/ColorBoxs.h"
 #include "platform/FilePaths.h"
+#include "platform/LogText.h"
 #include "platform/PlaylistFile.h"
+#include "platform/ReturnPath.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
 #include "playlist/Logging.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,21 +33,6 @@ constexpr int kLookForFilesMs = 5000;
 constexpr std::chrono::milliseconds kCheckWaitMs{100};
 constexpr qint64 kCheckLimitMs = 5000;
 constexpr int kCheckPollMs = 50;
-// How long the playlist file must be quiet after a change before it is read again.
-constexpr int kReloadSettleMs = 300;
-
-// What tells one version of a file from another without reading it: its inode, size and the
-// time of its last write, to the nanosecond.
-QString FileStamp(const QString& path) {
-  struct stat info {};
-  if (::stat(FilePaths::ToNative(path).constData(), &info) != 0) return QString();
-  return QStringLiteral("%1 %2 %3.%4")
-      .arg(info.st_ino)
-      .arg(info.st_size)
-      .arg(info.st_mtim.tv_sec)
-      .arg(info.st_mtim.tv_nsec);
-}
-
 QString PathFromStored(const QString& stored) {
   if (stored.startsWith(QStringLiteral("file://")))
     return FilePaths::FromUrl(QUrl::fromEncoded(stored.toLatin1()));
@@ -54,21 +42,72 @@ QString PathFromStored(const QString& stored) {
 }  // namespace
 
 QStringList TPlaylistDlg::ReadStoredEntries() {
-  const TPlaylistFileRead read = ReadPlaylistFile(playlistFile_->Path());
+  const TStorageLimits& limits = StorageLimits();
+  const QString path = playlistFile_->Path();
+  // Read off this thread: a file on a share that does not answer must not keep the window away.
+  const TPlaylistFileRead read =
+      PlaylistFromFile(path, ReadWholeFileWithin(path, limits.playlistMaxBytes, limits.readWait));
   switch (read.status) {
     case TPlaylistFileRead::TStatus::Read:
-      loadedBytes_ = read.bytes;
+      TakeInRead(read);
+      // Being written in place as it was read: read again once it is still.
+      if (read.moving) reloadTimer_.start();
       return read.paths;
     case TPlaylistFileRead::TStatus::Unreadable:
-      // Whatever stands there may still be someone's list: it is neither read nor replaced.
-      qCWarning(lcPlaylist, "playlist file %s cannot be read (%s); changes will not be saved",
-                qUtf8Printable(playlistFile_->Path()), qUtf8Printable(read.error));
-      fileUnreadable_ = true;
+      RefuseFile(read.error);
+      return {};
+    case TPlaylistFileRead::TStatus::TooBig:
+      SetAsideTooBig(read.error);
       return {};
     case TPlaylistFileRead::TStatus::Missing:
       break;
   }
   return MoveOldFilesSection();
+}
+
+void TPlaylistDlg::TakeInRead(const TPlaylistFileRead& read) {
+  loadedBytes_ = read.bytes;
+  seenStamp_ = read.stamp;
+  playlistFile_->TakenIn(read.stamp, TAtomicFile::TPending::Drop);
+  // What the list does not play stays in the file as it was written.
+  playlistFile_->SetLines(read.lines);
+  if (read.lines && read.lines->nulLines > 0)
+    qCWarning(lcPlaylist,
+              "playlist file %s has %lld lines holding a NUL byte; they are kept in the file and "
+              "never played",
+              qUtf8Printable(LogText(playlistFile_->Path())),
+              static_cast<long long>(read.lines->nulLines));
+  if (fileUnreadable_) {
+    fileUnreadable_ = false;
+    qCInfo(lcPlaylist, "playlist file %s can be read again",
+           qUtf8Printable(LogText(playlistFile_->Path())));
+  }
+}
+
+void TPlaylistDlg::RefuseFile(const QString& why) {
+  // Whatever stands there may still be someone's list: it is neither read nor replaced, and it
+  // is looked at again when it changes.
+  if (fileUnreadable_) return;
+  qCWarning(lcPlaylist, "playlist file %s cannot be read (%s); changes will not be saved",
+            qUtf8Printable(LogText(playlistFile_->Path())), qUtf8Printable(why));
+  fileUnreadable_ = true;
+}
+
+void TPlaylistDlg::SetAsideTooBig(const QString& why) {
+  const QString path = playlistFile_->Path();
+  const QString aside =
+      path + QStringLiteral(".damaged-") +
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+  if (!QDir().rename(path, aside)) {
+    RefuseFile(why);
+    return;
+  }
+  qCWarning(lcPlaylist, "playlist file %s is damaged (%s); kept as %s",
+            qUtf8Printable(LogText(path)), qUtf8Printable(why), qUtf8Printable(LogText(aside)));
+  seenStamp_ = TFileStamp();
+  playlistFile_->TakenIn(TFileStamp(), TAtomicFile::TPending::Keep);
+  playlistFile_->SetLines(nullptr);
+  fileUnreadable_ = false;
 }
 
 QStringList TPlaylistDlg::MoveOldFilesSection() {
@@ -99,6 +138,16 @@ QStringList TPlaylistDlg::MoveOldFilesSection() {
 void TPlaylistDlg::LoadPlaylist() {
   playlistFile_ =
       std::make_unique<TPlaylistFile>(SettingsFolder() + QStringLiteral("/Playlist.m3u8"));
+  // A save of ours that found someone else's list in its place was dropped: that list is read.
+  playlistFile_->GuardOutsideEdits([back = dropReturn_, this] {
+    back->Post([this] {
+      resaveAfterLook_ = true;
+      reloadTimer_.start();
+    });
+  });
+  reloadTimer_.setSingleShot(true);
+  // A writer that takes a moment is read once it is done.
+  reloadTimer_.setInterval(static_cast<int>(StorageLimits().settle.count()));
   lookForFilesTimer_.setInterval(kLookForFilesMs);
   connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistDlg::LookForMissingFiles,
           Qt::UniqueConnection);
@@ -109,19 +158,20 @@ void TPlaylistDlg::LoadPlaylist() {
   ShowStoredList(stored, [this, stored] {
     if (waitingForFiles_)
       qCInfo(lcPlaylist, "playlist %s loaded: none of its %lld files is there yet",
-             qUtf8Printable(playlistFile_->Path()), static_cast<long long>(stored.size()));
+             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(stored.size()));
     else
       qCInfo(lcPlaylist, "playlist %s loaded: %lld entries%s",
-             qUtf8Printable(playlistFile_->Path()), static_cast<long long>(FileList.size()),
-             stored.size() > FileList.size()
-                 ? qUtf8Printable(QStringLiteral(", %1 missing files left out")
-                                      .arg(stored.size() - FileList.size()))
+             qUtf8Printable(LogText(playlistFile_->Path())),
+             static_cast<long long>(FileList.size()),
+             missingAtLoad_ > 0
+                 ? qUtf8Printable(QStringLiteral(", %1 of them missing for now (kept, passed over "
+                                                 "until their files are there)")
+                                      .arg(missingAtLoad_))
                  : "");
     ResumePlace();
   });
   // Shown as stored while its files answer, from its place.
   if (CheckingFiles()) ResumePlace();
-  seenStamp_ = FileStamp(playlistFile_->Path());
   WatchPlaylistFile();
 }
 
@@ -143,21 +193,22 @@ void TPlaylistDlg::ShowStoredList(const QStringList& stored, std::function<void(
 void TPlaylistDlg::TakeCheckedList() {
   if (CheckingFiles() && !fileChecks_->Finished() && checkClock_.elapsed() < kCheckLimitMs) return;
   checkTimer_.stop();
-  QStringList kept;
   bool anyThere = false;
+  missingAtLoad_ = 0;
   for (qsizetype i = 0; i < checkedList_.size(); ++i) {
     const TFileChecks::TAnswer answer = fileChecks_->Answer(i);
     anyThere = anyThere || answer == TFileChecks::TAnswer::File;
-    if (answer != TFileChecks::TAnswer::NoFile) kept << checkedList_[i];
+    if (answer == TFileChecks::TAnswer::NoFile) ++missingAtLoad_;
   }
+  // Every entry stays, its file there or not: a drive that mounts later brings the missing ones
+  // back, and only the user removes entries. Missing ones are passed over when their turn comes.
+  SetEntries(checkedList_);
   // None of the files there, though entries are stored: most likely a drive that mounts later.
-  // The list stays as stored, so that no save can make it shorter, and is looked at again.
+  // Nothing plays, and the files are looked for again.
   if (!anyThere && !checkedList_.isEmpty()) {
-    SetEntries(checkedList_);
     waitingForFiles_ = true;
     lookForFilesTimer_.start();
   } else {
-    SetEntries(kept);
     StopWaitingForFiles();
   }
   checkedList_.clear();
@@ -237,10 +288,7 @@ void TPlaylistDlg::WatchPlaylistFile() {
   const QString path = playlistFile_->Path();
   QDir().mkpath(QFileInfo(path).absolutePath());
   fileWatcher_.addPath(QFileInfo(path).absolutePath());
-  if (QFileInfo::exists(path)) fileWatcher_.addPath(path);
-  reloadTimer_.setSingleShot(true);
-  // A writer that takes a moment is read once it is done.
-  reloadTimer_.setInterval(kReloadSettleMs);
+  fileWatcher_.addPath(path);
   connect(&fileWatcher_, &QFileSystemWatcher::fileChanged, this, &TPlaylistDlg::PlaylistFileChanged,
           Qt::UniqueConnection);
   connect(&fileWatcher_, &QFileSystemWatcher::directoryChanged, this,
@@ -250,27 +298,91 @@ void TPlaylistDlg::WatchPlaylistFile() {
 }
 
 void TPlaylistDlg::PlaylistFileChanged() {
+  // A file replaced by a rename is another file: its watch is set again. (The folder also
+  // changes with every write of the settings file beside it; the look that follows passes over
+  // a playlist file that has not changed without reading it.)
   const QString path = playlistFile_->Path();
-  if (!fileWatcher_.files().contains(path) && QFileInfo::exists(path)) fileWatcher_.addPath(path);
-  // The folder also changes with every write of the settings file beside it: only a playlist
-  // file that is another file now, or was written since, is worth reading again.
-  const QString stamp = FileStamp(path);
-  if (stamp == seenStamp_) return;
-  seenStamp_ = stamp;
+  if (!fileWatcher_.files().contains(path)) fileWatcher_.addPath(path);
   reloadTimer_.start();
 }
 
 void TPlaylistDlg::ReloadPlaylistFile() {
-  if (leaveStored_ || fileUnreadable_) return;
-  const TPlaylistFileRead read = ReadPlaylistFile(playlistFile_->Path());
-  // Only a whole list written by someone else: a file being removed and written again reads
-  // Missing for a moment, and the program's own saves are known by their bytes.
-  if (read.status != TPlaylistFileRead::TStatus::Read || read.bytes == loadedBytes_ ||
-      playlistFile_->IsOwnContent(read.bytes))
+  if (leaveStored_) return;
+  const TStorageLimits& limits = StorageLimits();
+  // One look at a time, unless the one under way hangs (a dead share): its answer, should it
+  // ever come, is then passed over for the newer one's.
+  if (lookRunning_ && lookClock_.elapsed() < limits.readWait.count()) {
+    lookAgain_ = true;
     return;
-  loadedBytes_ = read.bytes;
+  }
+  lookRunning_ = true;
+  lookClock_.start();
+  const quint64 look = ++lookCount_;
+  const QString path = playlistFile_->Path();
+  // Read off this thread; the answer comes back through the window's event queue.
+  StartReadingWholeFile(path, limits.playlistMaxBytes, {seenStamp_, limits.settle},
+                        [back = dropReturn_, this, path, look](TWholeFile file) {
+                          auto shared = std::make_shared<TWholeFile>(std::move(file));
+                          back->Post([this, path, look, shared] {
+                            if (look == lookCount_) TakeLook(path, *shared);
+                          });
+                        });
+}
+
+void TPlaylistDlg::TakeLook(const QString& path, const TWholeFile& file) {
+  lookRunning_ = false;
+  if (lookAgain_) {
+    lookAgain_ = false;
+    reloadTimer_.start();
+  }
+  switch (file.status) {
+    case TWholeFile::TStatus::Unchanged:
+    case TWholeFile::TStatus::NoAnswer:
+      return;
+    case TWholeFile::TStatus::Missing:
+      // A file being removed and written again reads Missing for a moment. What could not be
+      // read is gone: the list is saved in its place again.
+      seenStamp_ = TFileStamp();
+      if (fileUnreadable_) {
+        fileUnreadable_ = false;
+        playlistFile_->TakenIn(TFileStamp(), TAtomicFile::TPending::Keep);
+        SavePlaylist();
+      }
+      return;
+    case TWholeFile::TStatus::Recent:
+      // Written a moment ago: a writer may be at it still.
+      reloadTimer_.start();
+      return;
+    case TWholeFile::TStatus::NotAFile:
+    case TWholeFile::TStatus::Failed:
+      seenStamp_ = TFileStamp();
+      RefuseFile(file.Why());
+      return;
+    case TWholeFile::TStatus::TooBig:
+      SetAsideTooBig(file.Why());
+      return;
+    case TWholeFile::TStatus::Read:
+      break;
+  }
+  if (file.moving) {
+    reloadTimer_.start();
+    return;
+  }
+  const TPlaylistFileRead read = PlaylistFromFile(path, file);
+  seenStamp_ = read.stamp;
+  // The program's own saves are known by their bytes, and a list that holds nothing new is not
+  // loaded again; what is pending is still saved over it.
+  if (!fileUnreadable_ && (read.bytes == loadedBytes_ || playlistFile_->IsOwnContent(read.bytes))) {
+    playlistFile_->TakenIn(read.stamp, TAtomicFile::TPending::Keep);
+    if (resaveAfterLook_) SavePlaylist();
+    resaveAfterLook_ = false;
+    return;
+  }
+  resaveAfterLook_ = false;
+  // Someone else's list: it wins over whatever of ours is not on disk yet.
+  TakeInRead(read);
   qCInfo(lcPlaylist, "playlist file %s changed; %lld entries loaded",
-         qUtf8Printable(playlistFile_->Path()), static_cast<long long>(read.paths.size()));
+         qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(read.paths.size()));
   // The current entry stays on its file when that is still listed; the movie playing goes on.
   const int current = ListBox->CurIndex();
   const QString currentFile =

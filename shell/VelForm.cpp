@@ -31,14 +31,15 @@ void TVelmoraForm::FormCreate() {
   // desktop (a size of 30000 would take gigabytes to draw), a place where the window is seen.
   QSize outer = OuterSize();
   if (KeepsSize()) {
-    const int width = ReadRegInt(regSection_, Setting::kFormWidth);
-    const int height = ReadRegInt(regSection_, Setting::kFormHeight);
+    const int width = ReadRegIntIn(regSection_, Setting::kFormWidth, 0, kMaxStoredPixels, 0);
+    const int height = ReadRegIntIn(regSection_, Setting::kFormHeight, 0, kMaxStoredPixels, 0);
     if (width > 0 && height > 0) outer = QSize(width, height).boundedTo(Screens::Largest());
     SetOuterSize(outer);
   }
   if (KeepsPosition()) {
-    const QPoint stored(ReadRegInt(regSection_, Setting::kFormLeft),
-                        ReadRegInt(regSection_, Setting::kFormTop));
+    const QPoint stored(
+        ReadRegIntIn(regSection_, Setting::kFormLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
+        ReadRegIntIn(regSection_, Setting::kFormTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
     move(Screens::OnScreen(stored, outer));
   }
   if (KeepsSize() && ReadRegString(regSection_, Setting::kFormMax) == QStringLiteral("1"))

@@ -104,6 +104,12 @@ int ReadRegInt(const QString& section, const QString& name) {
   return ok ? value : 0;
 }
 
+int ReadRegIntIn(const QString& section, const QString& name, int min, int max, int fallback) {
+  bool ok = false;
+  const int value = ReadRegString(section, name).toInt(&ok, 10);
+  return ok && value >= min && value <= max ? value : fallback;
+}
+
 bool ReadRegFlag(const QString& section, const QString& name) {
   return ReadRegString(section, name) == QStringLiteral("1");
 }

@@ -25,6 +25,12 @@ void EraseRegSection(const QString& section);
 // Callers' conventions: integers are decimal text read with a default of 0,
 // flags are "1" or "0" and true exactly when the text is "1".
 int ReadRegInt(const QString& section, const QString& name);
+// A stored number that a hand edit or a damaged file may have made anything ("nan", "1e308",
+// "150" for a percentage): the decimal integer when it lies in [min, max], else fallback.
+int ReadRegIntIn(const QString& section, const QString& name, int min, int max, int fallback);
+// The range of a stored place or size of a window, in pixels: far beyond any desktop, and far
+// from where sums of places and sizes could overflow.
+inline constexpr int kMaxStoredPixels = 1000000;
 bool ReadRegFlag(const QString& section, const QString& name);
 void WriteRegInt(const QString& section, const QString& name, int value);
 void WriteRegFlag(const QString& section, const QString& name, bool value);

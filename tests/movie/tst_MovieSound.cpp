@@ -53,8 +53,13 @@ class MovieSoundTest : public QObject {
     QTest::newRow("up from silence") << QStringLiteral("0") << 0 << QStringLiteral("0") << 2;
     QTest::newRow("a stored value out of range")
         << QStringLiteral("250") << 100 << QStringLiteral("9") << 98;
+    // A value that is no percentage is none: the sound as recorded, never silence.
     QTest::newRow("a stored value that is no number")
-        << QStringLiteral("loud") << 0 << QStringLiteral("0") << 2;
+        << QStringLiteral("loud") << 100 << QStringLiteral("9") << 98;
+    QTest::newRow("nan") << QStringLiteral("nan") << 100 << QString() << 100;
+    QTest::newRow("inf") << QStringLiteral("inf") << 100 << QString() << 100;
+    QTest::newRow("1e308") << QStringLiteral("1e308") << 100 << QString() << 100;
+    QTest::newRow("below 0") << QStringLiteral("-5") << 100 << QString() << 100;
   }
 
   void volumeKeys() {

@@ -4,6 +4,7 @@
 // come in bursts but make one write a second at most, atomically, and a failed write keeps the
 // old file and says so.
 #include "platform/FilePaths.h"
+#include "platform/OwnFileRead.h"
 #include "platform/PlaylistFile.h"
 #include "support/FileSizeLimit.h"
 
@@ -30,6 +31,12 @@
 namespace {
 
 using TStatus = TPlaylistFileRead::TStatus;
+
+// The bytes of a literal, NUL bytes inside it included.
+template <size_t N>
+QByteArray Bytes(const char (&text)[N]) {
+  return QByteArray(text, static_cast<qsizetype>(N - 1));
+}
 
 struct NameCase {
   const char* name;
@@ -399,6 +406,11 @@ class PlaylistFileTest : public QObject {
     QTest::newRow("a folder in its place") << QStringLiteral("folder") << TStatus::Unreadable << 0;
     QTest::newRow("a regular file as its folder")
         << QStringLiteral("file as folder") << TStatus::Unreadable << 0;
+    // Never opened in a way that waits, never read: a pipe with no writer, an endless device.
+    QTest::newRow("a pipe in its place") << QStringLiteral("fifo") << TStatus::Unreadable << 0;
+    QTest::newRow("a link to /dev/zero") << QStringLiteral("dev zero") << TStatus::Unreadable << 0;
+    QTest::newRow("larger than the cap") << QStringLiteral("too big") << TStatus::TooBig << 0;
+    QTest::newRow("at the cap") << QStringLiteral("at the cap") << TStatus::Read << 1;
     // Root reads whatever the mode says, so this case only means something for other users.
     if (::geteuid() != 0)
       QTest::newRow("no permission") << QStringLiteral("mode 000") << TStatus::Unreadable << 0;
@@ -425,15 +437,68 @@ class PlaylistFileTest : public QObject {
     } else if (setUp == QStringLiteral("file as folder")) {
       QVERIFY(WriteFile(dir.filePath(QStringLiteral("Velmora")), "not a folder"));
       path = dir.filePath(QStringLiteral("Velmora/Playlist.m3u8"));
+    } else if (setUp == QStringLiteral("fifo")) {
+      QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (setUp == QStringLiteral("dev zero")) {
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (setUp == QStringLiteral("too big") || setUp == QStringLiteral("at the cap")) {
+      const QByteArray entry = "/m/a.avi\n";
+      QVERIFY(WriteFile(path, entry + (setUp == QStringLiteral("too big") ? "x" : "")));
+      StorageLimits().playlistMaxBytes = entry.size();
     } else if (setUp == QStringLiteral("mode 000")) {
       QVERIFY(WriteFile(path, "#EXTM3U\n/m/a.avi\n"));
       QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
     }
     const TPlaylistFileRead read = ReadPlaylistFile(path);
+    StorageLimits() = TStorageLimits();
     QCOMPARE(read.status, status);
     QCOMPARE(read.paths.size(), entries);
-    QCOMPARE(read.error.isEmpty(), status != TStatus::Unreadable);
+    QCOMPARE(read.error.isEmpty(), status == TStatus::Read || status == TStatus::Missing);
     if (status != TStatus::Read) QVERIFY(read.bytes.isEmpty());
+  }
+
+  // What the player does not play stays in the file, in its place, when it saves its list over
+  // it; each entry it keeps keeps its line as written.
+  void linesAreKeptAsWritten_data() {
+    QTest::addColumn<QStringList>("listed");  // the list saved: names of the file's entries
+    QTest::addColumn<QByteArray>("expected");
+    const QString a = QStringLiteral("/m/a.avi");
+    const QString rel = QStringLiteral("/l/rel.avi");
+    const QString c = QStringLiteral("/m/c.avi");
+    QTest::newRow("unchanged") << QStringList{a, rel, c}
+                               << Bytes(
+                                      "#EXTM3U\n#EXTINF:5,A\n/m/a.avi\nhttp://host/s.mp4\n\n"
+                                      "rel.avi\n# note\n/m/n\0ul.avi\n/m/c.avi\n#end\n");
+    QTest::newRow("an entry removed: its lines go to the next")
+        << QStringList{a, c}
+        << Bytes(
+               "#EXTM3U\n#EXTINF:5,A\n/m/a.avi\nhttp://host/s.mp4\n\n# note\n/m/n\0ul.avi\n"
+               "/m/c.avi\n#end\n");
+    QTest::newRow("reversed, one added: lines go with their entries")
+        << QStringList{c, QStringLiteral("/m/new.avi"), rel, a}
+        << Bytes(
+               "#EXTM3U\n# note\n/m/n\0ul.avi\n/m/c.avi\n/m/new.avi\nhttp://host/s.mp4\n\n"
+               "rel.avi\n#EXTINF:5,A\n/m/a.avi\n#end\n");
+    QTest::newRow("all removed") << QStringList{}
+                                 << Bytes(
+                                        "#EXTM3U\n#EXTINF:5,A\nhttp://host/s.mp4\n\n# note\n"
+                                        "/m/n\0ul.avi\n#end\n");
+  }
+
+  void linesAreKeptAsWritten() {
+    QFETCH(QStringList, listed);
+    QFETCH(QByteArray, expected);
+    const QByteArray file = Bytes(
+        "#EXTM3U\r\n#EXTINF:5,A\r\n/m/a.avi\r\nhttp://host/s.mp4\r\n\r\nrel.avi\r\n# note\r\n"
+        "/m/n\0ul.avi\r\n/m/c.avi\r\n#end");
+    const TPlaylistLines lines = ParsePlaylistLines(file, QStringLiteral("/l"));
+    // The line with a NUL names no file, not even the one before the NUL.
+    QCOMPARE(lines.paths, (QStringList{QStringLiteral("/m/a.avi"), QStringLiteral("/l/rel.avi"),
+                                       QStringLiteral("/m/c.avi")}));
+    QCOMPARE(lines.nulLines, qsizetype(1));
+    QCOMPARE(PlaylistFileBytes(listed, &lines), expected);
+    // What the player wrote reads back as the list it saved.
+    QCOMPARE(ParsePlaylistFile(expected, QStringLiteral("/l")), listed);
   }
 
   // Save returns before anything is written; a burst then makes one write, of the newest list,

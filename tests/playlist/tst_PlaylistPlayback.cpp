@@ -8,7 +8,9 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QSettings>
@@ -277,9 +279,43 @@ class PlaylistPlaybackTest : public QObject {
     f.MakeFile(QStringLiteral("stick/a.avi"));
     QTRY_VERIFY_WITH_TIMEOUT(device->Calls.contains(QStringLiteral("load ") + stored[0]), 8000);
     QVERIFY(!f.dlg->WaitingForFiles());
-    QCOMPARE(f.dlg->FileList, QStringList{stored[0]});  // b.avi is still missing: pruned as usual
+    QCOMPARE(f.dlg->FileList, stored);  // b.avi is still missing: kept for when it comes
     QCOMPARE(form.StillMessage(), QString());
     form.close();
+  }
+
+  // One local clip plays while three entries wait for a drive that mounts later: none of them is
+  // dropped, from the list or its file, and each plays once the drive is there.
+  void partialLateMountKeepsEveryEntry() {
+    PlaylistFixture f;
+    const QString red = ClipPath(QStringLiteral("red.avi"));
+    const QString drive = f.files.filePath(QStringLiteral("stick"));
+    const QStringList onDrive{drive + QStringLiteral("/a.avi"), drive + QStringLiteral("/b.avi"),
+                              drive + QStringLiteral("/c.avi")};
+    const QStringList stored = QStringList{red} + onDrive;
+    QStringList opened;
+    TMovieForm form({});
+    f.Open(stored, -1);
+    form.PlaylistDlg = f.dlg.get();
+    QCOMPARE(f.dlg->FileList, stored);
+    QVERIFY(!f.dlg->WaitingForFiles());
+    QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
+      if (playing) opened << form.Vp1->FileName;
+    });
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(opened.contains(red), 10000);
+    // A save while the drive is away keeps its entries.
+    f.dlg->SavePlaylist();
+    FlushRegistry();
+    QCOMPARE(f.Saved(), stored);
+    QVERIFY(QDir().mkpath(drive));
+    for (const QString& path : onDrive)
+      QVERIFY(QFile::copy(red, path));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        opened.contains(onDrive[0]) && opened.contains(onDrive[1]) && opened.contains(onDrive[2]),
+        15000);
+    form.close();
+    QCOMPARE(f.dlg->FileList, stored);
   }
 
   void savedIndexBeyondTheList() {
@@ -452,7 +488,7 @@ class PlaylistPlaybackTest : public QObject {
       TMovieForm form({});
       f.Open(stored, -1);
       form.PlaylistDlg = f.dlg.get();
-      QCOMPARE(f.dlg->FileList.size(), 3);  // the missing one is gone at loading
+      QCOMPARE(f.dlg->FileList, stored);  // the missing one stays, passed over when its turn comes
       QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
         if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();
       });

@@ -7,16 +7,21 @@
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
+#include "platform/OwnFileRead.h"
 #include "playlist/FolderWalk.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,6 +47,16 @@ QString MakeNativeFile(const QByteArray& path, const QByteArray& content) {
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Puts bytes in place of the file at once, as a sync tool or a script does: a new file renamed
+// over the old one.
+bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+  const QString next = path + QStringLiteral(".next");
+  QFile file(next);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+  file.close();
+  return ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 }  // namespace
@@ -275,6 +290,139 @@ class PlaylistStoreTest : public QObject {
     TickAndSettle(form);
     QCOMPARE(device->Calls.filter(QStringLiteral("load")).last(),
              QStringLiteral("load ") + second[2]);
+  }
+
+  // A sync tool replaces the list 20 times a second while the user edits in the player: the
+  // player never saves its older list over one of the tool's, the last list of the tool is
+  // loaded once the file is still, an edit made after that is saved on top of it, and the list
+  // in memory is the one on disk.
+  void outsideEditsWinOverPendingSaves() {
+    StorageLimits().settle = std::chrono::milliseconds(100);
+    PlaylistFixture f;
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+      files << f.MakeFile(QStringLiteral("m%1.avi").arg(i));
+    f.Open(files.mid(0, 30));
+    int round = 0;
+    QStringList lastOutside;
+    QTimer outside;
+    outside.setInterval(50);
+    QObject::connect(&outside, &QTimer::timeout, [&] {
+      ++round;
+      lastOutside = files.mid(round % 10, 20 + round % 9);
+      QVERIFY(ReplaceFile(f.PlaylistFile(), PlaylistFileBytes(lastOutside)));
+    });
+    QTimer edits;
+    edits.setInterval(70);
+    QObject::connect(&edits, &QTimer::timeout, [&] {
+      f.dlg->InsertPos = 0;
+      f.dlg->InsertFile(files[39]);
+    });
+    outside.start();
+    edits.start();
+    QTest::qWait(2000);
+    outside.stop();
+    edits.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, lastOutside, 3000);
+    // Nothing of the player's came over the tool's list meanwhile.
+    QTest::qWait(1200);
+    QCOMPARE(f.Saved(), lastOutside);
+    f.dlg->InsertPos = static_cast<int>(f.dlg->FileList.size());
+    f.dlg->InsertFile(files[39]);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Saved(), lastOutside + QStringList{files[39]}, 3000);
+    QCOMPARE(f.dlg->FileList, f.Saved());
+    StorageLimits() = TStorageLimits();
+  }
+
+  // A writer that takes its time over the file in place is read once it is done, never half.
+  void fileWrittenInPlaceIsReadWhenStill() {
+    PlaylistFixture f;
+    QStringList files;
+    for (int i = 0; i < 100; ++i)
+      files << f.MakeFile(QStringLiteral("m%1.avi").arg(i));
+    f.Open(files.mid(0, 3));
+    QFile file(f.PlaylistFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#EXTM3U\n");
+    file.flush();
+    QList<qsizetype> seen;
+    for (const QString& path : files) {
+      file.write(FilePaths::ToNative(path) + '\n');
+      file.flush();
+      QTest::qWait(20);
+      seen << f.dlg->FileList.size();
+    }
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, files, 3000);
+    for (const qsizetype size : seen)
+      QVERIFY2(size == 3 || size == 100, qPrintable(QString::number(size)));
+  }
+
+  // Something that is not a list in the file's place, at start or later, is neither read nor
+  // saved over, and the window goes on; once a list is put there, it is loaded.
+  void refusedFileIsLookedAtAgain_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("at start: a folder") << true << QStringLiteral("folder");
+    QTest::newRow("at start: a pipe") << true << QStringLiteral("pipe");
+    QTest::newRow("later: a pipe") << false << QStringLiteral("pipe");
+    QTest::newRow("later: a link to /dev/zero") << false << QStringLiteral("dev zero");
+    QTest::newRow("later: a file on a dead share") << false << QStringLiteral("dead share");
+  }
+
+  void refusedFileIsLookedAtAgain() {
+    QFETCH(bool, atStart);
+    QFETCH(QString, what);
+    std::optional<HangingShare> share;
+    if (what == QStringLiteral("dead share")) {
+      share.emplace();
+      if (!share->Mounted())
+        QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    }
+    StorageLimits().settle = std::chrono::milliseconds(100);
+    StorageLimits().readWait = std::chrono::milliseconds(100);
+    PlaylistFixture f;
+    const QStringList first{f.MakeFile(QStringLiteral("a.avi")),
+                            f.MakeFile(QStringLiteral("b.avi"))};
+    const QStringList later{f.MakeFile(QStringLiteral("c.avi"))};
+    const QString path = f.PlaylistFile();
+    const QByteArray native = QFile::encodeName(path);
+    const auto putInPlace = [&] {
+      if (what == QStringLiteral("folder")) return QDir().mkdir(path);
+      if (what == QStringLiteral("pipe")) return ::mkfifo(native.constData(), 0600) == 0;
+      if (what == QStringLiteral("dev zero")) return QFile::link(QStringLiteral("/dev/zero"), path);
+      return QFile::link(share->Path(QStringLiteral("read-list")), path);
+    };
+    if (atStart) {
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QVERIFY(putInPlace());
+      f.dlg = std::make_unique<TPlaylistDlg>();
+      QVERIFY(f.dlg->FileList.isEmpty());
+    } else {
+      f.Open(first);
+      QVERIFY(QFile::remove(path));
+      QVERIFY(putInPlace());
+      QTest::qWait(400);
+      QCOMPARE(f.dlg->FileList, first);  // not read, the list in the window kept
+    }
+    // An edit meanwhile is not saved over it.
+    f.dlg->InsertPos = 0;
+    f.dlg->InsertFile(later[0]);
+    f.dlg->SavePlaylist();
+    FlushRegistry();
+    QTest::qWait(1200);
+    struct stat info {};
+    QCOMPARE(::lstat(native.constData(), &info), 0);
+    QVERIFY(!S_ISREG(info.st_mode));
+    // A list put in its place is loaded.
+    if (what == QStringLiteral("folder"))
+      QVERIFY(QDir().rmdir(path));
+    else
+      QVERIFY(QFile::remove(path));
+    QVERIFY(ReplaceFile(path, PlaylistFileBytes(later + first)));
+    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, later + first, 3000);
+    f.dlg.reset();
+    StorageLimits() = TStorageLimits();
   }
 
   void namesKeepEveryByte_data() {

@@ -26,17 +26,20 @@ class PlaylistWindowTest : public QObject {
     PlaylistFixture f;
     const QString a = f.MakeFile(QStringLiteral("a.avi"));
     const QString c = f.MakeFile(QStringLiteral("c.avi"));
-    f.Open({a, f.files.filePath(QStringLiteral("deleted.avi")), c, a}, 2);
-    QCOMPARE(f.Names(), (QStringList{QStringLiteral("a.avi"), QStringLiteral("c.avi"),
-                                     QStringLiteral("a.avi")}));
+    const QString deleted = f.files.filePath(QStringLiteral("deleted.avi"));
+    f.Open({a, deleted, c, a}, 2);
+    // A missing file stays listed: only the user removes entries.
+    QCOMPARE(f.Names(), (QStringList{QStringLiteral("a.avi"), QStringLiteral("deleted.avi"),
+                                     QStringLiteral("c.avi"), QStringLiteral("a.avi")}));
     QCOMPARE(f.dlg->ListBox->Items().List(),
-             (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("a")}));
+             (QStringList{QStringLiteral("a"), QStringLiteral("deleted"), QStringLiteral("c"),
+                          QStringLiteral("a")}));
     QCOMPARE(f.dlg->ListBox->CurIndex(), 2);
     QVERIFY(f.dlg->width() >= 290 && f.dlg->height() >= 170);
-    // Saved again: the missing one is gone, the twice-listed one stays twice.
+    // Saved again as it was, the twice-listed one twice.
     f.dlg.reset();
-    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 3);
-    QCOMPARE(f.Saved(), (QStringList{a, c, a}));
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 4);
+    QCOMPARE(f.Saved(), (QStringList{a, deleted, c, a}));
   }
 
   void emptyPlaylistSavesNoFiles() {

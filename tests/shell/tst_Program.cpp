@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -64,6 +65,40 @@ Run Start(const QStringList& arguments, const TempSettings& settings,
   run.out = QString::fromUtf8(process.readAllStandardOutput());
   run.err = QString::fromUtf8(process.readAllStandardError());
   return run;
+}
+
+// Whether a window titled " Velmora Movie !" is on the test's X server.
+bool WindowUp() {
+  QProcess windows;
+  windows.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  return windows.waitForFinished(3000) && windows.readAllStandardOutput().contains("Velmora Movie");
+}
+
+// The resident memory of a process, in kB; -1 when it cannot be read.
+qint64 ResidentKb(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
+
+// How long the program takes to put its window up on these settings, in ms; -1 when it has not
+// within the timeout. The process is left running.
+qint64 TimeToWindow(QProcess& process, const TempSettings& settings, qint64 timeoutMs) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+  process.setProcessEnvironment(env);
+  QElapsedTimer clock;
+  clock.start();
+  process.start(ProgramPath(), {});
+  if (!process.waitForStarted()) return -1;
+  while (clock.elapsed() < timeoutMs) {
+    if (WindowUp()) return clock.elapsed();
+    QTest::qWait(20);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -304,6 +339,105 @@ class ProgramTest : public QObject {
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+  }
+
+  // What may stand in the settings folder in place of the program's own two files: each keeps
+  // neither the window away nor the program from ending, grows no memory, and is left as it is
+  // (a file too large to be ours is set aside whole).
+  void ownFilesThatAreNotOurs_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("what");
+    for (const char* name : {"Movie.conf", "Playlist.m3u8"}) {
+      for (const char* what : {"pipe", "folder", "link to /dev/zero", "over the cap", "dead share"})
+        QTest::addRow("%s: %s", name, what)
+            << QString::fromLatin1(name) << QString::fromLatin1(what);
+    }
+  }
+
+  void ownFilesThatAreNotOurs() {
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    // What a start on fresh settings takes on this machine now, measured once.
+    static qint64 baselineMs = -1;
+    if (baselineMs < 0) {
+      TempSettings fresh;
+      QProcess process;
+      baselineMs = TimeToWindow(process, fresh, 15000);
+      process.terminate();
+      QVERIFY(process.waitForFinished(5000));
+      QVERIFY(baselineMs >= 0);
+    }
+    std::optional<HangingShare> share;
+    if (what == QStringLiteral("dead share")) {
+      share.emplace();
+      if (!share->Mounted())
+        QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    }
+    TempSettings settings;
+    const QString folder = settings.ConfigHome() + QStringLiteral("/Velmora");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u'/' + name;
+    const QByteArray native = QFile::encodeName(path);
+    // Past the cap: a sparse file, so that nothing has to be written.
+    const qint64 overCap =
+        (name == QStringLiteral("Movie.conf") ? (qint64(1) << 20) : (qint64(64) << 20)) + 1;
+    if (what == QStringLiteral("pipe")) {
+      QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else if (what == QStringLiteral("folder")) {
+      QVERIFY(QDir().mkdir(path));
+    } else if (what == QStringLiteral("link to /dev/zero")) {
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (what == QStringLiteral("over the cap")) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.resize(overCap));
+    } else {
+      // Answers stat() and open(); its reads never come back.
+      QVERIFY(QFile::link(share->Path(QStringLiteral("read-list")), path));
+    }
+
+    QProcess process;
+    const qint64 upMs = TimeToWindow(process, settings, 15000 * kSlowdown);
+    QVERIFY2(
+        upMs >= 0 && upMs <= baselineMs + 1000 * kSlowdown,
+        qPrintable(QStringLiteral("%1 ms, %2 ms on fresh settings").arg(upMs).arg(baselineMs)));
+    const qint64 residentKb = ResidentKb(process.processId());
+    QTest::qWait(500);
+    QVERIFY2(ResidentKb(process.processId()) - residentKb < 50 * 1024,
+             qPrintable(QStringLiteral("%1 kB, then %2 kB")
+                            .arg(residentKb)
+                            .arg(ResidentKb(process.processId()))));
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QByteArray log;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   log += process.readAllStandardError();
+                   return log.contains("exits with status 0");
+                 },
+                 static_cast<int>(2000 * kSlowdown)),
+             log.constData());
+    // A thread the kernel holds in a read of the dead share keeps the process until the share
+    // is gone, as the hung share test says.
+    share.reset();
+    QVERIFY(process.waitForFinished(static_cast<int>(2000 * kSlowdown)));
+    QCOMPARE(process.exitCode(), 0);
+    // One line says what stands there, and nothing replaced it.
+    QVERIFY2(log.contains(what == QStringLiteral("over the cap") ? "is damaged" : "cannot be read"),
+             log.constData());
+    struct stat info {};
+    QCOMPARE(::lstat(native.constData(), &info), 0);
+    if (what == QStringLiteral("pipe")) QVERIFY(S_ISFIFO(info.st_mode));
+    if (what == QStringLiteral("folder")) QVERIFY(S_ISDIR(info.st_mode));
+    if (what == QStringLiteral("link to /dev/zero") || what == QStringLiteral("dead share"))
+      QVERIFY(S_ISLNK(info.st_mode));
+    if (what == QStringLiteral("over the cap")) {
+      const QStringList aside =
+          QDir(folder).entryList({name + QStringLiteral(".damaged-*")}, QDir::Files);
+      QCOMPARE(aside.size(), 1);
+      QCOMPARE(QFileInfo(folder + u'/' + aside.first()).size(), overCap);
+    }
   }
 
   // A logout takes the X server away under the program: it still saves what its close saves.

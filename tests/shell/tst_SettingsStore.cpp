@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over the per-user INI file: the store's rules, text round trips,
 // burst writes, atomic replacement under SIGKILL, damaged files set aside, failed writes reported.
+#include "platform/OwnFileRead.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FileSizeLimit.h"
@@ -303,7 +304,7 @@ class SettingsStoreTest : public QObject {
   void damagedFileIsSetAside_data() {
     QTest::addColumn<int>("kind");
     QTest::newRow("random bytes") << 0;
-    QTest::newRow("folder in its place") << 2;
+    QTest::newRow("larger than the cap") << 2;
     QTest::newRow("link to itself (unreadable)") << 3;
     QTest::newRow("no permission") << 4;
   }
@@ -356,7 +357,8 @@ class SettingsStoreTest : public QObject {
           original.append(static_cast<char>((i * 7919 + 13) % 256));
         break;
       case 2:
-        QVERIFY(QDir().mkpath(path));
+        original = "[General]\nSize=2\n";
+        StorageLimits().settingsMaxBytes = original.size() - 1;
         break;
       case 3:
         QVERIFY(QFile::link(path, path));
@@ -375,6 +377,7 @@ class SettingsStoreTest : public QObject {
     }
 
     QCOMPARE(ReadRegString(kMovie, Setting::kFileCnt), QStringLiteral("Error"));
+    StorageLimits() = TStorageLimits();
     const QStringList aside = DamagedCopies(temp);
     QCOMPARE(aside.size(), 1);
     if (!original.isEmpty() && kind != 4) {

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+
+// The limits of the log, in one place so that tests can shorten them.
+struct TLogLimits {
+  // A variable part of a line (a path, a URI, a title) is cut to this many characters.
+  qsizetype textMax = 300;
+  // A whole line is cut to this many characters, whatever it holds.
+  qsizetype lineMax = 2000;
+  // Lines waiting for the log's writer thread; more are dropped and counted.
+  qsizetype queueLines = 1000;
+  // How long the end of the program waits for the lines still queued.
+  std::chrono::milliseconds drainWait{500};
+  // The same failure caused from outside (a D-Bus client) is logged once in this time.
+  std::chrono::milliseconds repeatWindow{10000};
+};
+
+// The limits in force; tests may change them.
+TLogLimits& LogLimits();
+
+// text as a log line shows it: cut to LogLimits().textMax characters, with the number of those
+// left out, so that a client that sends a megabyte of name cannot fill the disk with it.
+QString LogText(const QString& text);

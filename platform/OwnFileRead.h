@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// The limits of the program's own files (the settings file and the playlist file), in one place
+// so that tests can shorten them.
+struct TStorageLimits {
+  // A file larger than this is not ours, or not any more: it is set aside as damaged.
+  qint64 playlistMaxBytes = qint64(64) << 20;
+  qint64 settingsMaxBytes = qint64(1) << 20;
+  // How long the window's thread waits for a read of its own file before it goes on without it
+  // (a dead share, a stuck disk).
+  std::chrono::milliseconds readWait{500};
+  // How long a file must stand still (size and write time) before it is read: a writer that
+  // writes in place is read once it is done.
+  std::chrono::milliseconds settle{300};
+  // Reads that may hang on a dead share at once; more are answered NoAnswer at once.
+  int maxHangingReads = 4;
+};
+
+// The limits in force; tests may change them before the objects that use them are made.
+TStorageLimits& StorageLimits();
+
+// What tells one version of a file from another without reading it.
+struct TFileStamp {
+  bool exists = false;
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modifiedNs = 0;  // the time of the last write, in ns since the epoch
+
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of the file at the path (links followed); not exists when nothing answers stat().
+// Blocks the calling thread for the stat().
+TFileStamp StampOf(const QString& path);
+
+// The stamp of an open file; not exists when fstat() fails.
+TFileStamp StampOfOpenFile(int fd);
+
+// A file read whole, as it is now.
+struct TWholeFile {
+  enum class TStatus {
+    Missing,    // nothing at the path: nothing has been saved there yet; not an error
+    Read,       // read whole, into bytes
+    NotAFile,   // a folder, a pipe, a device or a socket stands there: refused unread
+    TooBig,     // a regular file over the cap: not read
+    Failed,     // there, but it could not be read (no access, a loop of links, I/O); see error
+    NoAnswer,   // its file system did not answer in time
+    Unchanged,  // the file is the version given as known: not read
+    Recent,     // the file was written less than the quiet time given ago: not read yet
+  };
+  TStatus status = TStatus::Missing;
+  // errno for Failed.
+  int error = 0;
+  QByteArray bytes;
+  // The file as it was read (from the descriptor, after the read).
+  TFileStamp stamp;
+  // The file's size or write time changed while it was read: someone writes it in place.
+  bool moving = false;
+
+  // What went wrong, for a log line; empty for Missing and Read.
+  QString Why() const;
+};
+
+// What a read may pass over.
+struct TReadCheck {
+  // The version already known: when the file is this one, it is Unchanged.
+  TFileStamp known;
+  // When the file was written less than this ago, it is Recent: a writer may be at it still.
+  std::chrono::milliseconds quiet{0};
+};
+
+// Reads the file at the path whole, at most maxBytes: only a regular file (after links), opened
+// without waiting (a pipe with no writer does not hold the call up), checked with fstat() before
+// a byte is read. Blocks the calling thread for the read.
+TWholeFile ReadWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check = {});
+
+// The same read on a worker thread of its own, waited for at most timeout: a file on a share
+// that does not answer is NoAnswer, and its worker is left to end on its own. At most
+// StorageLimits().maxHangingReads workers run at once; past that, NoAnswer at once.
+TWholeFile ReadWholeFileWithin(const QString& path, qint64 maxBytes,
+                               std::chrono::milliseconds timeout);
+
+// The same read on a worker thread of its own; done runs on that thread with what it found,
+// whenever that is (never, on a share that never answers). NoAnswer at once, on the calling
+// thread, when too many workers hang already.
+void StartReadingWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check,
+                           std::function<void(TWholeFile)> done);
