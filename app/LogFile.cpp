@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,12 +49,52 @@ void WriteAll(int fd, const QByteArray& bytes) {
   }
 }
 
+// True when stderr is the journal's stream: JOURNAL_STREAM names its device and inode (a shell
+// started from the service and writing elsewhere inherits the variable, so it is checked).
+bool StderrIsJournal() {
+  const QByteArray stream = qgetenv("JOURNAL_STREAM");
+  if (stream.isEmpty()) return false;
+  struct stat status {};
+  if (::fstat(STDERR_FILENO, &status) != 0) return false;
+  return stream == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
+                       QByteArray::number(static_cast<qulonglong>(status.st_ino));
+}
+
+// The journal reads a syslog priority from a "<N>" at the start of each line it is given, so
+// "journalctl -p warning" shows warnings alone.
+QByteArray WithJournalPriority(QtMsgType type, const QByteArray& lines) {
+  static const bool journal = StderrIsJournal();
+  if (!journal) return lines;
+  const char* priority = "<6>";  // info
+  switch (type) {
+    case QtDebugMsg:
+      priority = "<7>";
+      break;
+    case QtInfoMsg:
+      break;
+    case QtWarningMsg:
+      priority = "<4>";
+      break;
+    case QtCriticalMsg:
+      priority = "<3>";
+      break;
+    case QtFatalMsg:
+      priority = "<2>";
+      break;
+  }
+  QByteArray marked;
+  for (const QByteArray& line : lines.split('\n'))
+    if (!line.isEmpty()) marked += priority + line + '\n';
+  return marked;
+}
+
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // stderr keeps Qt's own form (QT_MESSAGE_PATTERN still applies): journald and terminals add
   // their own times.
   const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+  const QByteArray toStderr = WithJournalPriority(type, line);
   const std::lock_guard lock(logMutex);
-  std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+  std::fwrite(toStderr.constData(), 1, static_cast<size_t>(toStderr.size()), stderr);
   std::fflush(stderr);
   if (logFd < 0) return;
   const QDateTime now = QDateTime::currentDateTime();

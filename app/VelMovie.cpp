@@ -4,6 +4,7 @@
 #include "app/CommandLine.h"
 #include "app/LogFile.h"
 #include "app/Mpris.h"
+#include "app/ServiceWatch.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   ServeHandOvers(instance, *movie);
   // Owned by the movie window: requests end with it.
   (new TMprisService(*movie))->Register();
+  new TServiceWatch(*movie);
   instance.Listen();
 
   movie->show();
