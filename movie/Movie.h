@@ -186,8 +186,6 @@ class TMovieForm final : public TVelmoraForm {
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
   void DragTo(QPoint global);
-  // Under Wayland, gives the window its windowed size again once it has left full screen.
-  void SettleWindowedSize();
   // Brings a saved size step within the bounds of a screen of this size.
   void ClampSizeStep(QSize screen);
   // The saved volume given to the player.

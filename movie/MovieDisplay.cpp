@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -121,18 +120,6 @@ void TMovieForm::FullScreenMIClick() {
   WindowPlacement::SetFullScreenState(this, on);
   PlaceWindow(FullScreenLeft, FullScreenTop);
   ChangeSize(0);
-}
-
-void TMovieForm::SettleWindowedSize() {
-  // A Wayland compositor gives a window that leaves full screen the size it had when it went
-  // full screen, which was already the screen's, and it does so after the state has changed: the
-  // size step (or the black background's screen) is set again once that is done.
-  if (WindowPlacement::CanPlaceWindows() || isFullScreen() || FullScreenMI->isChecked()) return;
-  QTimer::singleShot(0, this, [this] {
-    if (isFullScreen() || FullScreenMI->isChecked()) return;
-    PlaceWindow(PicturePlace().x(), PicturePlace().y());
-    ChangeSize(0);
-  });
 }
 
 void TMovieForm::StayOnTopMIClick() {

@@ -41,7 +41,6 @@ void TMovieForm::PlaylistActivate(QWidget* playlist) {
 
 void TMovieForm::changeEvent(QEvent* event) {
   TVelmoraForm::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) SettleWindowedSize();
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow())
     FormActivate();

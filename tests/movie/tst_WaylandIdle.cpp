@@ -64,8 +64,11 @@ class WaylandIdleTest : public QObject {
     QVERIFY(inhibitor);
     movie.show();
     QVERIFY(QTest::qWaitForWindowExposed(&movie));
-    QTRY_VERIFY(movie.isFullScreen());
+    // cage shows its one window over the whole screen (maximized, in its words), the picture
+    // panel with it.
     QTRY_COMPARE(movie.size(), movie.screen()->size());
+    QCOMPARE(movie.Panel1->size(), movie.screen()->size());
+    QVERIFY(movie.FullScreenMI->isChecked());
 
     // Each state, then whether swayidle's timeout fires within a second more than it.
     struct Row {

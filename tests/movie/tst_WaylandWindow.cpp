@@ -37,38 +37,52 @@ class WaylandWindowTest : public QObject {
   }
 
   void modesReturnToTheSizeStep_data() {
-    // The modes turned on, then off, as menu items in that order: f Full Screen, b Black
-    // Background.
+    // The modes saved on at the start, those then turned on, then those turned off, as menu items
+    // in that order: f Full Screen, b Black Background.
+    QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("on");
     QTest::addColumn<QString>("off");
-    QTest::newRow("full screen") << "f"
+    QTest::newRow("full screen") << ""
+                                 << "f"
                                  << "f";
-    QTest::newRow("black background") << "b"
+    QTest::newRow("black background") << ""
+                                      << "b"
                                       << "b";
-    QTest::newRow("both, full screen left first") << "bf"
+    QTest::newRow("both, full screen left first") << ""
+                                                  << "bf"
                                                   << "fb";
-    QTest::newRow("both, black background left first") << "fb"
+    QTest::newRow("both, black background left first") << ""
+                                                       << "fb"
                                                        << "bf";
+    QTest::newRow("started full screen") << "f"
+                                         << ""
+                                         << "f";
+    QTest::newRow("started with both") << "fb"
+                                       << ""
+                                       << "bf";
   }
   void modesReturnToTheSizeStep() {
+    QFETCH(QString, start);
     QFETCH(QString, on);
     QFETCH(QString, off);
     TempSettings settings;
     WriteRegInt(kMovie, Setting::kSize, 2);
+    WriteRegFlag(kMovie, Setting::kFullScreen, start.contains(QLatin1Char('f')));
+    WriteRegFlag(kMovie, Setting::kBackground, start.contains(QLatin1Char('b')));
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
     movie.show();
     QVERIFY(QTest::qWaitForWindowExposed(&movie));
     const QSize step = movie.StepSize();
     QCOMPARE(step, QSize(384, 288));
-    QTRY_COMPARE(movie.size(), step);
     const QSize screen = movie.screen()->size();
+    QTRY_COMPARE(movie.size(), start.isEmpty() ? step : screen);
     const auto press = [&movie](QChar mode) {
       (mode == QLatin1Char('f') ? movie.FullScreenMI : movie.BlackBackgroundMI)->trigger();
     };
     for (const QChar mode : on)
       press(mode);
     QTRY_COMPARE(movie.size(), screen);
-    QTRY_COMPARE(movie.isFullScreen(), on.contains(QLatin1Char('f')));
+    QTRY_COMPARE(movie.isFullScreen(), (start + on).contains(QLatin1Char('f')));
     for (const QChar mode : off) {
       press(mode);
       QTest::qWait(50);
