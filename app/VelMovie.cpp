@@ -10,6 +10,7 @@
 #include "movie/Movie.h"
 #include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
+#include "platform/SessionBus.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
 #include "shell/VelRegi.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InstallLogHandler(command.logFile);
+  SessionBus::KeepFromLaunching();
 
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
