@@ -45,8 +45,25 @@ bool OnX11() {
 
 }  // namespace
 
+struct TScreenSaverInhibitor::DBusHold {
+  DBusHold(QString serviceName, QString objectPath, QString interfaceName)
+      : service(std::move(serviceName)),
+        path(std::move(objectPath)),
+        interface(std::move(interfaceName)) {}
+  QString service;
+  QString path;
+  QString interface;
+  bool wanted = false;
+  bool requesting = false;  // a call is on its way
+  QVariant token;           // the cookie or the request's path, while held
+};
+
 TScreenSaverInhibitor::TScreenSaverInhibitor(QWidget* window)
-    : QObject(window), window_(window), wayland_(std::make_unique<TWaylandIdleInhibit>()) {
+    : QObject(window),
+      window_(window),
+      screenSaver_(std::make_shared<DBusHold>(kService, kPath, kInterface)),
+      portal_(std::make_shared<DBusHold>(kPortalService, kPortalPath, kPortalInhibit)),
+      wayland_(std::make_unique<TWaylandIdleInhibit>()) {
   x11Reset_.setInterval(30000);
   connect(&x11Reset_, &QTimer::timeout, this, &TScreenSaverInhibitor::ResetX11ScreenSaver);
 }
@@ -80,6 +97,48 @@ void TScreenSaverInhibitor::Release() {
   ReleaseScreenSaver();
 }
 
+void TScreenSaverInhibitor::Ask(const std::shared_ptr<DBusHold>& hold, const QString& method,
+                                const QVariantList& arguments) {
+  hold->wanted = true;
+  if (hold->requesting || hold->token.isValid()) return;
+  hold->requesting = true;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(hold->service, hold->path, hold->interface, method);
+  call.setArguments(arguments);
+  // The watcher belongs to no inhibitor: the answer is taken, and given back when no longer
+  // wanted, also after the inhibitor has gone.
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [hold](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     hold->requesting = false;
+                     const QDBusMessage reply = done->reply();
+                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                       return;
+                     hold->token = reply.arguments().constFirst();
+                     // Playback may have stopped while the call was on its way.
+                     if (!hold->wanted) GiveBack(*hold);
+                   });
+}
+
+void TScreenSaverInhibitor::GiveBack(DBusHold& hold) {
+  hold.wanted = false;
+  if (!hold.token.isValid()) return;
+  QDBusMessage call;
+  if (hold.service == kPortalService) {
+    // The portal's inhibit lasts as long as the request it handed out.
+    const QString request = qdbus_cast<QDBusObjectPath>(hold.token).path();
+    call = QDBusMessage::createMethodCall(kPortalService, request, kPortalRequest,
+                                          QStringLiteral("Close"));
+  } else {
+    call = QDBusMessage::createMethodCall(hold.service, hold.path, hold.interface,
+                                          QStringLiteral("UnInhibit"));
+    call << hold.token;
+  }
+  hold.token = QVariant();
+  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
+
 void TScreenSaverInhibitor::RequestScreenSaver() {
   if (!Running(kService)) {
     if (OnX11()) {
@@ -88,61 +147,26 @@ void TScreenSaverInhibitor::RequestScreenSaver() {
     }
     return;
   }
-  if (requesting_ || haveCookie_) return;
-  requesting_ = true;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
-  call << QStringLiteral("Velmora Movie") << kReason;
-  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    requesting_ = false;
-    const QDBusPendingReply<quint32> reply = *done;
-    if (reply.isError()) return;
-    cookie_ = reply.value();
-    haveCookie_ = true;
-    // Playback may have stopped while the call was on its way.
-    if (!wanted_) ReleaseScreenSaver();
-  });
+  Ask(screenSaver_, QStringLiteral("Inhibit"), {QStringLiteral("Velmora Movie"), kReason});
 }
 
 void TScreenSaverInhibitor::ReleaseScreenSaver() {
   x11Reset_.stop();
-  if (!haveCookie_) return;
-  haveCookie_ = false;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
-  call << cookie_;
-  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+  GiveBack(*screenSaver_);
 }
 
 void TScreenSaverInhibitor::RequestPortal() {
-  if (portalRequesting_ || !portalHandle_.isEmpty() || !Running(kPortalService)) return;
-  portalRequesting_ = true;
+  if (!Running(kPortalService)) return;
   // The window as the portal knows it: its X11 id; under Wayland it would need an exported
   // handle, and the portal takes an empty one.
   QString parent;
   if (OnX11() && window_) parent = QStringLiteral("x11:%1").arg(window_->winId(), 0, 16);
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalInhibit,
-                                                     QStringLiteral("Inhibit"));
-  call << parent << kPortalIdle << QVariantMap{{QStringLiteral("reason"), kReason}};
-  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
-    done->deleteLater();
-    portalRequesting_ = false;
-    const QDBusPendingReply<QDBusObjectPath> reply = *done;
-    if (reply.isError()) return;
-    portalHandle_ = reply.value().path();
-    if (!wanted_) ReleasePortal();
-  });
+  Ask(portal_, QStringLiteral("Inhibit"),
+      {parent, QVariant::fromValue(kPortalIdle), QVariantMap{{QStringLiteral("reason"), kReason}}});
 }
 
 void TScreenSaverInhibitor::ReleasePortal() {
-  if (portalHandle_.isEmpty()) return;
-  QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, portalHandle_, kPortalRequest,
-                                                     QStringLiteral("Close"));
-  portalHandle_.clear();
-  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+  GiveBack(*portal_);
 }
 
 void TScreenSaverInhibitor::ResetX11ScreenSaver() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +31,10 @@ class TScreenSaverInhibitor final : public QObject {
   bool HoldsWaylandInhibitor() const;
 
  private:
+  // One inhibit asked for over D-Bus. Shared with the call on its way, which may answer after
+  // the inhibitor has gone: what it hands out then is given back at once.
+  struct DBusHold;
+
   void Request();
   void Release();
   void RequestScreenSaver();
@@ -37,16 +42,15 @@ class TScreenSaverInhibitor final : public QObject {
   void RequestPortal();
   void ReleasePortal();
   void ResetX11ScreenSaver();
+  static void Ask(const std::shared_ptr<DBusHold>& hold, const QString& method,
+                  const QVariantList& arguments);
+  static void GiveBack(DBusHold& hold);
 
   QPointer<QWidget> window_;
   bool wanted_ = false;
-  // org.freedesktop.ScreenSaver: a call on its way, and the cookie held while it inhibits for us.
-  bool requesting_ = false;
-  quint32 cookie_ = 0;
-  bool haveCookie_ = false;
-  // The portal: a call on its way, and the request that holds the inhibit until it is closed.
-  bool portalRequesting_ = false;
-  QString portalHandle_;  // the request's object path; empty when none
+  // org.freedesktop.ScreenSaver's cookie, and the portal's request, while they inhibit for us.
+  std::shared_ptr<DBusHold> screenSaver_;
+  std::shared_ptr<DBusHold> portal_;
   QTimer x11Reset_;
   std::unique_ptr<TWaylandIdleInhibit> wayland_;
 };
