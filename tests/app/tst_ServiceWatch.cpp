@@ -4,9 +4,11 @@
 // "stopping" at the close.
 #include "app/ServiceWatch.h"
 #include "movie/Movie.h"
+#include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 #include "support/TempSettings.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +128,28 @@ class ServiceWatchTest : public QObject {
     QCOMPARE(socket.Count("READY=1"), 1);
     qunsetenv("NOTIFY_SOCKET");
     qunsetenv("WATCHDOG_USEC");
+  }
+
+  // The program itself, as systemd starts it.
+  void program() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notify"));
+    NotifySocket socket(path);
+    QVERIFY(socket.Bound());
+    TempSettings settings;
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), path);
+    env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    player.setProcessEnvironment(env);
+    player.start(ProgramPath(), {ClipPath(QStringLiteral("mpeg4.avi"))});
+    QVERIFY(player.waitForFinished(15000));
+    QCOMPARE(player.exitCode(), 0);
+    // The last messages may still be on their way to the reader.
+    QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
+    QCOMPARE(socket.Count("READY=1"), 1);
+    QVERIFY(socket.Count("WATCHDOG=1") >= 3);  // the clip plays for 2 s
   }
 };
 
