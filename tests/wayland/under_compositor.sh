@@ -52,6 +52,12 @@ for name in VELMORA_CLIPS VELMORA_BINARY VELMORA_AO ASAN_OPTIONS LSAN_OPTIONS UB
   [ -n "${!name:-}" ] && environment+=("$name=${!name}")
 done
 
+# libwayland-client has no frame pointers: under the sanitizers, leaks are traced through it the
+# slow way, so that what Qt keeps for the process (tests/lsan.supp) is told from what we leak.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  environment+=("ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0")
+fi
+
 status_file="$runtime/run/status"
 case "$kind" in
   weston)
