@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -201,14 +202,54 @@ QString CutLine(const QString& message) {
   return message.left(max) + QStringLiteral("…(%1 more characters)").arg(message.size() - max);
 }
 
+// True when stderr is the journal's stream: JOURNAL_STREAM names its device and inode (a shell
+// started from the service and writing elsewhere inherits the variable, so it is checked).
+bool StderrIsJournal() {
+  const QByteArray stream = qgetenv("JOURNAL_STREAM");
+  if (stream.isEmpty()) return false;
+  struct stat status {};
+  if (::fstat(STDERR_FILENO, &status) != 0) return false;
+  return stream == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
+                       QByteArray::number(static_cast<qulonglong>(status.st_ino));
+}
+
+// The journal reads a syslog priority from a "<N>" at the start of each line it is given, so
+// "journalctl -p warning" shows warnings alone.
+QByteArray WithJournalPriority(QtMsgType type, const QByteArray& lines) {
+  static const bool journal = StderrIsJournal();
+  if (!journal) return lines;
+  const char* priority = "<6>";  // info
+  switch (type) {
+    case QtDebugMsg:
+      priority = "<7>";
+      break;
+    case QtInfoMsg:
+      break;
+    case QtWarningMsg:
+      priority = "<4>";
+      break;
+    case QtCriticalMsg:
+      priority = "<3>";
+      break;
+    case QtFatalMsg:
+      priority = "<2>";
+      break;
+  }
+  QByteArray marked;
+  for (const QByteArray& line : lines.split('\n'))
+    if (!line.isEmpty()) marked += priority + line + '\n';
+  return marked;
+}
+
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // stderr keeps Qt's own form (QT_MESSAGE_PATTERN still applies): journald and terminals add
   // their own times.
   const QByteArray line = qFormatLogMessage(type, context, CutLine(message)).toLocal8Bit() + '\n';
+  const QByteArray toStderr = WithJournalPriority(type, line);
   if (type == QtFatalMsg)
-    Writer().WriteNow(line, FileLine(type, line));
+    Writer().WriteNow(toStderr, FileLine(type, line));
   else
-    Writer().Queue(line, FileLine(type, line));
+    Writer().Queue(toStderr, FileLine(type, line));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
 #include "platform/LogText.h"
+#include "platform/SessionBus.h"
 #include "playlist/DisplayText.h"
 #include "playlist/Playlist.h"
 
@@ -63,6 +64,8 @@ TMprisService::~TMprisService() {
 }
 
 bool TMprisService::Register() {
+  // Asking for the bus when the session names none would launch one (and SessionBus says so).
+  if (!SessionBus::Present()) return false;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     qCWarning(lcApp).noquote() << "no session bus; media keys and MPRIS control are off:"

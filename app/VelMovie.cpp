@@ -4,11 +4,13 @@
 #include "app/CommandLine.h"
 #include "app/LogFile.h"
 #include "app/Mpris.h"
+#include "app/ServiceWatch.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
 #include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
+#include "platform/SessionBus.h"
 #include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
 #include "shell/VelRegi.h"
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   InstallLogHandler(command.logFile);
+  SessionBus::KeepFromLaunching();
 
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
   ServeHandOvers(instance, *movie);
   // Owned by the movie window: requests end with it.
   (new TMprisService(*movie))->Register();
+  new TServiceWatch(*movie);
   instance.Listen();
 
   movie->show();

@@ -143,9 +143,14 @@ void TMovieForm::FormCreate() {
   // The window gets its real size and place before it is shown: a window manager places a window
   // it is given without a size as it likes, and what the program then knows of its place is
   // wrong.
-  const QPoint stored(
-      ReadRegIntIn(RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
-      ReadRegIntIn(RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
+  // Where the window system places windows itself (Wayland), the saved place is neither applied
+  // nor overwritten: it stays for a later session that can place windows.
+  const QPoint stored =
+      WindowPlacement::CanPlaceWindows()
+          ? QPoint(
+                ReadRegIntIn(RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
+                ReadRegIntIn(RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0))
+          : Screens::Holding(geometry()).topLeft();
   SizeStep = ReadRegInt(RegSection(), Setting::kSize);
   const QSize design(320, 240);
   ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
@@ -191,9 +196,11 @@ void TMovieForm::FormShow() {
 }
 
 void TMovieForm::FormClose() {
-  const QPoint place = PicturePlace();
-  WriteRegInt(RegSection(), Setting::kTop, place.y());
-  WriteRegInt(RegSection(), Setting::kLeft, place.x());
+  if (WindowPlacement::CanPlaceWindows()) {
+    const QPoint place = PicturePlace();
+    WriteRegInt(RegSection(), Setting::kTop, place.y());
+    WriteRegInt(RegSection(), Setting::kLeft, place.x());
+  }
   WriteRegInt(RegSection(), Setting::kSize, SizeStep);
   resize(width(), 0);
 }

@@ -2,27 +2,55 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QTimer>
+#include <QVariantList>
+#include <QWidget>
 
-// Keeps the screen from blanking while a movie plays: through the desktop's
-// org.freedesktop.ScreenSaver service on the session bus where there is one, otherwise (on X11)
-// by resetting the X screen saver every half minute.
+#include <memory>
+
+class TWaylandIdleInhibit;
+
+// Keeps the screen from blanking while a movie plays, through every way the session offers:
+//  - under Wayland, an idle inhibitor on the window's surface (wlroots kiosks, weston, GNOME, KDE);
+//  - the xdg-desktop-portal's Inhibit, where a portal runs on the session bus;
+//  - the desktop's org.freedesktop.ScreenSaver service on the session bus where there is one,
+//    otherwise (on X11) by resetting the X screen saver every half minute.
+// Nothing on D-Bus without a session bus the session names (see SessionBus). Everything held is
+// given back when the movie stops or is held, and when the inhibitor goes.
 class TScreenSaverInhibitor final : public QObject {
   Q_OBJECT
  public:
-  explicit TScreenSaverInhibitor(QObject* parent = nullptr);
+  // window: the movie window, whose surface holds the Wayland inhibitor; also the owner.
+  explicit TScreenSaverInhibitor(QWidget* window = nullptr);
   ~TScreenSaverInhibitor() override;
 
   void SetInhibited(bool on);
+  // Whether the Wayland compositor is asked to stay awake now.
+  bool HoldsWaylandInhibitor() const;
 
  private:
+  // One inhibit asked for over D-Bus. Shared with the call on its way, which may answer after
+  // the inhibitor has gone: what it hands out then is given back at once.
+  struct DBusHold;
+
   void Request();
   void Release();
+  void RequestScreenSaver();
+  void ReleaseScreenSaver();
+  void RequestPortal();
+  void ReleasePortal();
   void ResetX11ScreenSaver();
+  static void Ask(const std::shared_ptr<DBusHold>& hold, const QString& method,
+                  const QVariantList& arguments);
+  static void GiveBack(DBusHold& hold);
 
+  QPointer<QWidget> window_;
   bool wanted_ = false;
-  bool requesting_ = false;  // an Inhibit call is on its way
-  quint32 cookie_ = 0;       // held while the service inhibits for us
-  bool haveCookie_ = false;
+  // org.freedesktop.ScreenSaver's cookie, and the portal's request, while they inhibit for us.
+  std::shared_ptr<DBusHold> screenSaver_;
+  std::shared_ptr<DBusHold> portal_;
   QTimer x11Reset_;
+  std::unique_ptr<TWaylandIdleInhibit> wayland_;
 };

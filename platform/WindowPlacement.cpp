@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/WindowPlacement.h"
 
+#include "platform/Logging.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -9,6 +11,16 @@ namespace WindowPlacement {
 
 void SetStaysOnTop(QWidget* window, bool on) {
   if (!window) return;
+  if (on && !CanPlaceWindows()) {
+    // The flag is still set (XWayland and a later X11 session honour it); the user learns once
+    // why it does nothing here.
+    static bool said = false;
+    if (!said) {
+      said = true;
+      qCInfo(lcPlatform) << "Stay on Top: this Wayland display server has no request to keep a "
+                            "window above others; the window stays where the compositor puts it";
+    }
+  }
   if (QWindow* native = window->windowHandle()) {
     native->setFlag(Qt::WindowStaysOnTopHint, on);
     if (on) window->raise();

@@ -7,7 +7,8 @@ class QWidget;
 namespace WindowPlacement {
 
 // Keeps the window above all others (or not), on its existing native window: the window is
-// never recreated, so whatever draws into it goes on undisturbed.
+// never recreated, so whatever draws into it goes on undisturbed. Wayland has no such request:
+// there the log says so, once.
 void SetStaysOnTop(QWidget* window, bool on);
 bool StaysOnTop(const QWidget* window);
 

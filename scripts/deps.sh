@@ -7,12 +7,13 @@
 set -euo pipefail
 
 PACKAGES=(
-  # build
+  # build: Qt's private GUI headers give a window's Wayland surface; the idle inhibit protocol's
+  # client code is generated from wayland-protocols by wayland-scanner (libwayland-bin)
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  libmpv-dev libxcb1-dev
-  # run: the window's lettering; the session bus that MPRIS control uses
-  fonts-ipafont-gothic dbus
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
+  libmpv-dev libxcb1-dev libsystemd-dev libwayland-dev libwayland-bin wayland-protocols
+  # run: the window's lettering; the session bus that MPRIS control uses; Qt's Wayland platform
+  fonts-ipafont-gothic dbus qt6-wayland
 )
 if [ "${1:-}" != "--run" ]; then
   PACKAGES+=(
@@ -30,6 +31,9 @@ if [ "${1:-}" != "--run" ]; then
     desktop-file-utils appstream man-db groff-base file
     # benchmarks: the mpv command-line player as the baseline; keys pressed at the X server
     mpv libxtst-dev
+    # Wayland: a desktop compositor and the kiosk one (which needs Xwayland to start), both
+    # headless, and the idle watcher a kiosk runs; systemd-analyze checks the installed units
+    weston cage xwayland swayidle systemd
   )
 fi
 

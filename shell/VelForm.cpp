@@ -2,6 +2,7 @@
 #include "shell/VelForm.h"
 
 #include "platform/Screens.h"
+#include "platform/WindowPlacement.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -36,7 +37,7 @@ void TVelmoraForm::FormCreate() {
     if (width > 0 && height > 0) outer = QSize(width, height).boundedTo(Screens::Largest());
     SetOuterSize(outer);
   }
-  if (KeepsPosition()) {
+  if (KeepsPosition() && WindowPlacement::CanPlaceWindows()) {
     const QPoint stored(
         ReadRegIntIn(regSection_, Setting::kFormLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
         ReadRegIntIn(regSection_, Setting::kFormTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
@@ -99,7 +100,8 @@ void TVelmoraForm::FormDestroy() {
                            ? QRect(QPoint(RestoredBounds.Left, RestoredBounds.Top),
                                    QPoint(RestoredBounds.Right - 1, RestoredBounds.Bottom - 1))
                            : QRect(pos(), size());
-  if (KeepsPosition()) {
+  // Where windows cannot be placed (Wayland) their place is unknown: the saved one is kept.
+  if (KeepsPosition() && WindowPlacement::CanPlaceWindows()) {
     WriteRegInt(regSection_, Setting::kFormTop, normal.top());
     WriteRegInt(regSection_, Setting::kFormLeft, normal.left());
   }

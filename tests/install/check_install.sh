@@ -24,7 +24,8 @@ check() {  # check <what> <command...>
 files=(bin/velmora-movie share/applications/velmora-movie.desktop
   share/icons/hicolor/scalable/apps/velmora-movie.svg
   share/metainfo/io.github.velmora.movie.metainfo.xml share/man/man1/velmora-movie.1
-  lib/systemd/user/velmora-movie.service share/doc/velmora-movie/LICENSE
+  lib/systemd/user/velmora-movie.service lib/systemd/system/velmora-movie-kiosk.service
+  share/doc/velmora-movie/LICENSE
   share/velmora-movie/VelMovie.html)
 for size in 16 22 24 32 48 64 128 256; do
   files+=("share/icons/hicolor/${size}x${size}/apps/velmora-movie.png")
@@ -63,7 +64,23 @@ done
 
 unit="$prefix/lib/systemd/user/velmora-movie.service"
 check "service restarts on failure" grep -qx 'Restart=on-failure' "$unit"
-check "service belongs to the graphical session" grep -qx 'WantedBy=graphical-session.target' "$unit"
+# Reached by every user session, also an automatic login without a desktop.
+check "service starts with every session" grep -qx 'WantedBy=default.target' "$unit"
+check "service is watched" grep -qx 'Type=notify' "$unit"
+check "service has a watchdog" grep -qx 'WatchdogSec=[0-9]*' "$unit"
+check "service waits for no graphical session" test -z "$(grep '^Requisite=' "$unit")"
+# systemd reads both units without a complaint; the user unit with the program where this install
+# put it, as systemd's own search path would find it in /usr or /usr/local.
+kiosk="$prefix/lib/systemd/system/velmora-movie-kiosk.service"
+mkdir -p "$prefix/.verify" "$prefix/.runtime"
+chmod 700 "$prefix/.runtime"
+sed "s|^ExecStart=velmora-movie|ExecStart=$prefix/bin/velmora-movie|" "$unit" \
+  >"$prefix/.verify/velmora-movie.service"
+check "systemd reads the user service" env XDG_RUNTIME_DIR="$prefix/.runtime" \
+  systemd-analyze --user verify --man=no "$prefix/.verify/velmora-movie.service"
+check "systemd reads the kiosk service" systemd-analyze verify --man=no "$kiosk"
+check "kiosk runs the player in cage" grep -qx 'ExecStart=/usr/bin/cage -- .*velmora-movie --fullscreen' "$kiosk"
+check "kiosk is watched" grep -qx 'Type=notify' "$kiosk"
 
 check "--version" grep -q '^velmora-movie ' <("$prefix/bin/velmora-movie" --version)
 echo "$((checks - fail)) passed, $fail failed"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Holding off the screen saver while a movie plays, against a real session bus (a private
-// dbus-daemon) on which a small stand-in service records Inhibit and UnInhibit.
+// dbus-daemon) on which small stand-in services record Inhibit and UnInhibit, and the
+// xdg-desktop-portal's Inhibit and the closing of the requests it hands out.
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/ScreenSaver.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +42,50 @@ class FakeScreenSaver : public QObject {
   quint32 next_ = 100;
 };
 
+// A request the portal handed out: the inhibit holds until it is closed.
+class FakePortalRequest : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Request")
+ public:
+  explicit FakePortalRequest(QStringList& open, QString path)
+      : open_(open), path_(std::move(path)) {}
+
+ public Q_SLOTS:
+  void Close() {
+    open_.removeOne(path_);
+    deleteLater();
+  }
+
+ private:
+  QStringList& open_;
+  QString path_;
+};
+
+class FakePortal : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Inhibit")
+ public:
+  explicit FakePortal(QDBusConnection bus) : bus_(std::move(bus)) {}
+  QStringList Open;  // requests handed out and not closed
+  QList<uint> Flags;
+  int Inhibits = 0;
+
+ public Q_SLOTS:
+  QDBusObjectPath Inhibit(const QString&, uint flags, const QVariantMap&) {
+    ++Inhibits;
+    Flags << flags;
+    const QString path =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/1/t%1").arg(Inhibits);
+    auto* request = new FakePortalRequest(Open, path);
+    bus_.registerObject(path, request, QDBusConnection::ExportAllSlots);
+    Open << path;
+    return QDBusObjectPath(path);
+  }
+
+ private:
+  QDBusConnection bus_;
+};
+
 class ScreenSaverTest : public QObject {
   Q_OBJECT
  public:
@@ -48,6 +94,7 @@ class ScreenSaverTest : public QObject {
  private:
   QString address_;
   FakeScreenSaver* service_ = nullptr;
+  FakePortal* portal_ = nullptr;
 
   bool Settled(int inhibits, int unInhibits) {
     return QTest::qWaitFor(
@@ -63,6 +110,12 @@ class ScreenSaverTest : public QObject {
     QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), service_,
                                QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    QDBusConnection portalBus =
+        QDBusConnection::connectToBus(address_, QStringLiteral("fake-portal"));
+    portal_ = new FakePortal(portalBus);
+    QVERIFY(portalBus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), portal_,
+                                     QDBusConnection::ExportAllSlots));
+    QVERIFY(portalBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
     QVERIFY(QDBusConnection::sessionBus().isConnected());
   }
 
@@ -70,6 +123,13 @@ class ScreenSaverTest : public QObject {
     service_->Inhibits = service_->UnInhibits = 0;
     service_->Held.clear();
     service_->Unknown.clear();
+    portal_->Inhibits = 0;
+    portal_->Flags.clear();
+  }
+
+  void cleanup() {
+    // Every portal request handed out is closed again.
+    QTRY_VERIFY(portal_->Open.isEmpty());
   }
 
   void inhibitAndRelease() {
@@ -82,7 +142,21 @@ class ScreenSaverTest : public QObject {
     QVERIFY(Settled(1, 1));
     QVERIFY(service_->Held.isEmpty());
     QVERIFY(service_->Unknown.isEmpty());
+    // The portal was asked once, for idleness alone.
+    QCOMPARE(portal_->Inhibits, 1);
+    QCOMPARE(portal_->Flags, QList<uint>{8});
   }
+
+  void portalHeldWhilePlaying() {
+    TScreenSaverInhibitor inhibitor;
+    inhibitor.SetInhibited(true);
+    QTRY_COMPARE(portal_->Open.size(), 1);
+    inhibitor.SetInhibited(false);
+    QTRY_VERIFY(portal_->Open.isEmpty());
+    inhibitor.SetInhibited(true);
+    QTRY_COMPARE(portal_->Open.size(), 1);
+    QCOMPARE(portal_->Inhibits, 2);
+  }  // going away releases it too (cleanup checks)
 
   void releasedBeforeTheAnswerCame() {
     TScreenSaverInhibitor inhibitor;

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ServiceWatch.h"
+
+#include "app/Logging.h"
+#include "movie/Movie.h"
+#include "platform/ServiceManager.h"
+
+#include <QEvent>
+#include <QTimer>
+
+TServiceWatch::TServiceWatch(TMovieForm& movie) : QObject(&movie) {
+  using namespace std::chrono;
+  const microseconds interval = ServiceManager::WatchdogInterval();
+  if (interval.count() > 0) {
+    // A quarter of systemd's limit between messages: a late tick or two never trips it, and
+    // systemd is not woken at every tick.
+    pingGap_ = duration_cast<milliseconds>(interval / 4);
+    qCInfo(lcApp).noquote() << "systemd watches the window's thread every"
+                            << duration_cast<milliseconds>(interval).count() << "ms";
+  }
+  movie.installEventFilter(this);
+  connect(movie.Timer1, &QTimer::timeout, this, &TServiceWatch::Tick);
+  connect(&movie, &TMovieForm::Closed, this, [] { ServiceManager::NotifyStopping(); });
+}
+
+bool TServiceWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show && !ready_) {
+    ready_ = true;
+    ServiceManager::NotifyReady();
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TServiceWatch::Tick() {
+  if (pingGap_.count() <= 0) return;
+  if (sincePing_.isValid() && sincePing_.elapsed() < pingGap_.count()) return;
+  ServiceManager::NotifyWatchdog();
+  sincePing_.start();
+}

@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// systemd's watch over the player, through a notify socket of the test's own: "ready" once the
+// movie window shows, watchdog messages while its thread runs, none while that thread is blocked,
+// "stopping" at the close.
+#include "app/ServiceWatch.h"
+#include "movie/Movie.h"
+#include "support/Clips.h"
+#include "support/FakeMediaDevice.h"
+#include "support/TempSettings.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A datagram socket as systemd's own: every message with the time it came.
+class NotifySocket final {
+ public:
+  struct Message {
+    Clock::time_point at;
+    QByteArray text;
+  };
+
+  explicit NotifySocket(const QString& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    std::memcpy(address.sun_path, name.constData(),
+                std::min(sizeof(address.sun_path) - 1, static_cast<size_t>(name.size())));
+    bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    // The reader looks at its stop flag between short waits.
+    timeval wait{0, 50000};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~NotifySocket() {
+    stop_ = true;
+    reader_.join();
+    ::close(fd_);
+  }
+  NotifySocket(const NotifySocket&) = delete;
+  NotifySocket& operator=(const NotifySocket&) = delete;
+
+  bool Bound() const { return bound_; }
+  std::vector<Message> Messages() const {
+    const std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  int Count(const QByteArray& text, Clock::time_point from = Clock::time_point::min(),
+            Clock::time_point to = Clock::time_point::max()) const {
+    int count = 0;
+    for (const Message& message : Messages())
+      if (message.at >= from && message.at <= to && message.text.split('\n').contains(text))
+        ++count;
+    return count;
+  }
+
+ private:
+  void Read() {
+    char buffer[4096];
+    while (!stop_) {
+      const ssize_t got = ::recv(fd_, buffer, sizeof(buffer), 0);
+      if (got <= 0) continue;
+      const std::lock_guard lock(mutex_);
+      messages_.push_back({Clock::now(), QByteArray(buffer, got)});
+    }
+  }
+
+  int fd_ = -1;
+  bool bound_ = false;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
+  std::thread reader_;
+};
+
+}  // namespace
+
+class ServiceWatchTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void readyPingsAndSilenceWhileBlocked() {
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notify"));
+    NotifySocket socket(path);
+    QVERIFY(socket.Bound());
+    qputenv("NOTIFY_SOCKET", path.toLocal8Bit());
+    // 400 ms: a message at least every 100 ms, that is at every tick.
+    qputenv("WATCHDOG_USEC", "400000");
+    qunsetenv("WATCHDOG_PID");
+    TempSettings settings;
+
+    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+    new TServiceWatch(movie);
+    QTest::qWait(300);
+    QCOMPARE(socket.Count("READY=1"), 0);  // not before the window shows
+    movie.show();
+    QTRY_COMPARE(socket.Count("READY=1"), 1);
+    QTRY_VERIFY(socket.Count("WATCHDOG=1") >= 5);
+
+    // The window's thread stops for well over systemd's limit: not one message meanwhile.
+    const Clock::time_point blocked = Clock::now();
+    std::this_thread::sleep_for(1200ms);
+    const Clock::time_point resumed = Clock::now();
+    // A message already on its way when the thread stopped may land a moment later.
+    QCOMPARE(socket.Count("WATCHDOG=1", blocked + 100ms, resumed), 0);
+    QTRY_VERIFY(socket.Count("WATCHDOG=1", resumed) >= 3);
+
+    movie.close();
+    QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
+    QCOMPARE(socket.Count("READY=1"), 1);
+    qunsetenv("NOTIFY_SOCKET");
+    qunsetenv("WATCHDOG_USEC");
+  }
+
+  // The program itself, as systemd starts it.
+  void program() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notify"));
+    NotifySocket socket(path);
+    QVERIFY(socket.Bound());
+    TempSettings settings;
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), path);
+    env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    player.setProcessEnvironment(env);
+    player.start(ProgramPath(), {ClipPath(QStringLiteral("mpeg4.avi"))});
+    QVERIFY(player.waitForFinished(15000));
+    QCOMPARE(player.exitCode(), 0);
+    // The last messages may still be on their way to the reader.
+    QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
+    QCOMPARE(socket.Count("READY=1"), 1);
+    QVERIFY(socket.Count("WATCHDOG=1") >= 3);  // the clip plays for 2 s
+  }
+};
+
+QTEST_MAIN(ServiceWatchTest)
+#include "tst_ServiceWatch.moc"

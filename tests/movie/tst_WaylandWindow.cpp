@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The movie window under a Wayland desktop compositor (weston, headless; run through
+// tests/wayland/under_compositor.sh): leaving Full Screen and Black Background, in any order,
+// gives the window its size step again; places saved by an X11 session are neither applied nor
+// overwritten, for the movie window and for a window that keeps its place; Stay on Top says once
+// that Wayland has no such request.
+#include "movie/Movie.h"
+#include "shell/SettingNames.h"
+#include "shell/VelForm.h"
+#include "shell/VelRegi.h"
+#include "support/FakeMediaDevice.h"
+#include "support/TempSettings.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+const QString kMovie = Setting::kMovieSection;
+
+QStringList logged;
+void Record(QtMsgType, const QMessageLogContext&, const QString& message) {
+  logged << message;
+}
+
+}  // namespace
+
+class WaylandWindowTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (!QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+      QSKIP("needs a Wayland compositor: run through tests/wayland/under_compositor.sh");
+  }
+
+  void modesReturnToTheSizeStep_data() {
+    // The modes saved on at the start, those then turned on, then those turned off, as menu items
+    // in that order: f Full Screen, b Black Background.
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("off");
+    QTest::newRow("full screen") << ""
+                                 << "f"
+                                 << "f";
+    QTest::newRow("black background") << ""
+                                      << "b"
+                                      << "b";
+    QTest::newRow("both, full screen left first") << ""
+                                                  << "bf"
+                                                  << "fb";
+    QTest::newRow("both, black background left first") << ""
+                                                       << "fb"
+                                                       << "bf";
+    QTest::newRow("started full screen") << "f"
+                                         << ""
+                                         << "f";
+    QTest::newRow("started with both") << "fb"
+                                       << ""
+                                       << "bf";
+  }
+  void modesReturnToTheSizeStep() {
+    QFETCH(QString, start);
+    QFETCH(QString, on);
+    QFETCH(QString, off);
+    TempSettings settings;
+    WriteRegInt(kMovie, Setting::kSize, 2);
+    WriteRegFlag(kMovie, Setting::kFullScreen, start.contains(QLatin1Char('f')));
+    WriteRegFlag(kMovie, Setting::kBackground, start.contains(QLatin1Char('b')));
+    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+    movie.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&movie));
+    const QSize step = movie.StepSize();
+    QCOMPARE(step, QSize(384, 288));
+    const QSize screen = movie.screen()->size();
+    QTRY_COMPARE(movie.size(), start.isEmpty() ? step : screen);
+    const auto press = [&movie](QChar mode) {
+      (mode == QLatin1Char('f') ? movie.FullScreenMI : movie.BlackBackgroundMI)->trigger();
+    };
+    for (const QChar mode : on)
+      press(mode);
+    QTRY_COMPARE(movie.size(), screen);
+    QTRY_COMPARE(movie.isFullScreen(), (start + on).contains(QLatin1Char('f')));
+    for (const QChar mode : off) {
+      press(mode);
+      QTest::qWait(50);
+    }
+    QTRY_VERIFY(!movie.isFullScreen());
+    QTRY_COMPARE(movie.size(), step);
+    QCOMPARE(movie.Panel1->size(), step);
+    // It stays so once the compositor has had its say.
+    QTest::qWait(300);
+    QCOMPARE(movie.size(), step);
+  }
+
+  void placesAreLeftAsSaved() {
+    TempSettings settings;
+    WriteRegInt(kMovie, Setting::kLeft, 100);
+    WriteRegInt(kMovie, Setting::kTop, 50);
+    const QString section = Setting::kRoot + QStringLiteral("Placed");
+    WriteRegInt(section, Setting::kFormLeft, 200);
+    WriteRegInt(section, Setting::kFormTop, 150);
+    {
+      TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+      TVelmoraForm placed;
+      placed.SetRegSection(QStringLiteral("Placed"));
+      placed.GeometryMode = TVelmoraForm::kGeometryPositionAndSize;
+      placed.FormCreate();
+      movie.show();
+      placed.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&movie));
+      QVERIFY(QTest::qWaitForWindowExposed(&placed));
+      movie.close();
+      placed.FormDestroy();
+    }
+    QCOMPARE(ReadRegInt(kMovie, Setting::kLeft), 100);
+    QCOMPARE(ReadRegInt(kMovie, Setting::kTop), 50);
+    const QString section2 = Setting::kRoot + QStringLiteral("Placed");
+    QCOMPARE(ReadRegInt(section2, Setting::kFormLeft), 200);
+    QCOMPARE(ReadRegInt(section2, Setting::kFormTop), 150);
+    // What can be known is still saved.
+    QVERIFY(ReadRegInt(section2, Setting::kFormWidth) > 0);
+  }
+
+  void stayOnTopSaysSoOnce() {
+    TempSettings settings;
+    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+    movie.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&movie));
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(Record);
+    for (int i = 0; i < 4; ++i)
+      movie.StayOnTopMI->trigger();
+    qInstallMessageHandler(previous);
+    QCOMPARE(logged.filter(QStringLiteral("Stay on Top")).size(), 1);
+    QVERIFY(!movie.StayOnTopMI->isChecked());
+  }
+};
+
+QTEST_MAIN(WaylandWindowTest)
+#include "tst_WaylandWindow.moc"
