@@ -145,6 +145,9 @@ TMpvCore::TMpvCore() {
   }
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = std::make_unique<TMpvRenderer>(handle_);
+  // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
+  // program's log, and so to the journal and the log file; its chatter does not.
+  mpv_request_log_messages(handle_, "error");
   mpv_observe_property(handle_, kEofObserved, Mpv::kEofReached, MPV_FORMAT_FLAG);
   mpv_observe_property(handle_, kIdleObserved, Mpv::kIdleActive, MPV_FORMAT_FLAG);
   mpv_observe_property(handle_, kTimePosObserved, Mpv::kTimePos, MPV_FORMAT_DOUBLE);
@@ -349,6 +352,12 @@ void TMpvCore::Handle(const mpv_event& event) {
     case MPV_EVENT_PLAYBACK_RESTART:
       Q_EMIT Restarted();
       return;
+    case MPV_EVENT_LOG_MESSAGE: {
+      const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+      qCWarning(lcPlatform, "libmpv %s: %s", message->prefix,
+                QByteArray(message->text).trimmed().constData());
+      return;
+    }
     case MPV_EVENT_SHUTDOWN:
       Q_EMIT Gone();
       return;

@@ -267,6 +267,26 @@ class MpvDeviceTest : public QObject {
     QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Loaded);
   }
 
+  // libmpv's own errors reach the program's log: here a sound output that cannot be opened.
+  void libmpvErrorsAreLogged() {
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+          if (type == QtWarningMsg && QByteArray(context.category) == "velmora.platform")
+            lines << message;
+        });
+    qputenv("VELMORA_AO", "oss");
+    {
+      TMpvDevice device(ShortLimits());
+      qputenv("VELMORA_AO", "null");
+      QVERIFY(device.Load(ClipPath(QStringLiteral("tone.mp3"))));
+      device.SetPaused(false);
+      QTRY_VERIFY_WITH_TIMEOUT(!lines.filter(QStringLiteral("libmpv ao")).isEmpty(), 5000);
+    }
+    qInstallMessageHandler(previous);
+  }
+
   // Seeks do not wait: the position reads the target at once, and the player gets there.
   void seeksDoNotWait() {
     TMpvDevice device(ShortLimits());
