@@ -3,8 +3,6 @@
 
 #include "platform/MpvDevice.h"
 
-#include <QEventLoop>
-
 TVideoPlayer::TVideoPlayer(QWidget* parent)
     : TVideoPlayer(std::make_unique<TMpvDevice>(), parent) {}
 
@@ -16,13 +14,7 @@ TVideoPlayer::TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
 
 bool TVideoPlayer::OpenVideo(const QString& path) {
   StartOpenVideo(path);
-  if (OpenProgress() == TProgress::Opening) {
-    QEventLoop loop;
-    const QMetaObject::Connection done =
-        connect(this, &TMediaPlayer::OpenDone, &loop, &QEventLoop::quit);
-    loop.exec();
-    disconnect(done);
-  }
+  WaitForOpen();
   return OpenVideoProgress() == TProgress::Opened;
 }
 

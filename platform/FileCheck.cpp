@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <future>
 #include <map>
@@ -177,13 +176,7 @@ TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter
     answer_ = Answered(TFileKind::Missing);
     return;
   }
-  QByteArray native = FilePaths::ToNative(path);
-  if (!native.startsWith('/')) {
-    char* folder = ::getcwd(nullptr, 0);
-    if (folder) native = QByteArray(folder) + '/' + native;
-    std::free(folder);
-  }
-  answer_ = Pool().Look(native, stuckAfter);
+  answer_ = Pool().Look(FilePaths::ToAbsoluteNative(path), stuckAfter);
 }
 
 int FileProbeThreads() {

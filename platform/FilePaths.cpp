@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace FilePaths {
 
@@ -93,6 +95,15 @@ QString FromNative(const QByteArray& bytes) {
     i += length;
   }
   return text;
+}
+
+QByteArray ToAbsoluteNative(const QString& path) {
+  QByteArray native = ToNative(path);
+  if (native.isEmpty() || native.startsWith('/')) return native;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return native;
+  return QByteArray::fromStdString(folder.native()) + '/' + native;
 }
 
 QByteArray ToNative(const QString& path) {

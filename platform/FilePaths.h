@@ -16,6 +16,9 @@ namespace FilePaths {
 QString FromNative(const QByteArray& bytes);
 // The bytes for the file system: the inverse of FromNative.
 QByteArray ToNative(const QString& path);
+// The same, always absolute: a relative name is taken from the working folder, lexically
+// (nothing on the file system is looked at, so a dead mount cannot hold it up).
+QByteArray ToAbsoluteNative(const QString& path);
 
 // The path as a line of text shows it (a log, a setting): as it stands when it is plain text,
 // else as a file:// URL that keeps every byte of the name.

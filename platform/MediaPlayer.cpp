@@ -42,14 +42,17 @@ void TMediaPlayer::RequireOpen() const {
 
 void TMediaPlayer::Open() {
   StartOpen();
-  if (opening_) {
-    QEventLoop loop;
-    const QMetaObject::Connection done =
-        connect(this, &TMediaPlayer::OpenDone, &loop, &QEventLoop::quit);
-    loop.exec();
-    disconnect(done);
-  }
+  WaitForOpen();
   if (outcome_ != TProgress::Opened) throw EMCIDeviceError("the file could not be opened");
+}
+
+void TMediaPlayer::WaitForOpen() {
+  if (!opening_) return;
+  QEventLoop loop;
+  const QMetaObject::Connection done =
+      connect(this, &TMediaPlayer::OpenDone, &loop, &QEventLoop::quit);
+  loop.exec();
+  disconnect(done);
 }
 
 void TMediaPlayer::StartOpen() {

@@ -62,7 +62,6 @@ class TMpvCore final : public QObject {
   // Stops whatever the player does, before anything else, and reports nothing further but its
   // going idle (Idle) or away (Gone). Its surface goes at once.
   void Retire();
-  bool Retired() const { return retired_; }
   // No file is open: stopped, or never given one.
   bool IdleNow() const { return idle_; }
 

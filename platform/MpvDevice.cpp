@@ -4,9 +4,6 @@
 #include "platform/FilePaths.h"
 #include "platform/Logging.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace {
 
 // How long StartLoad waits for the look at a local file, which answers within microseconds: the
@@ -18,12 +15,7 @@ constexpr int kProbePollMs = 5;
 // The name as libmpv is to read it: always absolute, so that a relative name is never taken for
 // anything else ("-" for standard input, "av:..." for a protocol), and is read once, as given.
 QByteArray NameForPlayer(const QString& path) {
-  QByteArray native = FilePaths::ToNative(path);
-  if (native.isEmpty() || native.startsWith('/')) return native;
-  std::error_code error;
-  const std::filesystem::path folder = std::filesystem::current_path(error);
-  if (error) return native;
-  return QByteArray::fromStdString(folder.native()) + '/' + native;
+  return FilePaths::ToAbsoluteNative(path);
 }
 
 TOpenFailure FailureOf(TFileKind kind) {
@@ -115,7 +107,7 @@ void TMpvDevice::StartLoad(const QString& path) {
   // The last picture stays up, still, until the new movie's first one replaces it.
   core_->SetPaused(true);
   paused_ = true;
-  if (!opening_.native.isEmpty() && supervisor_.MountStuck(MountPointOf(opening_.native))) {
+  if (OnStuckMount(opening_.native)) {
     FinishLoad(TOpenFailure::NoAnswer);
     return;
   }
@@ -227,6 +219,12 @@ void TMpvDevice::Supervise() {
   supervisor_.Watch(activity);
 }
 
+bool TMpvDevice::OnStuckMount(const QByteArray& native) const {
+  // The mount table is read only while some player given up is still around.
+  return !native.isEmpty() && supervisor_.RetiredCores() > 0 &&
+         supervisor_.MountStuck(MountPointOf(native));
+}
+
 void TMpvDevice::PrepareNext(const QString& path) {
   if (path == next_.path) return;
   ForgetNext();
@@ -239,7 +237,7 @@ void TMpvDevice::PrepareNext(const QString& path) {
   }
   if (path.isEmpty()) return;
   next_.native = NameForPlayer(path);
-  if (supervisor_.MountStuck(MountPointOf(next_.native))) return;
+  if (OnStuckMount(next_.native)) return;
   next_.probe.emplace(path, supervisor_.Limits().probe);
   next_.probeClock.start();
   LookAtProbes();

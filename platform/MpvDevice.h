@@ -46,7 +46,7 @@ class TMpvDevice final : public TMediaDevice {
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 
-  // Cores given up and not yet destroyed; threads looking at files. For tests and benchmarks.
+  // Cores given up and not yet destroyed (for tests and benchmarks).
   int RetiredCores() const { return supervisor_.RetiredCores(); }
 
  private:
@@ -84,6 +84,8 @@ class TMpvDevice final : public TMediaDevice {
   void ClearOpenFile();
   void Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info);
   void Supervise();
+  // A player given up still waits on the mount that holds this file.
+  bool OnStuckMount(const QByteArray& native) const;
 
   // The core's reports.
   void FileQueued(std::uint64_t request, std::int64_t entry);

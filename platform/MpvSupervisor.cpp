@@ -131,7 +131,7 @@ void TMpvSupervisor::Look() {
     const std::lock_guard lock(reaper_->mutex);
     reaping = !reaper_->queue.empty() || reaper_->busy;
   }
-  if (!reaping && reaped_.empty()) timer_.stop();
+  if (!reaping) timer_.stop();
 }
 
 void TMpvSupervisor::Retire(std::unique_ptr<TMpvCore> core, const QByteArray& mount) {

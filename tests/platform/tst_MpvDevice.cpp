@@ -249,16 +249,17 @@ class MpvDeviceTest : public QObject {
     QVERIFY(device.Load(ClipPath(QStringLiteral("red.avi"))));  // 1 s
     QCOMPARE(done.count(), 1);
     device.SetPaused(false);
+    // Past the clip's end, every answer stays what was last reported.
+    const int position = device.PositionMs();
     QElapsedTimer clock;
     clock.start();
-    int answers = 0;
     while (clock.elapsed() < 1500) {
-      answers += device.AtEnd() + device.PositionMs() + device.LengthMs() + device.HasVideo() +
-                 static_cast<int>(device.LoadState()) + static_cast<int>(device.LoadFailure());
+      QVERIFY(!device.AtEnd());
+      QCOMPARE(device.PositionMs(), position);
+      QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Loaded);
+      QVERIFY(device.HasVideo());
       QThread::usleep(500);
     }
-    QVERIFY(answers > 0);
-    QVERIFY(!device.AtEnd());
     QCOMPARE(ended.count(), 0);
     QTRY_VERIFY(device.AtEnd());
     QTest::qWait(200);
@@ -297,7 +298,6 @@ class MpvDeviceTest : public QObject {
       device.SeekMs(target);
       QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
       QCOMPARE(device.PositionMs(), target);
-      QTest::qWait(1);
       QTRY_VERIFY(qAbs(device.PositionMs() - target) <= 100);
     }
   }
