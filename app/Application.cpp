@@ -5,6 +5,7 @@
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "platform/Cursors.h"
 #include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
@@ -29,7 +30,7 @@ void SetUpApplication(QApplication& app) {
 void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
   QObject::connect(&instance, &TSingleInstance::PlayRequested, &movie,
                    [&movie](const QString& path) {
-                     movie.WMDropFiles({QUrl::fromEncoded(FilePaths::ToUrl(path))});
+                     movie.Playback->PlayUrls({QUrl::fromEncoded(FilePaths::ToUrl(path))});
                    });
   QObject::connect(&instance, &TSingleInstance::RaiseRequested, &movie,
                    [&movie] { RaiseMovieWindow(movie); });

@@ -8,6 +8,7 @@
 #include "app/RepeatLimit.h"
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
 #include "platform/LogText.h"
@@ -20,8 +21,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -35,26 +34,25 @@ namespace {
 const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
-// A position further than this from where playing on would have taken it was moved to.
-constexpr qint64 kSeekToleranceMs = 1000;
-
-qint64 MonotonicMs() {
-  static QElapsedTimer clock;
-  if (!clock.isValid()) clock.start();
-  return clock.elapsed();
-}
-
 }  // namespace
 
 const QString TMprisService::kServiceName = QStringLiteral("org.mpris.MediaPlayer2.velmora_movie");
 const QString TMprisService::kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-TMprisService::TMprisService(TMovieForm& movie) : QObject(&movie), movie_(movie) {
+TMprisService::TMprisService(TMovieForm& movie)
+    : QObject(&movie), movie_(movie), playback_(*movie.Playback) {
   new TMprisRootAdaptor(this);
   player_ = new TMprisPlayerAdaptor(this);
   shown_ = Now();
-  // After the window's own tick has acted, what it shows is what is announced.
-  connect(movie_.Timer1, &QTimer::timeout, this, &TMprisService::Refresh);
+  // After the controller has acted, what it says is what is announced.
+  connect(&playback_, &TPlaybackController::Ticked, this, &TMprisService::Refresh);
+  connect(&playback_, &TPlaybackController::PlayStateChanged, this, &TMprisService::Refresh);
+  connect(&playback_, &TPlaybackController::MovieOpened, this, &TMprisService::Refresh);
+  connect(&playback_, &TPlaybackController::StillPicture, this, &TMprisService::Refresh);
+  connect(&playback_, &TPlaybackController::Seeked, this, [this](int position) {
+    Refresh();
+    if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);
+  });
 }
 
 TMprisService::~TMprisService() {
@@ -91,12 +89,12 @@ bool TMprisService::Register() {
 }
 
 bool TMprisService::IsOpen() const {
-  return movie_.Vp1->DeviceID() != 0;
+  return playback_.MovieOpen();
 }
 
 QString TMprisService::TrackId() const {
   if (!IsOpen()) return kNoTrack;
-  return QStringLiteral("/org/velmora/movie/track/%1").arg(movie_.Vp1->DeviceID());
+  return QStringLiteral("/org/velmora/movie/track/%1").arg(playback_.Player().DeviceID());
 }
 
 void TMprisService::Quit() {
@@ -117,23 +115,21 @@ void TMprisService::SetFullscreen(bool on) {
 }
 
 QString TMprisService::PlaybackStatus() const {
-  if (movie_.Vp1->GetMode() == TMediaPlayer::mpPlaying) return QStringLiteral("Playing");
-  const bool held =
-      movie_.PlayState == TMovieForm::psHeld || movie_.PlayState == TMovieForm::psFetchHeld;
-  if (IsOpen() && held) return QStringLiteral("Paused");
+  if (playback_.Player().GetMode() == TMediaPlayer::mpPlaying) return QStringLiteral("Playing");
+  if (IsOpen() && playback_.Held()) return QStringLiteral("Paused");
   return QStringLiteral("Stopped");
 }
 
 QString TMprisService::LoopStatus() const {
   // A movie from the command line plays once; the playlist starts again after its last entry.
-  return movie_.CommandLineMode ? QStringLiteral("None") : QStringLiteral("Playlist");
+  return playback_.CommandLineMode() ? QStringLiteral("None") : QStringLiteral("Playlist");
 }
 
 QVariantMap TMprisService::Metadata() const {
   QVariantMap metadata;
   metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
   if (!IsOpen()) return metadata;
-  TVideoPlayer* player = movie_.Vp1;
+  TVideoPlayer* player = &playback_.Player();
   metadata.insert(QStringLiteral("xesam:title"), DisplayText(player->FileName));
   metadata.insert(QStringLiteral("xesam:url"),
                   QString::fromLatin1(FilePaths::ToUrl(AbsoluteMoviePath(player->FileName))));
@@ -146,16 +142,16 @@ QVariantMap TMprisService::Metadata() const {
 }
 
 qlonglong TMprisService::Position() const {
-  return IsOpen() ? qlonglong{movie_.Vp1->Position()} * 1000 : 0;
+  return IsOpen() ? qlonglong{playback_.Player().Position()} * 1000 : 0;
 }
 
 double TMprisService::Volume() const {
-  return movie_.Volume() / 100.0;
+  return playback_.Volume() / 100.0;
 }
 
 void TMprisService::SetVolume(double volume) {
   if (!std::isfinite(volume)) return;
-  movie_.SetVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+  playback_.SetVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
   Refresh();
 }
 
@@ -174,47 +170,45 @@ void TMprisService::SetShuffle(bool on) {
 
 void TMprisService::Next() {
   // The next tick opens the next movie, and its look announces it.
-  movie_.NextMIClick();
+  playback_.Next();
 }
 
 void TMprisService::Previous() {
-  movie_.PrevMIClick();
+  playback_.Prev();
   Refresh();
 }
 
 void TMprisService::Pause() {
   // A movie being opened is paused as if it were open: it will be held.
-  if (PlaybackStatus() == QStringLiteral("Playing") ||
-      (movie_.OpeningMovie() && movie_.PlayState == TMovieForm::psFetch))
-    movie_.PauseMIClick();
+  if (PlaybackStatus() == QStringLiteral("Playing") || (playback_.Opening() && !playback_.Held()))
+    playback_.Pause();
   Refresh();
 }
 
 void TMprisService::Play() {
-  if (PlaybackStatus() == QStringLiteral("Paused") ||
-      (movie_.OpeningMovie() && movie_.PlayState == TMovieForm::psFetchHeld))
-    movie_.PauseMIClick();
+  if (PlaybackStatus() == QStringLiteral("Paused") || (playback_.Opening() && playback_.Held()))
+    playback_.Pause();
   Refresh();
 }
 
 void TMprisService::PlayPause() {
-  if (IsOpen() || movie_.OpeningMovie()) movie_.PauseMIClick();
+  if (IsOpen() || playback_.Opening()) playback_.Pause();
   Refresh();
 }
 
 void TMprisService::Stop() {
   // Held at the start of the movie: the window has no stop of its own.
-  if (PlaybackStatus() == QStringLiteral("Playing")) movie_.PauseMIClick();
-  if (IsOpen()) movie_.PrevMIClick();
+  if (PlaybackStatus() == QStringLiteral("Playing")) playback_.Pause();
+  if (IsOpen()) playback_.Prev();
   Refresh();
 }
 
 void TMprisService::Seek(qlonglong offset) {
   if (!IsOpen()) return;
-  const qlonglong target = movie_.Vp1->Position() + offset / 1000;
+  const qlonglong target = playback_.Player().Position() + offset / 1000;
   int length = 0;
   try {
-    length = movie_.Vp1->Length();
+    length = playback_.Player().Length();
   } catch (const EMCIDeviceError&) {
     return;
   }
@@ -223,18 +217,18 @@ void TMprisService::Seek(qlonglong offset) {
     Next();
     return;
   }
-  movie_.SeekTo(static_cast<int>(std::max<qlonglong>(0, target)));
+  playback_.SeekTo(static_cast<int>(std::max<qlonglong>(0, target)));
   Refresh();
 }
 
 void TMprisService::SetPosition(const QString& trackId, qlonglong position) {
   if (!IsOpen() || trackId != TrackId() || position < 0) return;
   try {
-    if (position / 1000 > movie_.Vp1->Length()) return;
+    if (position / 1000 > playback_.Player().Length()) return;
   } catch (const EMCIDeviceError&) {
     return;
   }
-  movie_.SeekTo(static_cast<int>(position / 1000));
+  playback_.SeekTo(static_cast<int>(position / 1000));
   Refresh();
 }
 
@@ -253,7 +247,7 @@ void TMprisService::OpenUri(const QString& uri) {
     return;
   }
   // As a drop on the picture: a file that is not there is passed over.
-  movie_.WMDropFiles({url});
+  playback_.PlayUrls({url});
 }
 
 TMprisService::TShown TMprisService::Now() const {
@@ -269,8 +263,10 @@ TMprisService::TShown TMprisService::Now() const {
   now.shuffle = Shuffle();
   now.fullscreen = Fullscreen();
   now.loop = LoopStatus();
-  now.position = Position();
-  now.at = MonotonicMs();
+  now.canGoNext = CanGoNext();
+  now.canGoPrevious = CanGoPrevious();
+  now.canPlay = CanPlay();
+  now.canSeek = CanSeek();
   return now;
 }
 
@@ -282,18 +278,35 @@ void TMprisService::Refresh() {
   if (now.volume != shown_.volume) player.insert(QStringLiteral("Volume"), now.volume);
   if (now.shuffle != shown_.shuffle) player.insert(QStringLiteral("Shuffle"), now.shuffle);
   if (now.loop != shown_.loop) player.insert(QStringLiteral("LoopStatus"), now.loop);
+  if (now.canGoNext != shown_.canGoNext) player.insert(QStringLiteral("CanGoNext"), now.canGoNext);
+  if (now.canGoPrevious != shown_.canGoPrevious)
+    player.insert(QStringLiteral("CanGoPrevious"), now.canGoPrevious);
+  if (now.canPlay != shown_.canPlay) {
+    player.insert(QStringLiteral("CanPlay"), now.canPlay);
+    player.insert(QStringLiteral("CanPause"), now.canPlay);
+  }
+  if (now.canSeek != shown_.canSeek) player.insert(QStringLiteral("CanSeek"), now.canSeek);
   Announce(kPlayerInterface, player);
   if (now.fullscreen != shown_.fullscreen)
     Announce(kRootInterface, {{QStringLiteral("Fullscreen"), now.fullscreen}});
 
-  // Within one movie, the position should have moved on by the time played since the last look.
-  if (now.metadata == shown_.metadata && IsOpen()) {
-    const qint64 played = shown_.status == QStringLiteral("Playing") ? now.at - shown_.at : 0;
-    const qint64 expected = shown_.position / 1000 + played;
-    if (std::abs(now.position / 1000 - expected) > kSeekToleranceMs)
-      Q_EMIT player_->Seeked(now.position);
-  }
   shown_ = now;
+}
+
+bool TMprisService::CanGoNext() const {
+  return playback_.HasEntries() && !playback_.CommandLineMode();
+}
+
+bool TMprisService::CanGoPrevious() const {
+  return IsOpen();
+}
+
+bool TMprisService::CanPlay() const {
+  return IsOpen() || playback_.Opening() || playback_.HasEntries();
+}
+
+bool TMprisService::CanSeek() const {
+  return IsOpen();
 }
 
 void TMprisService::Announce(const QString& interface, const QVariantMap& changed) {

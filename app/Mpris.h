@@ -8,14 +8,15 @@
 
 class TMovieForm;
 class TMprisPlayerAdaptor;
+class TPlaybackController;
 
 // The player as the desktop's media controls, media keys and playerctl see it: MPRIS 2 on the
 // session bus, as org.mpris.MediaPlayer2.velmora_movie at /org/mpris/MediaPlayer2.
 //
-// Every request goes through the movie window's own command for it (Next is the Right key, Pause
-// the Space key, OpenUri a drop on the picture...), so the window's rules hold whoever asks. What
-// the window shows is read after each of its ticks and after each request; what changed is
-// announced with PropertiesChanged, a jump in the position with Seeked.
+// Every request goes through the playback controller's own command for it (Next is the Right key,
+// Pause the Space key, OpenUri a drop on the picture...), so its rules hold whoever asks. What it
+// says is read after each of its ticks and reports and after each request; what changed is
+// announced with PropertiesChanged, and each seek the controller reports with Seeked.
 class TMprisService final : public QObject {
   Q_OBJECT
  public:
@@ -55,6 +56,13 @@ class TMprisService final : public QObject {
   void Seek(qlonglong offset);
   void SetPosition(const QString& trackId, qlonglong position);
   void OpenUri(const QString& uri);
+  // What the player can do now: go on to the next movie (a playlist with entries), go back to
+  // the start of this one and seek in it (a movie open), play or pause (a movie open or opening,
+  // or a playlist to play from).
+  bool CanGoNext() const;
+  bool CanGoPrevious() const;
+  bool CanPlay() const;
+  bool CanSeek() const;
 
  private:
   // What the properties say now, against what was last announced.
@@ -65,18 +73,20 @@ class TMprisService final : public QObject {
     bool shuffle = false;
     bool fullscreen = false;
     QString loop;
-    qlonglong position = 0;
-    qint64 at = 0;  // when the position was read, ms of a monotonic clock
+    bool canGoNext = false;
+    bool canGoPrevious = false;
+    bool canPlay = false;
+    bool canSeek = false;
   };
   TShown Now() const;
-  // Announces what changed since the last look; a position away from where playing on from the
-  // last one would have taken it is a seek.
+  // Announces what changed since the last look.
   void Refresh();
   void Announce(const QString& interface, const QVariantMap& changed);
   QString TrackId() const;
   bool IsOpen() const;
 
   TMovieForm& movie_;
+  TPlaybackController& playback_;
   TMprisPlayerAdaptor* player_ = nullptr;
   TShown shown_;
   bool registered_ = false;

@@ -59,11 +59,11 @@ class TMprisPlayerAdaptor final : public QDBusAbstractAdaptor {
   Q_PROPERTY(QVariantMap Metadata READ Metadata)
   Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
   Q_PROPERTY(qlonglong Position READ Position)
-  Q_PROPERTY(bool CanGoNext READ CanControl)
-  Q_PROPERTY(bool CanGoPrevious READ CanControl)
-  Q_PROPERTY(bool CanPlay READ CanControl)
-  Q_PROPERTY(bool CanPause READ CanControl)
-  Q_PROPERTY(bool CanSeek READ CanControl)
+  Q_PROPERTY(bool CanGoNext READ CanGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
+  Q_PROPERTY(bool CanPlay READ CanPlay)
+  Q_PROPERTY(bool CanPause READ CanPlay)
+  Q_PROPERTY(bool CanSeek READ CanSeek)
   Q_PROPERTY(bool CanControl READ CanControl)
  public:
   explicit TMprisPlayerAdaptor(TMprisService* service)
@@ -78,6 +78,10 @@ class TMprisPlayerAdaptor final : public QDBusAbstractAdaptor {
   double Volume() const { return service_->Volume(); }
   void SetVolume(double volume) { service_->SetVolume(volume); }
   qlonglong Position() const { return service_->Position(); }
+  bool CanGoNext() const { return service_->CanGoNext(); }
+  bool CanGoPrevious() const { return service_->CanGoPrevious(); }
+  bool CanPlay() const { return service_->CanPlay(); }
+  bool CanSeek() const { return service_->CanSeek(); }
   static bool CanControl() { return true; }
 
  public Q_SLOTS:

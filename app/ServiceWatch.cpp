@@ -3,10 +3,10 @@
 
 #include "app/Logging.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "platform/ServiceManager.h"
 
 #include <QEvent>
-#include <QTimer>
 
 TServiceWatch::TServiceWatch(TMovieForm& movie) : QObject(&movie) {
   using namespace std::chrono;
@@ -19,7 +19,7 @@ TServiceWatch::TServiceWatch(TMovieForm& movie) : QObject(&movie) {
                             << duration_cast<milliseconds>(interval).count() << "ms";
   }
   movie.installEventFilter(this);
-  connect(movie.Timer1, &QTimer::timeout, this, &TServiceWatch::Tick);
+  connect(movie.Playback, &TPlaybackController::Ticked, this, &TServiceWatch::Tick);
   connect(&movie, &TMovieForm::Closed, this, [] { ServiceManager::NotifyStopping(); });
 }
 

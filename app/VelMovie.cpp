@@ -8,6 +8,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "platform/FilePaths.h"
 #include "platform/HelpViewer.h"
 #include "platform/SessionBus.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   auto movie = std::make_unique<TMovieForm>(command.params);
   auto playlist = std::make_unique<TPlaylistDlg>(
       command.params.isEmpty() ? TPlaylistDlg::TStore::ReadWrite : TPlaylistDlg::TStore::ReadOnly);
-  movie->PlaylistDlg = playlist.get();
+  movie->SetPlaylist(playlist.get());
   if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
   SaveAtAbruptExit(movie.get(), playlist.get());
   const int loopStatus = app.exec();
   SaveAtAbruptExit(nullptr, nullptr);
-  const int status = loopStatus != 0 ? loopStatus : movie->ExitStatus();
+  const int status = loopStatus != 0 ? loopStatus : movie->Playback->ExitStatus();
   // Later starts now wait for the lock, which this player keeps until its settings are written.
   instance.StopListening();
 

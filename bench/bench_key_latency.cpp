@@ -114,7 +114,7 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
 
   TMovieForm form({});
   TPlaylistDlg playlist;
-  form.PlaylistDlg = &playlist;
+  form.SetPlaylist(&playlist);
   // Movies opened: a seek stops and restarts playing within one movie.
   int movies = 0;
   QObject::connect(form.Vp1, &TMediaPlayer::OpenDone, &form, [&] {

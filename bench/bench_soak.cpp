@@ -179,7 +179,7 @@ int Soak(const char* what, const QStringList& files, int movies) {
 
   TMovieForm form({});
   TPlaylistDlg playlist;
-  form.PlaylistDlg = &playlist;
+  form.SetPlaylist(&playlist);
   int started = 0;
   int milestone = kProgressEvery;
   std::vector<Reading> samples;
@@ -353,7 +353,7 @@ int ShareSoak(const std::vector<double>& minutes) {
   {
     TMovieForm form({});
     TPlaylistDlg playlist;
-    form.PlaylistDlg = &playlist;
+    form.SetPlaylist(&playlist);
     int started = 0;
     double lastStartMs = 0;
     std::deque<ShareSample> samples;

@@ -8,6 +8,7 @@
 #include "bench/MpvGapBaseline.h"
 #include "bench/StoredPlaylist.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
 #include "playlist/Playlist.h"
@@ -38,16 +39,16 @@ class WindowGaps : public QObject {
 
     TMovieForm form({});
     TPlaylistDlg playlist;
-    form.PlaylistDlg = &playlist;
+    form.SetPlaylist(&playlist);
     form_ = &form;
     surface_ = form.Panel1->findChild<TMpvSurface*>();
     if (!surface_) return {};
     // The stamp must be taken as the player reports the end, before the window's own handler
     // opens the next movie: ours goes first, the window's is connected again after it.
-    disconnect(form.Vp1, &TMediaPlayer::Ended, &form, &TMovieForm::Timer1Timer);
+    disconnect(form.Vp1, &TMediaPlayer::Ended, form.Playback, &TPlaybackController::Tick);
     connect(form.Vp1, &TMediaPlayer::Ended, this,
             [this] { ends_.push_back(Bench::MonotonicMs()); });
-    connect(form.Vp1, &TMediaPlayer::Ended, &form, &TMovieForm::Timer1Timer);
+    connect(form.Vp1, &TMediaPlayer::Ended, form.Playback, &TPlaybackController::Tick);
     connect(form.Vp1, &TMediaPlayer::Ended, this,
             [this] { opens_.push_back(Bench::MonotonicMs()); });
     connect(surface_, &TMpvSurface::FrameShown, this, [this] { OnFrame(); });

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "movie/FailedRounds.h"
-#include "platform/MediaPlayer.h"
+#include "platform/MediaDevice.h"
 #include "shell/VelForm.h"
 
 #include <QList>
@@ -11,23 +10,21 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QLabel;
 class QMenu;
-class QTimer;
+class TPlaybackController;
 class TPlaylistDlg;
 class TScreenSaverInhibitor;
 class TSkeleton;
 class TVideoPlayer;
 
 // The movie window, the program's main window: a borderless black window whose panel shows the
-// movie. Its 100 ms timer drives playback; its popup menu and keys carry the playback commands
-// and the display modes.
+// movie that its playback controller plays. Its popup menu and keys carry the playback commands
+// to the controller, and the display modes.
 class TMovieForm final : public TVelmoraForm {
   Q_OBJECT
  public:
@@ -39,7 +36,6 @@ class TMovieForm final : public TVelmoraForm {
   QWidget* Panel1 = nullptr;
   QLabel* Image1 = nullptr;
   TVideoPlayer* Vp1 = nullptr;
-  QTimer* Timer1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* PlaylistMI = nullptr;
   QAction* HelpMI = nullptr;
@@ -58,64 +54,22 @@ class TMovieForm final : public TVelmoraForm {
   QAction* ExitMI = nullptr;
   TSkeleton* Skeleton = nullptr;
 
-  // Playback states, the values of PlayState.
-  enum TPlayState : std::uint8_t {
-    psFetch = 0,      // the next tick opens the next file and plays it
-    psPlaying = 1,    // a movie plays; the tick watches for its end
-    psHeld = 2,       // a movie is open and held (paused)
-    psFetchHeld = 3,  // held; the next tick opens the next file without playing it
-  };
-
   // Window state.
   bool CursorShown = true;
   bool IgnoreMouseDown = false;
-  bool CommandLineMode = false;
-  bool Started = false;
   bool Dragging = false;
   int FullScreenLeft = 0;
   int FullScreenTop = 0;
   int DragX = 0;
   int DragY = 0;
   int SizeStep = 0;
-  bool HasPendingFile = false;
-  QString PendingFile;
-  std::uint8_t PlayState = psFetch;
 
-  // Playback controller.
-  void Timer1Timer();
-  void StepMIClick();
-  void BackMIClick();
-  void NextMIClick();
-  void PrevMIClick();
-  void PauseMIClick();
-  // Goes to the position (ms) and plays on from there, or stays held there when held.
-  void SeekTo(int position);
-  // A movie is being opened: playback commands given now take effect once it is open.
-  bool OpeningMovie() const { return opening_.underWay; }
-  void WMDropFiles(const QList<QUrl>& urls);
-  void TakeDroppedFile(const QString& name);
-  // The next playlist entry's path; empty when the playlist has none.
-  QString PlaylistStep();
-  // The path PlaylistStep will give next, changing nothing.
-  QString PlaylistPeek();
-  // While a playlist movie plays, tells the player which movie comes next (at each tick, and at
-  // once when the playlist changes).
-  void PrepareNextMovie();
-  // The playlist's entries or order changed.
-  void PlaylistChanged();
-  // The playlist window asks for its focus entry to be played now.
-  void PlaylistPlayEntry(TPlaylistDlg* sender);
+  // What plays: the window shows it and forwards the keys, the menu and drops to it.
+  TPlaybackController* Playback = nullptr;
   // The playlist window, created right after this one; none in tests of the window alone. Either
-  // window may go first: the connections made in FormShow end with it.
+  // window may go first: the connections made here end with it.
+  void SetPlaylist(TPlaylistDlg* playlist);
   QPointer<TPlaylistDlg> PlaylistDlg;
-
-  // Sound: the volume keys' step (as in mpv), the volume command (saved as it changes), mute.
-  static constexpr int kVolumeStep = 2;
-  void SetVolume(int percent);
-  void ChangeVolume(int delta);
-  void MuteToggle();
-  int Volume() const;
-  bool Muted() const;
 
   // Display.
   void ChangeSize(int delta);
@@ -158,10 +112,6 @@ class TMovieForm final : public TVelmoraForm {
   void FormClose();
   void ExitMIClick();
 
-  // The program's exit status as this window leaves it: 1 when it ends a command-line run whose
-  // last movie could not be shown, else 0.
-  int ExitStatus() const { return exitStatus_; }
-
  Q_SIGNALS:
   // The window was closed: the program ends.
   void Closed();
@@ -178,46 +128,22 @@ class TMovieForm final : public TVelmoraForm {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void CreateParts(std::unique_ptr<TMediaDevice> device);
+  void CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device);
   void CreateMenu();
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
-                      void (TMovieForm::*handler)());
-  // Runs a player command, swallowing the player's errors.
-  template <typename Command>
-  void Guarded(Command command);
+                      std::function<void()> handler);
 
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
   void DragTo(QPoint global);
   // Brings a saved size step within the bounds of a screen of this size.
   void ClampSizeStep(QSize screen);
-  // The saved volume given to the player.
-  void LoadVolume();
-  // The tick opens a file without waiting for it: the outcome is taken when the player reports
-  // it, or by a later tick.
-  void StartOpening(const QString& file, bool playlistEntry);
-  void TakeOpenOutcome();
-  // While an open is under way, keeps the command to run once the movie is open, and answers
-  // true; else answers false, and the command runs now.
-  bool KeepForOpen(std::function<void()> command);
-  // The outcome for the file opened.
-  void MovieOpened(const QString& file, bool playlistEntry);
-  void OpenFailed(const QString& file, bool playlistEntry);
+  // The controller's reports: a movie opened, the still picture.
+  void ShowMovie();
+  void ShowStill(const QString& message);
 
-  QStringList params_;
-  bool pendingIsEntry_ = false;  // PendingFile is the playlist's current entry
-  // The file being opened, until its outcome is taken.
-  struct Opening {
-    bool underWay = false;
-    QString file;
-    bool playlistEntry = false;
-  };
-  Opening opening_;
-  std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;
-  TFailedRounds failedRounds_;
-  int exitStatus_ = 0;
 };

@@ -2,6 +2,7 @@
 // The movie window's pointer, dragging by the picture, keys, wheel and activation.
 #include "movie/Movie.h"
 
+#include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 #include "platform/WindowPlacement.h"
 
@@ -94,9 +95,9 @@ void TMovieForm::SkeletonDblClick() {
 void TMovieForm::FormKeyDown(int key) {
   if (key == Qt::Key_PageUp) ChangeSize(1);
   if (key == Qt::Key_PageDown) ChangeSize(-1);
-  if (key == Qt::Key_9) ChangeVolume(-kVolumeStep);
-  if (key == Qt::Key_0) ChangeVolume(kVolumeStep);
-  if (key == Qt::Key_M) MuteToggle();
+  if (key == Qt::Key_9) Playback->ChangeVolume(-TPlaybackController::kVolumeStep);
+  if (key == Qt::Key_0) Playback->ChangeVolume(TPlaybackController::kVolumeStep);
+  if (key == Qt::Key_M) Playback->MuteToggle();
   // Leaves Full Screen through its own command, back to the mode it was entered from.
   if (key == Qt::Key_Escape && FullScreenMI->isChecked()) FullScreenMI->trigger();
 }

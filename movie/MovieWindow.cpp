@@ -2,6 +2,7 @@
 // The movie window's parts, popup menu, creation, showing and closing.
 #include "movie/Movie.h"
 
+#include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "platform/Cursors.h"
@@ -25,18 +26,18 @@
 #include <QTimer>
 
 TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
-    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint), params_(std::move(params)) {
-  CreateParts(std::move(device));
+    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+  CreateParts(std::move(params), std::move(device));
   CreateMenu();
   FormCreate();
 }
 
 TMovieForm::~TMovieForm() {
-  Timer1->stop();
+  Playback->Stop();
   FormDestroy();
 }
 
-void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
+void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device) {
   setWindowTitle(QStringLiteral(" Velmora Movie !"));
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
@@ -63,12 +64,11 @@ void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
   connect(Skeleton, &TSkeleton::MouseUp, this, &TMovieForm::SkeletonMouseUp);
   connect(Skeleton, &TSkeleton::DblClick, this, &TMovieForm::SkeletonDblClick);
 
-  Timer1 = new QTimer(this);
-  Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, &TMovieForm::Timer1Timer);
-  // The end of a movie is also reported by the player: run the tick at once instead of waiting.
-  connect(Vp1, &TMediaPlayer::Ended, this, &TMovieForm::Timer1Timer);
-  connect(Vp1, &TMediaPlayer::OpenDone, this, &TMovieForm::TakeOpenOutcome);
+  Playback = new TPlaybackController(*Vp1, std::move(params), this);
+  connect(Playback, &TPlaybackController::MovieOpened, this, &TMovieForm::ShowMovie);
+  connect(Playback, &TPlaybackController::StillPicture, this, &TMovieForm::ShowStill);
+  // The command line's movie has ended.
+  connect(Playback, &TPlaybackController::Finished, this, &TMovieForm::close);
 
   // The screen stays awake while a movie plays.
   screenSaver_ = new TScreenSaverInhibitor(this);
@@ -76,11 +76,11 @@ void TMovieForm::CreateParts(std::unique_ptr<TMediaDevice> device) {
 }
 
 QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
-                                void (TMovieForm::*handler)()) {
+                                std::function<void()> handler) {
   QAction* action = menu->addAction(caption);
   action->setShortcut(key);
   action->setShortcutContext(Qt::WindowShortcut);
-  if (handler) connect(action, &QAction::triggered, this, handler);
+  if (handler) connect(action, &QAction::triggered, this, std::move(handler));
   // Shortcuts act while the window has the keyboard, also with the menu closed.
   addAction(action);
   return action;
@@ -89,28 +89,28 @@ QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeyS
 void TMovieForm::CreateMenu() {
   PopupMenu1 = new QMenu(this);
   PlaylistMI = AddCommand(PopupMenu1, QStringLiteral("Playlist..."),
-                          QKeySequence(Qt::CTRL | Qt::Key_P), &TMovieForm::PlaylistMIClick);
+                          QKeySequence(Qt::CTRL | Qt::Key_P), [this] { PlaylistMIClick(); });
   HelpMI = AddCommand(PopupMenu1, QStringLiteral("Help..."), QKeySequence(Qt::Key_F1),
-                      &TMovieForm::HelpMIClick);
+                      [this] { HelpMIClick(); });
   N1 = PopupMenu1->addSeparator();
   PlaybackMI = PopupMenu1->addMenu(QStringLiteral("Playback"));
-  StepMI = AddCommand(PlaybackMI, QStringLiteral("Step"), {}, &TMovieForm::StepMIClick);
-  BackMI = AddCommand(PlaybackMI, QStringLiteral("Back"), {}, &TMovieForm::BackMIClick);
-  NextMI = AddCommand(PlaybackMI, QStringLiteral("Next"), {}, &TMovieForm::NextMIClick);
-  PrevMI = AddCommand(PlaybackMI, QStringLiteral("Prev"), {}, &TMovieForm::PrevMIClick);
-  PauseMI = AddCommand(PlaybackMI, QStringLiteral("Pause"), {}, &TMovieForm::PauseMIClick);
+  StepMI = AddCommand(PlaybackMI, QStringLiteral("Step"), {}, [this] { Playback->Step(); });
+  BackMI = AddCommand(PlaybackMI, QStringLiteral("Back"), {}, [this] { Playback->Back(); });
+  NextMI = AddCommand(PlaybackMI, QStringLiteral("Next"), {}, [this] { Playback->Next(); });
+  PrevMI = AddCommand(PlaybackMI, QStringLiteral("Prev"), {}, [this] { Playback->Prev(); });
+  PauseMI = AddCommand(PlaybackMI, QStringLiteral("Pause"), {}, [this] { Playback->Pause(); });
   N2 = PopupMenu1->addSeparator();
   BlackBackgroundMI =
       AddCommand(PopupMenu1, QStringLiteral("Black Background"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                 &TMovieForm::BlackBackgroundMIClick);
+                 [this] { BlackBackgroundMIClick(); });
   FullScreenMI = AddCommand(PopupMenu1, QStringLiteral("Full Screen"),
-                            QKeySequence(Qt::CTRL | Qt::Key_F), &TMovieForm::FullScreenMIClick);
+                            QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FullScreenMIClick(); });
   StayOnTopMI = AddCommand(PopupMenu1, QStringLiteral("Stay on Top"),
-                           QKeySequence(Qt::CTRL | Qt::Key_T), &TMovieForm::StayOnTopMIClick);
+                           QKeySequence(Qt::CTRL | Qt::Key_T), [this] { StayOnTopMIClick(); });
   for (QAction* mode : {BlackBackgroundMI, FullScreenMI, StayOnTopMI})
     mode->setCheckable(true);
   N3 = PopupMenu1->addSeparator();
-  ExitMI = AddCommand(PopupMenu1, QStringLiteral("Exit"), {}, &TMovieForm::ExitMIClick);
+  ExitMI = AddCommand(PopupMenu1, QStringLiteral("Exit"), {}, [this] { ExitMIClick(); });
 }
 
 void TMovieForm::FormCreate() {
@@ -122,9 +122,6 @@ void TMovieForm::FormCreate() {
 
   Cursors::Register(Cursors::kHand, QCursor(QPixmap(QStringLiteral(":/movie/hand.png")), 12, 4));
 
-  PlayState = psFetch;
-  HasPendingFile = false;
-  Started = false;
   Dragging = false;
   IgnoreMouseDown = false;
   CursorShown = true;
@@ -164,10 +161,9 @@ void TMovieForm::FormCreate() {
     WindowPlacement::SetFullScreenState(this, true);
   }
   PlaceWindow(stored.x(), stored.y());
-  LoadVolume();
 
   Random::Seed();
-  Timer1->start();
+  Playback->Start();
 }
 
 void TMovieForm::showEvent(QShowEvent* event) {
@@ -175,23 +171,19 @@ void TMovieForm::showEvent(QShowEvent* event) {
   if (!shown_) {
     shown_ = true;
     FormShow();
-    // The first tick comes as soon as the window is up rather than a whole interval later, so
-    // the first movie starts at once; the ticks after it keep their pace.
-    QTimer::singleShot(0, this, [this] {
-      if (Timer1->isActive()) Timer1Timer();
-    });
   }
 }
 
 void TMovieForm::FormShow() {
   setAcceptDrops(true);
-  if (!PlaylistDlg) return;
-  // This window is the context of each connection: they end with either window.
-  connect(PlaylistDlg, &TPlaylistDlg::OnPlayEntry, this, &TMovieForm::PlaylistPlayEntry,
-          Qt::UniqueConnection);
-  connect(PlaylistDlg, &TPlaylistDlg::OnActivate, this, &TMovieForm::PlaylistActivate,
-          Qt::UniqueConnection);
-  connect(PlaylistDlg, &TPlaylistDlg::OnOrderChanged, this, &TMovieForm::PlaylistChanged,
+}
+
+void TMovieForm::SetPlaylist(TPlaylistDlg* playlist) {
+  PlaylistDlg = playlist;
+  Playback->SetPlaylist(playlist);
+  if (!playlist) return;
+  // This window is the context of the connection: it ends with either window.
+  connect(playlist, &TPlaylistDlg::OnActivate, this, &TMovieForm::PlaylistActivate,
           Qt::UniqueConnection);
 }
 
@@ -206,7 +198,7 @@ void TMovieForm::FormClose() {
 }
 
 void TMovieForm::closeEvent(QCloseEvent* event) {
-  Timer1->stop();
+  Playback->Stop();
   screenSaver_->SetInhibited(false);
   FormClose();
   event->accept();
@@ -230,5 +222,5 @@ void TMovieForm::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TMovieForm::dropEvent(QDropEvent* event) {
-  if (AcceptFileDrag(event)) WMDropFiles(event->mimeData()->urls());
+  if (AcceptFileDrag(event)) Playback->PlayUrls(event->mimeData()->urls());
 }

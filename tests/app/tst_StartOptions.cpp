@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
@@ -162,7 +163,7 @@ class StartOptionsTest : public QObject {
 
     SaveStartModes(ParseCommandLine(line));
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
-    movie.Timer1->stop();
+    movie.Playback->Stop();
     TPlaylistDlg playlist(TPlaylistDlg::TStore::ReadOnly);
     QCOMPARE(movie.FullScreenMI->isChecked(), modes.contains(QLatin1Char('f')));
     QCOMPARE(movie.BlackBackgroundMI->isChecked(), modes.contains(QLatin1Char('b')));
@@ -218,7 +219,7 @@ class StartOptionsTest : public QObject {
     WriteRegInt(kMovie, Setting::kLeft, 9000);
     WriteRegInt(kMovie, Setting::kTop, 9000);
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
-    movie.Timer1->stop();
+    movie.Playback->Stop();
     QScreen* screen = QGuiApplication::screens().first();
     PlaceOnStartScreen(movie, QStringLiteral("0"));
     const QRect area = screen->geometry();

@@ -2,6 +2,7 @@
 // The movie window's display: size steps against the screen, placement clamps, the three modes
 // and their settings, the pointer, dragging by the picture, and help.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/HelpViewer.h"
 #include "platform/Screens.h"
@@ -31,7 +32,7 @@ struct Fixture {
     // The screen size must be known while the window is created: it reads and clamps "Size".
     Screens::SetSource([screen] { return QList<QRect>{QRect(QPoint(0, 0), screen)}; });
     form = std::make_unique<TMovieForm>(QStringList{}, std::make_unique<FakeMediaDevice>());
-    form->Timer1->stop();
+    form->Playback->Stop();
     form->ChangeSize(0);
   }
   ~Fixture() { Screens::SetSource(nullptr); }

@@ -3,8 +3,10 @@
 // is still opening (a share slow to wake) come out as if it had opened at once, and a long pause
 // breaks nothing that follows it.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvDevice.h"
+#include "playlist/Playlist.h"
 #include "support/Clips.h"
 #include "support/HangingShare.h"
 #include "support/TempSettings.h"
@@ -28,9 +30,9 @@ struct Window {
 
   // Drops the file, and answers once its open is under way.
   bool Open(const QString& file) {
-    form.TakeDroppedFile(file);
-    form.Timer1Timer();
-    return form.OpeningMovie() && form.Vp1->FileName == file;
+    form.Playback->PlayFile(file);
+    form.Playback->Tick();
+    return form.Playback->Opening() && form.Vp1->FileName == file;
   }
 
   bool Playing() const { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }
@@ -76,15 +78,15 @@ class MovieEngineTest : public QObject {
     const QString file =
         slow ? share.Path(QStringLiteral("slow-hd.mp4")) : ClipPath(QStringLiteral("hd.mp4"));
     QVERIFY(w.Open(file));
-    if (command == QStringLiteral("Space")) w.form.PauseMIClick();
-    if (command == QStringLiteral("Up")) w.form.StepMIClick();
-    if (command == QStringLiteral("Right")) w.form.NextMIClick();
+    if (command == QStringLiteral("Space")) w.form.Playback->Pause();
+    if (command == QStringLiteral("Up")) w.form.Playback->Step();
+    if (command == QStringLiteral("Right")) w.form.Playback->Next();
     if (slow) {
       QTest::qWait(300);
-      QVERIFY(w.form.OpeningMovie());
+      QVERIFY(w.form.Playback->Opening());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!w.form.OpeningMovie(), 5000);
-    QCOMPARE(int(w.form.PlayState), state);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.form.Playback->Opening(), 5000);
+    QCOMPARE(int(w.form.Playback->PlayState()), state);
     if (command == QStringLiteral("Right")) {
       // On to the next movie: the playlist has none, so the still picture shows.
       QTRY_VERIFY_WITH_TIMEOUT(w.form.Image1->isVisible(), 3000);
@@ -114,25 +116,27 @@ class MovieEngineTest : public QObject {
     Window w(limits);
     QVERIFY(w.Open(ClipPath(QStringLiteral("hd.mp4"))));
     QTRY_VERIFY_WITH_TIMEOUT(w.Playing(), 3000);
-    w.form.PauseMIClick();
-    QCOMPARE(int(w.form.PlayState), 2);
+    w.form.Playback->Pause();
+    QCOMPARE(w.form.Playback->PlayState(), TPlayState::Held);
     QTest::qWait(longPause);
     const QString next = ClipPath(QStringLiteral("h264.mp4"));
+    // Right while held opens the playlist's next movie held.
+    TPlaylistDlg playlist(TPlaylistDlg::TStore::ReadOnly);
+    playlist.InsertFile(next);
+    w.form.SetPlaylist(&playlist);
     if (after == QStringLiteral("drop")) {
-      w.form.TakeDroppedFile(next);
+      w.form.Playback->PlayFile(next);
     } else {
-      w.form.HasPendingFile = true;
-      w.form.PendingFile = next;
-      w.form.NextMIClick();
-      QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.OpeningMovie());
-      QCOMPARE(int(w.form.PlayState), 2);
+      w.form.Playback->Next();
+      QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.Playback->Opening());
+      QCOMPARE(w.form.Playback->PlayState(), TPlayState::Held);
       QTest::qWait(longPause);
-      w.form.PauseMIClick();
+      w.form.Playback->Pause();
     }
-    QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.OpeningMovie());
+    QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.Playback->Opening());
     QVERIFY(w.Playing());
     QTRY_VERIFY_WITH_TIMEOUT(w.form.Vp1->Position() > 500, 3000);
-    QCOMPARE(int(w.form.PlayState), 1);
+    QCOMPARE(w.form.Playback->PlayState(), TPlayState::Playing);
     QVERIFY(!w.form.Image1->isVisible());
   }
 };

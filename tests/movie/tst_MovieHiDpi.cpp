@@ -2,6 +2,7 @@
 // The picture on a screen scaled by 2: rendered at the screen's own pixels, so a one-pixel
 // checkerboard stays a checkerboard instead of being drawn at half size and enlarged.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
 #include "support/Clips.h"
@@ -21,8 +22,7 @@ class MovieHiDpiTest : public QObject {
     TMovieForm form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("checker.mkv"));
+    form.Playback->PlayFile(ClipPath(QStringLiteral("checker.mkv")));
     QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
     QVERIFY(QTest::qWaitFor(
         [&] {

@@ -3,6 +3,7 @@
 // Full Screen by key and by double-click, dragging, the popup menu, and Stay on Top toggled in
 // every mode without disturbing the picture.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
@@ -38,8 +39,7 @@ struct Playing {
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     // A clip long enough for the whole test, looped by the form itself: the same file again.
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("hd.mp4"));
+    form.Playback->PlayFile(ClipPath(QStringLiteral("hd.mp4")));
     QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 5000));
   }
 

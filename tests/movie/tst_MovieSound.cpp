@@ -3,6 +3,7 @@
 // 0 to 100 % and save the volume, which the next window gives the player at once; M silences and
 // gives the sound back without saving; Esc leaves Full Screen for the mode it was entered from.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
@@ -31,7 +32,7 @@ struct Fixture {
     auto fake = std::make_unique<FakeMediaDevice>();
     device = fake.get();
     form = std::make_unique<TMovieForm>(QStringList{}, std::move(fake));
-    form->Timer1->stop();
+    form->Playback->Stop();
   }
 };
 
@@ -69,11 +70,11 @@ class MovieSoundTest : public QObject {
     QFETCH(int, after);
     Fixture f(saved);
     QCOMPARE(f.device->Volume, atStart);
-    QCOMPARE(f.form->Volume(), atStart);
+    QCOMPARE(f.form->Playback->Volume(), atStart);
     for (const QChar key : keys)
       QTest::keyClick(f.form.get(), key.toLatin1());
     QCOMPARE(f.device->Volume, after);
-    QCOMPARE(f.form->Volume(), after);
+    QCOMPARE(f.form->Playback->Volume(), after);
     if (!keys.isEmpty()) QCOMPARE(ReadRegInt(kMovie, Setting::kVolume), after);
     // The next start gives the player the saved volume before any movie is open.
     f.Open();
@@ -84,7 +85,7 @@ class MovieSoundTest : public QObject {
     Fixture f(QStringLiteral("40"));
     QTest::keyClick(f.form.get(), Qt::Key_M);
     QVERIFY(f.device->Muted);
-    QVERIFY(f.form->Muted());
+    QVERIFY(f.form->Playback->Muted());
     QCOMPARE(f.device->Volume, 40);
     // The volume keys change the volume under the mute, which stays on.
     QTest::keyClick(f.form.get(), Qt::Key_0);
@@ -112,7 +113,7 @@ class MovieSoundTest : public QObject {
     WriteRegFlag(kMovie, Setting::kFullScreen, fullScreen);
     WriteRegFlag(kMovie, Setting::kBackground, blackBackground);
     TMovieForm form(QStringList{}, std::make_unique<FakeMediaDevice>());
-    form.Timer1->stop();
+    form.Playback->Stop();
     QCOMPARE(form.FullScreenMI->isChecked(), fullScreen);
     QTest::keyClick(&form, Qt::Key_Escape);
     QVERIFY(!form.FullScreenMI->isChecked());

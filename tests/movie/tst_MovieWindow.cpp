@@ -2,6 +2,8 @@
 // The movie window on a real X server with real libmpv: what the screen shows while a clip plays,
 // Next while paused, a drop while paused, and the playback keys.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
+#include "playlist/Playlist.h"
 #include "movie/VideoPlayer.h"
 #include "platform/MpvRenderer.h"
 #include "support/Clips.h"
@@ -56,8 +58,7 @@ bool StartPlaying(TMovieForm& form, const QString& clip) {
   form.show();
   form.activateWindow();
   if (!QTest::qWaitForWindowActive(&form)) return false;
-  form.HasPendingFile = true;
-  form.PendingFile = ClipPath(clip);
+  form.Playback->PlayFile(ClipPath(clip));
   return QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000);
 }
 
@@ -106,22 +107,24 @@ class MovieWindowTest : public QObject {
     TempSettings settings;
     TMovieForm form({});
     QVERIFY(StartPlaying(form, QStringLiteral("mpeg4.avi")));
-    form.PauseMIClick();
-    QCOMPARE(int(form.PlayState), 2);
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("red.avi"));
-    form.NextMIClick();
-    QCOMPARE(int(form.PlayState), 3);
+    form.Playback->Pause();
+    QCOMPARE(form.Playback->PlayState(), TPlayState::Held);
+    TPlaylistDlg playlist(TPlaylistDlg::TStore::ReadOnly);
+    playlist.InsertFile(ClipPath(QStringLiteral("red.avi")));
+    form.SetPlaylist(&playlist);
+    form.Playback->Next();
+    QCOMPARE(form.Playback->PlayState(), TPlayState::FetchHeld);
     QVERIFY(QTest::qWaitFor(
         [&] {
-          return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")) && !form.OpeningMovie();
+          return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")) &&
+                 !form.Playback->Opening();
         },
         2000));
-    QCOMPARE(int(form.PlayState), 2);
+    QCOMPARE(form.Playback->PlayState(), TPlayState::Held);
     QTest::qWait(300);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpStopped));
     QCOMPARE(form.Vp1->Position(), 0);
-    form.PauseMIClick();
+    form.Playback->Pause();
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
   }
 
@@ -147,11 +150,12 @@ class MovieWindowTest : public QObject {
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QVERIFY(QTest::qWaitFor(
         [&] {
-          return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")) && !form.OpeningMovie();
+          return form.Vp1->FileName == ClipPath(QStringLiteral("red.avi")) &&
+                 !form.Playback->Opening();
         },
         2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
-    QCOMPARE(int(form.PlayState), 1);
+    QCOMPARE(form.Playback->PlayState(), TPlayState::Playing);
   }
 
   void playbackKeys() {
@@ -159,7 +163,7 @@ class MovieWindowTest : public QObject {
     TMovieForm form({});
     QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
     QTest::keyClick(&form, Qt::Key_Space);  // Pause
-    QCOMPARE(int(form.PlayState), 2);
+    QCOMPARE(form.Playback->PlayState(), TPlayState::Held);
     form.Vp1->Seek(1000);
     form.Vp1->Pause();  // mode 1 -> stays stopped; the window still holds the movie
     QTest::keyClick(&form, Qt::Key_Up);  // Step: a tenth forward
@@ -171,7 +175,7 @@ class MovieWindowTest : public QObject {
     QVERIFY(form.Vp1->Position() <= 120);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
     QTest::keyClick(&form, Qt::Key_Right);  // Next: the held movie gives way
-    QCOMPARE(int(form.PlayState), 3);
+    QCOMPARE(form.Playback->PlayState(), TPlayState::FetchHeld);
   }
 };
 

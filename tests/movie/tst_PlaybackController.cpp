@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback controller's tick and its five commands as tables:
-// (state, player mode, event) -> (player calls, new state), on a scripted media device.
-#include "movie/Movie.h"
+// (state, player mode, event) -> (player calls, new state), on a scripted media device and with
+// no window: the controller drives an unshown player and says what to show through its signals.
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
+#include "playlist/Playlist.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
 #include "support/TempSettings.h"
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -24,7 +24,11 @@ enum PlayerSetup { NothingOpen, Stopped, Playing, Paused, PlayedToEnd };
 struct Fixture {
   TempSettings settings;
   FakeMediaDevice* device = nullptr;
-  std::unique_ptr<TMovieForm> form;
+  std::unique_ptr<TVideoPlayer> player;
+  std::unique_ptr<TPlaybackController> controller;
+  std::unique_ptr<TPlaylistDlg> playlist;
+  // The last thing the controller asked to be shown was the still picture.
+  bool still = false;
 
   explicit Fixture(QStringList params = {}) {
     auto owned = std::make_unique<FakeMediaDevice>();
@@ -32,18 +36,49 @@ struct Fixture {
     device->Movies[kMovieA] = {true, 2000};
     device->Movies[kMovieB] = {true, 3000};
     device->Movies[kSound] = {false, 2000};
-    form = std::make_unique<TMovieForm>(std::move(params), std::move(owned));
-    form->Timer1->stop();  // the test runs every tick itself
-    form->Started = true;
+    player = std::make_unique<TVideoPlayer>(std::move(owned), nullptr);
+    controller = std::make_unique<TPlaybackController>(*player, std::move(params));
+    QObject::connect(controller.get(), &TPlaybackController::StillPicture,
+                     [this] { still = true; });
+    QObject::connect(controller.get(), &TPlaybackController::MovieOpened,
+                     [this] { still = false; });
+  }
+
+  // The playlist the next entries come from, with these entries and the first one current.
+  void List(const QStringList& entries) {
+    playlist = std::make_unique<TPlaylistDlg>(TPlaylistDlg::TStore::ReadOnly);
+    for (const QString& entry : entries) {
+      playlist->InsertPos = static_cast<int>(playlist->FileList.size());
+      playlist->InsertFile(entry);
+    }
+    controller->SetPlaylist(playlist.get());
+  }
+
+  // Brings the controller to the state through its own commands, movie A open where a state
+  // needs one (Fetch: after Next while A plays, or before anything with nothing open); the
+  // playlist, when there is one, steps to its next entry from there.
+  void Enter(TPlayState state, PlayerSetup setup) {
+    if (state != TPlayState::Fetch || setup != NothingOpen) {
+      controller->PlayFile(kMovieA);
+      Tick();
+      QCOMPARE(controller->PlayState(), TPlayState::Playing);
+    }
+    if (state == TPlayState::Held || state == TPlayState::FetchHeld) controller->Pause();
+    if (state == TPlayState::Fetch || state == TPlayState::FetchHeld) controller->Next();
+    QCOMPARE(controller->PlayState(), state);
   }
 
   // Puts movie A in the player in the given mode at the given position, then forgets the calls.
   void Setup(PlayerSetup setup, int position = 0) {
-    if (setup != NothingOpen) {
-      QVERIFY(form->Vp1->OpenVideo(kMovieA));
-      if (position) form->Vp1->Seek(position);
-      if (setup == Playing || setup == Paused || setup == PlayedToEnd) form->Vp1->Play();
-      if (setup == Paused) form->Vp1->Pause();
+    if (setup == NothingOpen) {
+      player->Close();
+    } else {
+      if (position) player->Seek(position);
+      if (setup == Playing && player->GetMode() != TMediaPlayer::mpPlaying) player->Play();
+      if (setup == Paused && player->GetMode() != TMediaPlayer::mpPaused) {
+        if (player->GetMode() != TMediaPlayer::mpPlaying) player->Play();
+        player->Pause();
+      }
       if (setup == PlayedToEnd) device->AtEndNow = true;
     }
     device->Calls.clear();
@@ -52,8 +87,19 @@ struct Fixture {
   // One tick, and the outcome of the open it started, which the device reports from the event
   // loop.
   void Tick() {
-    form->Timer1Timer();
-    QTRY_VERIFY(!form->OpeningMovie());
+    controller->Tick();
+    QTRY_VERIFY(!controller->Opening());
+  }
+
+  void Command(const QString& name) {
+    const QMap<QString, void (TPlaybackController::*)()> handlers{
+        {QStringLiteral("Step"), &TPlaybackController::Step},
+        {QStringLiteral("Back"), &TPlaybackController::Back},
+        {QStringLiteral("Next"), &TPlaybackController::Next},
+        {QStringLiteral("Prev"), &TPlaybackController::Prev},
+        {QStringLiteral("Pause"), &TPlaybackController::Pause}};
+    QVERIFY2(handlers.contains(name), qPrintable(name));
+    (controller.get()->*handlers[name])();
   }
 };
 
@@ -66,7 +112,7 @@ class PlaybackControllerTest : public QObject {
   void tick_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("setup");
-    QTest::addColumn<QString>("pending");
+    QTest::addColumn<QString>("asked");
     QTest::addColumn<QStringList>("loads");
     QTest::addColumn<bool>("played");
     QTest::addColumn<int>("newState");
@@ -76,49 +122,56 @@ class PlaybackControllerTest : public QObject {
     const auto load = [](const QString& path) {
       return QStringList{QStringLiteral("load ") + path};
     };
-    // The playlist is empty here: with no explicit file the tick opens the empty name, which fails.
+    const int fetch = int(TPlayState::Fetch);
+    const int playing = int(TPlayState::Playing);
+    const int held = int(TPlayState::Held);
+    const int fetchHeld = int(TPlayState::FetchHeld);
+    // asked: a file asked for at once (a drop), or, when held, the playlist's next entry. With
+    // no playlist and nothing asked for, the tick opens the empty name, which fails.
     QTest::newRow("playing: nothing to do")
-        << 1 << int(Playing) << none << noLoad << false << 1 << false;
+        << playing << int(Playing) << none << noLoad << false << playing << false;
     QTest::newRow("held: nothing to do")
-        << 2 << int(Paused) << kMovieB << noLoad << false << 2 << false;
+        << held << int(Paused) << none << noLoad << false << held << false;
     QTest::newRow("movie ended, empty playlist")
-        << 1 << int(PlayedToEnd) << none << load(QString()) << false << 0 << true;
-    QTest::newRow("movie ended, pending file plays")
-        << 1 << int(PlayedToEnd) << kMovieB << load(kMovieB) << true << 1 << false;
-    QTest::newRow("fetch: pending file plays")
-        << 0 << int(NothingOpen) << kMovieA << load(kMovieA) << true << 1 << false;
+        << playing << int(PlayedToEnd) << none << load(QString()) << false << fetch << true;
+    QTest::newRow("movie ended, dropped file plays")
+        << playing << int(PlayedToEnd) << kMovieB << load(kMovieB) << true << playing << false;
+    QTest::newRow("fetch: dropped file plays")
+        << fetch << int(NothingOpen) << kMovieA << load(kMovieA) << true << playing << false;
     QTest::newRow("fetch after Next while paused: opened, not played")
-        << 3 << int(Paused) << kMovieB << load(kMovieB) << false << 2 << false;
+        << fetchHeld << int(Paused) << kMovieB << load(kMovieB) << false << held << false;
     QTest::newRow("fetch: no video")
-        << 0 << int(NothingOpen) << kSound << load(kSound) << false << 0 << true;
-    QTest::newRow("fetch held: no video keeps 3")
-        << 3 << int(NothingOpen) << kSound << load(kSound) << false << 3 << true;
+        << fetch << int(NothingOpen) << kSound << load(kSound) << false << fetch << true;
+    QTest::newRow("fetch held: no video stays held")
+        << fetchHeld << int(NothingOpen) << kSound << load(kSound) << false << fetchHeld << true;
     QTest::newRow("fetch: missing file")
-        << 0 << int(Playing) << QStringLiteral("/movies/gone.avi")
-        << load(QStringLiteral("/movies/gone.avi")) << false << 0 << true;
+        << fetch << int(Playing) << QStringLiteral("/movies/gone.avi")
+        << load(QStringLiteral("/movies/gone.avi")) << false << fetch << true;
   }
 
   void tick() {
     QFETCH(int, state);
     QFETCH(int, setup);
-    QFETCH(QString, pending);
+    QFETCH(QString, asked);
     QFETCH(QStringList, loads);
     QFETCH(bool, played);
     QFETCH(int, newState);
     QFETCH(bool, stillPicture);
     Fixture f;
-    f.Setup(static_cast<PlayerSetup>(setup));
-    f.form->PlayState = static_cast<std::uint8_t>(state);
-    if (!pending.isEmpty()) {
-      f.form->HasPendingFile = true;
-      f.form->PendingFile = pending;
+    f.Enter(TPlayState(state), PlayerSetup(setup));
+    f.Setup(PlayerSetup(setup));
+    if (!asked.isEmpty()) {
+      if (TPlayState(state) == TPlayState::FetchHeld)
+        f.List({asked});
+      else
+        f.controller->PlayFile(asked);
     }
     f.Tick();
     QCOMPARE(f.device->Calls.filter(QStringLiteral("load")), loads);
     QCOMPARE(f.device->Calls.contains(QStringLiteral("play")), played);
-    QCOMPARE(int(f.form->PlayState), newState);
-    QCOMPARE(f.form->Image1->isVisibleTo(f.form.get()), stillPicture);
-    QCOMPARE(f.form->HasPendingFile, !loads.isEmpty() ? false : !pending.isEmpty());
+    QCOMPARE(f.controller->PlayState(), TPlayState(newState));
+    QCOMPARE(f.still, stillPicture);
+    QVERIFY(!f.controller->HasPendingFile());
   }
 
   // An open that takes its time holds nothing up: the tick starts it and returns; ticks
@@ -136,25 +189,31 @@ class PlaybackControllerTest : public QObject {
     const QString play = QStringLiteral("play");
     const QString pause = QStringLiteral("pause");
     const QString space = QStringLiteral("Pause");
-    QTest::newRow("plays") << 0 << kMovieA << none << QStringList{play} << 1 << false;
-    QTest::newRow("Next while paused: held") << 3 << kMovieA << none << QStringList{} << 2 << false;
-    QTest::newRow("Space: held") << 0 << kMovieA << QStringList{space} << QStringList{} << 2
+    const int fetch = int(TPlayState::Fetch);
+    const int fetchHeld = int(TPlayState::FetchHeld);
+    const int playing = int(TPlayState::Playing);
+    const int held = int(TPlayState::Held);
+    QTest::newRow("plays") << fetch << kMovieA << none << QStringList{play} << playing << false;
+    QTest::newRow("Next while paused: held")
+        << fetchHeld << kMovieA << none << QStringList{} << held << false;
+    QTest::newRow("Space: held") << fetch << kMovieA << QStringList{space} << QStringList{} << held
                                  << false;
     QTest::newRow("Space twice: plays")
-        << 0 << kMovieA << QStringList{space, space} << QStringList{play} << 1 << false;
+        << fetch << kMovieA << QStringList{space, space} << QStringList{play} << playing << false;
     QTest::newRow("held, Space: plays")
-        << 3 << kMovieA << QStringList{space} << QStringList{play} << 1 << false;
+        << fetchHeld << kMovieA << QStringList{space} << QStringList{play} << playing << false;
     QTest::newRow("Right: on to the next")
-        << 0 << kMovieA << QStringList{QStringLiteral("Next")} << QStringList{play} << 0 << false;
+        << fetch << kMovieA << QStringList{QStringLiteral("Next")} << QStringList{play} << fetch
+        << false;
     QTest::newRow("Up: a tenth on")
-        << 0 << kMovieA << QStringList{QStringLiteral("Step")}
-        << QStringList{play, pause, QStringLiteral("seek 200"), play} << 1 << false;
+        << fetch << kMovieA << QStringList{QStringLiteral("Step")}
+        << QStringList{play, pause, QStringLiteral("seek 200"), play} << playing << false;
     QTest::newRow("Space, then Up: held a tenth on")
-        << 0 << kMovieA << QStringList{space, QStringLiteral("Step")}
-        << QStringList{pause, QStringLiteral("seek 200")} << 2 << false;
+        << fetch << kMovieA << QStringList{space, QStringLiteral("Step")}
+        << QStringList{pause, QStringLiteral("seek 200")} << held << false;
     QTest::newRow("fails: the still picture, on to the next")
-        << 0 << QStringLiteral("/movies/gone.avi") << QStringList{QStringLiteral("Step")}
-        << QStringList{} << 0 << true;
+        << fetch << QStringLiteral("/movies/gone.avi") << QStringList{QStringLiteral("Step")}
+        << QStringList{} << fetch << true;
   }
 
   void slowOpen() {
@@ -165,106 +224,103 @@ class PlaybackControllerTest : public QObject {
     QFETCH(int, newState);
     QFETCH(bool, stillPicture);
     Fixture f;
+    if (TPlayState(state) == TPlayState::FetchHeld) {
+      // Right while held: the playlist's next entry is opened held.
+      f.Enter(TPlayState::FetchHeld, Paused);
+      f.Setup(Paused);
+      f.List({file});
+    } else {
+      f.controller->PlayFile(file);
+    }
     f.device->Slow << file;
-    f.form->PlayState = static_cast<std::uint8_t>(state);
-    f.form->HasPendingFile = true;
-    f.form->PendingFile = file;
-    f.form->Timer1Timer();
-    f.form->Timer1Timer();
-    const QMap<QString, void (TMovieForm::*)()> handlers{
-        {QStringLiteral("Step"), &TMovieForm::StepMIClick},
-        {QStringLiteral("Next"), &TMovieForm::NextMIClick},
-        {QStringLiteral("Pause"), &TMovieForm::PauseMIClick}};
+    f.controller->Tick();
+    f.controller->Tick();
     for (const QString& command : commands)
-      (f.form.get()->*handlers[command])();
+      f.Command(command);
     QCOMPARE(f.device->Calls, QStringList{QStringLiteral("load ") + file});
-    QCOMPARE(f.form->Vp1->GetMode(), int(TMediaPlayer::mpNotReady));
+    QCOMPARE(f.player->GetMode(), int(TMediaPlayer::mpNotReady));
     f.device->Calls.clear();
 
-    QSignalSpy done(f.form->Vp1, &TMediaPlayer::OpenDone);
+    QSignalSpy done(f.player.get(), &TMediaPlayer::OpenDone);
     f.device->FinishSlowLoad();
     QVERIFY(done.wait(1000));
     QCOMPARE(f.device->Calls, calls);
-    QCOMPARE(int(f.form->PlayState), newState);
-    QCOMPARE(f.form->Image1->isVisibleTo(f.form.get()), stillPicture);
+    QCOMPARE(f.controller->PlayState(), TPlayState(newState));
+    QCOMPARE(f.still, stillPicture);
     // Taken once: the next tick goes on from there.
-    f.form->Timer1Timer();
+    f.controller->Tick();
     QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(),
-             stillPicture || newState == 0 ? 1 : 0);
+             stillPicture || TPlayState(newState) == TPlayState::Fetch ? 1 : 0);
   }
 
   // A file dropped while another is still opening goes first: its open replaces the other's.
   void dropDuringSlowOpen() {
     Fixture f;
     f.device->Slow << kMovieA;
-    f.form->HasPendingFile = true;
-    f.form->PendingFile = kMovieA;
-    f.form->Timer1Timer();
-    f.form->HasPendingFile = true;
-    f.form->PendingFile = kMovieB;
+    f.controller->PlayFile(kMovieA);
+    f.controller->Tick();
+    f.controller->PlayFile(kMovieB);
     f.Tick();
     QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
              (QStringList{QStringLiteral("load ") + kMovieA, QStringLiteral("load ") + kMovieB}));
-    QCOMPARE(int(f.form->PlayState), 1);
-    QCOMPARE(f.form->Vp1->Length(), 3000);
+    QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+    QCOMPARE(f.player->Length(), 3000);
+    // The replaced open's late outcome changes nothing.
     f.device->FinishSlowLoad();
-    QTest::qWait(50);
-    QCOMPARE(f.form->Vp1->Length(), 3000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.player->Length(), 3000);
+    QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
   }
 
   void commandLine() {
-    // The first tick takes parameter 1; a pending file of the same tick wins over it.
+    // The first tick takes parameter 1; a file dropped before the first tick wins over it.
     {
       Fixture f({kMovieA, kMovieB});
-      f.form->Started = false;
       f.Tick();
-      QVERIFY(f.form->CommandLineMode);
+      QVERIFY(f.controller->CommandLineMode());
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
                QStringList{QStringLiteral("load ") + kMovieA});
-      QCOMPARE(int(f.form->PlayState), 1);
-      // When it has ended and nothing else is asked for, the window closes; the playlist is never
+      QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+      // When it has ended and nothing else is asked for, the run is over; the playlist is never
       // consulted.
       f.device->AtEndNow = true;
-      QSignalSpy closed(f.form.get(), &TMovieForm::Closed);
-      f.form->Timer1Timer();
-      QCOMPARE(closed.count(), 1);
+      QSignalSpy finished(f.controller.get(), &TPlaybackController::Finished);
+      f.controller->Tick();
+      QCOMPARE(finished.count(), 1);
+      QVERIFY(!f.controller->Running());
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 1);
-      QCOMPARE(f.form->ExitStatus(), 0);
+      QCOMPARE(f.controller->ExitStatus(), 0);
     }
     {
       Fixture f({kMovieA});
-      f.form->Started = false;
-      f.form->HasPendingFile = true;
-      f.form->PendingFile = kMovieB;
-      f.form->Timer1Timer();
-      QVERIFY(f.form->CommandLineMode);
+      f.controller->PlayFile(kMovieB);
+      f.controller->Tick();
+      QVERIFY(f.controller->CommandLineMode());
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
                QStringList{QStringLiteral("load ") + kMovieB});
     }
     {
       // A command-line movie that cannot be shown: the still picture for one tick, then the end.
       Fixture f({QStringLiteral("/movies/gone.avi")});
-      f.form->Started = false;
-      QSignalSpy closed(f.form.get(), &TMovieForm::Closed);
+      QSignalSpy finished(f.controller.get(), &TPlaybackController::Finished);
       f.Tick();
-      QVERIFY(f.form->Image1->isVisibleTo(f.form.get()));
-      QCOMPARE(closed.count(), 0);
-      f.form->Timer1Timer();
-      QCOMPARE(closed.count(), 1);
+      QVERIFY(f.still);
+      QCOMPARE(finished.count(), 0);
+      f.controller->Tick();
+      QCOMPARE(finished.count(), 1);
       // The program says so in its exit status.
-      QCOMPARE(f.form->ExitStatus(), 1);
+      QCOMPARE(f.controller->ExitStatus(), 1);
     }
     {
       // One that cannot be shown, then a dropped one that plays: the run ends well.
       Fixture f({QStringLiteral("/movies/gone.avi")});
-      f.form->Started = false;
       f.Tick();
-      f.form->HasPendingFile = true;
-      f.form->PendingFile = kMovieA;
+      f.controller->PlayFile(kMovieA);
       f.Tick();
       f.device->AtEndNow = true;
-      f.form->Timer1Timer();
-      QCOMPARE(f.form->ExitStatus(), 0);
+      f.controller->Tick();
+      QCOMPARE(f.controller->ExitStatus(), 0);
     }
   }
 
@@ -278,46 +334,51 @@ class PlaybackControllerTest : public QObject {
     const QString pause = QStringLiteral("pause");
     const QString play = QStringLiteral("play");
     const QString seek0 = QStringLiteral("seek 0");
+    const int fetch = int(TPlayState::Fetch);
+    const int playing = int(TPlayState::Playing);
+    const int held = int(TPlayState::Held);
+    const int fetchHeld = int(TPlayState::FetchHeld);
     // Movie A: 2000 ms long, step length 200.
     QTest::newRow("Step while playing")
-        << 1 << int(Playing) << 0 << QStringLiteral("Step")
-        << QStringList{pause, QStringLiteral("seek 200"), play} << 1;
-    QTest::newRow("Step while held") << 2 << int(Paused) << 1000 << QStringLiteral("Step")
-                                     << QStringList{pause, QStringLiteral("seek 1200")} << 2;
+        << playing << int(Playing) << 0 << QStringLiteral("Step")
+        << QStringList{pause, QStringLiteral("seek 200"), play} << playing;
+    QTest::newRow("Step while held") << held << int(Paused) << 1000 << QStringLiteral("Step")
+                                     << QStringList{pause, QStringLiteral("seek 1200")} << held;
     QTest::newRow("Step in the last tenth, playing")
-        << 1 << int(Playing) << 1850 << QStringLiteral("Step") << QStringList{} << 0;
+        << playing << int(Playing) << 1850 << QStringLiteral("Step") << QStringList{} << fetch;
     QTest::newRow("Step in the last tenth, held")
-        << 2 << int(Paused) << 1850 << QStringLiteral("Step") << QStringList{} << 3;
+        << held << int(Paused) << 1850 << QStringLiteral("Step") << QStringList{} << fetchHeld;
     QTest::newRow("Back while playing")
-        << 1 << int(Playing) << 1000 << QStringLiteral("Back")
-        << QStringList{pause, QStringLiteral("seek 800"), play} << 1;
+        << playing << int(Playing) << 1000 << QStringLiteral("Back")
+        << QStringList{pause, QStringLiteral("seek 800"), play} << playing;
     QTest::newRow("Back in the first tenth, held")
-        << 2 << int(Paused) << 150 << QStringLiteral("Back")
-        << QStringList{pause, seek0, play, pause} << 2;
+        << held << int(Paused) << 150 << QStringLiteral("Back")
+        << QStringList{pause, seek0, play, pause} << held;
     QTest::newRow("Next while playing")
-        << 1 << int(Playing) << 0 << QStringLiteral("Next") << QStringList{} << 0;
+        << playing << int(Playing) << 0 << QStringLiteral("Next") << QStringList{} << fetch;
     QTest::newRow("Next while held")
-        << 2 << int(Paused) << 0 << QStringLiteral("Next") << QStringList{} << 3;
+        << held << int(Paused) << 0 << QStringLiteral("Next") << QStringList{} << fetchHeld;
     QTest::newRow("Next while fetching")
-        << 0 << int(NothingOpen) << 0 << QStringLiteral("Next") << QStringList{} << 0;
+        << fetch << int(NothingOpen) << 0 << QStringLiteral("Next") << QStringList{} << fetch;
     QTest::newRow("Next twice held")
-        << 3 << int(Paused) << 0 << QStringLiteral("Next") << QStringList{} << 3;
-    QTest::newRow("Prev while playing") << 1 << int(Playing) << 900 << QStringLiteral("Prev")
-                                        << QStringList{pause, seek0, play} << 1;
-    QTest::newRow("Prev while held") << 2 << int(Paused) << 900 << QStringLiteral("Prev")
-                                     << QStringList{pause, seek0, play, pause} << 2;
+        << fetchHeld << int(Paused) << 0 << QStringLiteral("Next") << QStringList{} << fetchHeld;
+    QTest::newRow("Prev while playing") << playing << int(Playing) << 900 << QStringLiteral("Prev")
+                                        << QStringList{pause, seek0, play} << playing;
+    QTest::newRow("Prev while held") << held << int(Paused) << 900 << QStringLiteral("Prev")
+                                     << QStringList{pause, seek0, play, pause} << held;
     QTest::newRow("Pause while playing")
-        << 1 << int(Playing) << 0 << QStringLiteral("Pause") << QStringList{pause} << 2;
+        << playing << int(Playing) << 0 << QStringLiteral("Pause") << QStringList{pause} << held;
     QTest::newRow("Pause while paused")
-        << 2 << int(Paused) << 0 << QStringLiteral("Pause") << QStringList{play} << 1;
+        << held << int(Paused) << 0 << QStringLiteral("Pause") << QStringList{play} << playing;
     QTest::newRow("Pause while stopped")
-        << 2 << int(Stopped) << 0 << QStringLiteral("Pause") << QStringList{play} << 1;
+        << held << int(Stopped) << 0 << QStringLiteral("Pause") << QStringList{play} << playing;
     QTest::newRow("Pause at the end rewinds")
-        << 0 << int(PlayedToEnd) << 0 << QStringLiteral("Pause") << QStringList{seek0, play} << 1;
+        << fetch << int(PlayedToEnd) << 0 << QStringLiteral("Pause") << QStringList{seek0, play}
+        << playing;
     // With nothing open the guarded commands do nothing at all.
     for (const char* command : {"Step", "Back", "Prev", "Pause"}) {
       QTest::newRow(qPrintable(QStringLiteral("%1 with nothing open").arg(QLatin1String(command))))
-          << 2 << int(NothingOpen) << 0 << QString::fromLatin1(command) << QStringList{} << 2;
+          << held << int(NothingOpen) << 0 << QString::fromLatin1(command) << QStringList{} << held;
     }
   }
 
@@ -329,17 +390,16 @@ class PlaybackControllerTest : public QObject {
     QFETCH(QStringList, calls);
     QFETCH(int, newState);
     Fixture f;
-    f.Setup(static_cast<PlayerSetup>(setup), position);
-    f.form->PlayState = static_cast<std::uint8_t>(state);
-    const QMap<QString, void (TMovieForm::*)()> handlers{
-        {QStringLiteral("Step"), &TMovieForm::StepMIClick},
-        {QStringLiteral("Back"), &TMovieForm::BackMIClick},
-        {QStringLiteral("Next"), &TMovieForm::NextMIClick},
-        {QStringLiteral("Prev"), &TMovieForm::PrevMIClick},
-        {QStringLiteral("Pause"), &TMovieForm::PauseMIClick}};
-    (f.form.get()->*handlers[command])();
+    f.Enter(TPlayState(state), PlayerSetup(setup));
+    f.Setup(PlayerSetup(setup), position);
+    QSignalSpy seeked(f.controller.get(), &TPlaybackController::Seeked);
+    f.Command(command);
     QCOMPARE(f.device->Calls, calls);
-    QCOMPARE(int(f.form->PlayState), newState);
+    QCOMPARE(f.controller->PlayState(), TPlayState(newState));
+    // Every seek the player was given is reported, with the place it went to.
+    const qsizetype seeks = calls.filter(QStringLiteral("seek")).size();
+    QCOMPARE(seeked.size(), seeks);
+    if (seeks > 0) QCOMPARE(seeked.last().at(0).toInt(), f.player->Position());
   }
 
   void drops_data() {
@@ -366,15 +426,16 @@ class PlaybackControllerTest : public QObject {
     QFETCH(QList<QUrl>, urls);
     QFETCH(bool, taken);
     QFETCH(QString, pending);
-    for (int state : {1, 2}) {
+    for (TPlayState state : {TPlayState::Playing, TPlayState::Held}) {
       Fixture f;
-      f.Setup(state == 1 ? Playing : Paused);
-      f.form->PlayState = static_cast<std::uint8_t>(state);
-      f.form->WMDropFiles(urls);
-      QCOMPARE(f.form->HasPendingFile, taken);
-      QCOMPARE(f.form->PendingFile, pending);
-      // A drop plays next even while paused: the state is 0 whatever it was.
-      QCOMPARE(int(f.form->PlayState), taken ? 0 : state);
+      const PlayerSetup setup = state == TPlayState::Playing ? Playing : Paused;
+      f.Enter(state, setup);
+      f.Setup(setup);
+      f.controller->PlayUrls(urls);
+      QCOMPARE(f.controller->HasPendingFile(), taken);
+      QCOMPARE(f.controller->PendingFile(), pending);
+      // A drop plays next even while paused: the state is Fetch whatever it was.
+      QCOMPARE(f.controller->PlayState(), taken ? TPlayState::Fetch : state);
       QVERIFY(f.device->Calls.isEmpty());
     }
   }
@@ -385,19 +446,18 @@ class PlaybackControllerTest : public QObject {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
     Fixture f;
-    f.Setup(Playing);
-    f.form->PlayState = 1;
+    f.Enter(TPlayState::Playing, Playing);
     QElapsedTimer clock;
     clock.start();
-    f.form->WMDropFiles({QUrl::fromLocalFile(share.Path(QStringLiteral("a.avi")))});
+    f.controller->PlayUrls({QUrl::fromLocalFile(share.Path(QStringLiteral("a.avi")))});
     QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
     QTest::qWait(1300);
-    QVERIFY(!f.form->HasPendingFile);
-    QCOMPARE(int(f.form->PlayState), 1);
+    QVERIFY(!f.controller->HasPendingFile());
+    QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
     const QString here =
         QString::fromLocal8Bit(qgetenv("VELMORA_CLIPS")) + QStringLiteral("/red.avi");
-    f.form->WMDropFiles({QUrl::fromLocalFile(here)});
-    QCOMPARE(f.form->PendingFile, here);
+    f.controller->PlayUrls({QUrl::fromLocalFile(here)});
+    QCOMPARE(f.controller->PendingFile(), here);
   }
 };
 

@@ -4,6 +4,7 @@
 // plays, and only then, as swayidle sees it: its "timeout 2" never fires while the movie plays,
 // and fires with the still picture and with the movie held.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/ScreenSaver.h"
 #include "shell/SettingNames.h"
@@ -78,13 +79,12 @@ class WaylandIdleTest : public QObject {
     for (const Row row : {Row{"still picture", false}, Row{"playing", true}, Row{"held", false}}) {
       const QByteArray state(row.state);
       if (state == "playing") {
-        movie.HasPendingFile = true;
-        movie.PendingFile = ClipPath(QStringLiteral("hd.mp4"));
-        QTRY_COMPARE(movie.PlayState, std::uint8_t(TMovieForm::psPlaying));
+        movie.Playback->PlayFile(ClipPath(QStringLiteral("hd.mp4")));
+        QTRY_COMPARE(movie.Playback->PlayState(), TPlayState::Playing);
         QTRY_VERIFY(movie.Vp1->GetMode() == TMediaPlayer::mpPlaying);
       } else if (state == "held") {
-        movie.PauseMIClick();
-        QTRY_COMPARE(movie.PlayState, std::uint8_t(TMovieForm::psHeld));
+        movie.Playback->Pause();
+        QTRY_COMPARE(movie.Playback->PlayState(), TPlayState::Held);
       }
       QTRY_COMPARE(inhibitor->HoldsWaylandInhibitor(), row.inhibited);
       IdleWatch idle;

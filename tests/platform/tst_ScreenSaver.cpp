@@ -3,6 +3,7 @@
 // dbus-daemon) on which small stand-in services record Inhibit and UnInhibit, and the
 // xdg-desktop-portal's Inhibit and the closing of the requests it hands out.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/ScreenSaver.h"
 #include "support/Clips.h"
@@ -170,17 +171,15 @@ class ScreenSaverTest : public QObject {
     TempSettings settings;
     TMovieForm form({});
     form.show();
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("mpeg4.avi"));
+    form.Playback->PlayFile(ClipPath(QStringLiteral("mpeg4.avi")));
     QVERIFY(Settled(1, 0));  // playing
-    form.PauseMIClick();
+    form.Playback->Pause();
     QVERIFY(Settled(1, 1));  // paused
-    form.PauseMIClick();
+    form.Playback->Pause();
     QVERIFY(Settled(2, 1));  // playing again
     QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() != TMediaPlayer::mpPlaying; }, 10000));
     QVERIFY(Settled(2, 2));  // ended; nothing else to play
-    form.HasPendingFile = true;
-    form.PendingFile = ClipPath(QStringLiteral("red.avi"));
+    form.Playback->PlayFile(ClipPath(QStringLiteral("red.avi")));
     QVERIFY(Settled(3, 2));
     form.close();  // closed while playing
     QVERIFY(Settled(3, 3));

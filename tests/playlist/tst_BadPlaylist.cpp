@@ -38,7 +38,7 @@ class BadPlaylistTest : public QObject {
         ClipPath(QStringLiteral("tone.mp3")), ClipPath(QStringLiteral("tone-cover.mp3"))};
     fixture.Open(bad, -1);
     TMovieForm form({});
-    form.PlaylistDlg = fixture.dlg.get();
+    form.SetPlaylist(fixture.dlg.get());
     const QtMessageHandler previous = qInstallMessageHandler(Capture);
     form.show();
 

@@ -4,6 +4,7 @@
 #include "PlaylistFixture.h"
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
@@ -36,9 +37,9 @@ struct Playback : PlaylistFixture {
     for (const QString& path : paths)
       device->Movies[path] = {true, 2000};
     form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
-    form->Timer1->stop();
+    form->Playback->Stop();
     Open(paths, lastNum);
-    form->PlaylistDlg = dlg.get();
+    form->SetPlaylist(dlg.get());
     form->FormShow();
   }
   ~Playback() { dlg.reset(); }
@@ -157,7 +158,8 @@ class PlaylistPlaybackTest : public QObject {
       TickAndSettle(*p.form);           // a tick while the movie plays
       const QString prepared = p.device->Prepared;
       QVERIFY(!prepared.isEmpty());
-      QCOMPARE(p.form->PlaylistPeek(), prepared);  // the same answer while nothing changes
+      QCOMPARE(p.form->PlaylistDlg->PeekNextEntry(),
+               prepared);  // the same answer while nothing changes
       const int next = p.Next();
       QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
                QStringLiteral("load ") + prepared);
@@ -182,9 +184,9 @@ class PlaylistPlaybackTest : public QObject {
     p.dlg->RandomBtn->SetDown(true);
     p.dlg->RandomBtnClick();
     QVERIFY(p.dlg->RandomOn());
-    const QString peeked = p.form->PlaylistPeek();
+    const QString peeked = p.form->PlaylistDlg->PeekNextEntry();
     QCOMPARE(p.device->Prepared, peeked);
-    QCOMPARE(p.form->PlaylistStep(), peeked);
+    QCOMPARE(p.form->PlaylistDlg->StepToNextEntry(), peeked);
   }
 
   void playlistOutlivesTheMovieWindow() {
@@ -264,7 +266,7 @@ class PlaylistPlaybackTest : public QObject {
       device->Movies[path] = {true, 2000};
     TMovieForm form({}, std::move(owned));
     f.Open(stored, -1);
-    form.PlaylistDlg = f.dlg.get();
+    form.SetPlaylist(f.dlg.get());
     form.show();
     QVERIFY(f.dlg->WaitingForFiles());
     QCOMPARE(f.dlg->FileList, stored);  // shown as stored, not pruned
@@ -296,7 +298,7 @@ class PlaylistPlaybackTest : public QObject {
     QStringList opened;
     TMovieForm form({});
     f.Open(stored, -1);
-    form.PlaylistDlg = f.dlg.get();
+    form.SetPlaylist(f.dlg.get());
     QCOMPARE(f.dlg->FileList, stored);
     QVERIFY(!f.dlg->WaitingForFiles());
     QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
@@ -336,23 +338,23 @@ class PlaylistPlaybackTest : public QObject {
     Playback p(4, 0, true);
     PlayedMarks.clear();
     TickAndSettle(*p.form);  // plays entry 0 ... or a random one
-    p.form->PauseMIClick();
-    QCOMPARE(int(p.form->PlayState), 2);
+    p.form->Playback->Pause();
+    QCOMPARE(p.form->Playback->PlayState(), TPlayState::Held);
     p.dlg->ListBox->SetItemIndex(2);
     Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
-    QCOMPARE(int(p.form->PlayState), 0);
+    QCOMPARE(p.form->Playback->PlayState(), TPlayState::Fetch);
     QCOMPARE(p.dlg->ListBox->CurIndex(), 2);
     QCOMPARE(PlayedMarks.size(), 4);
     QCOMPARE(PlayedMarks[2], QLatin1Char('1'));
     TickAndSettle(*p.form);
     QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
              QStringLiteral("load ") + p.dlg->FileList[2]);
-    QCOMPARE(int(p.form->PlayState), 1);
+    QCOMPARE(p.form->Playback->PlayState(), TPlayState::Playing);
     // No focus entry: nothing changes.
     p.dlg->ListBox->SetItemIndex(-1);
     Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
-    QCOMPARE(int(p.form->PlayState), 1);
-    QVERIFY(!p.form->HasPendingFile);
+    QCOMPARE(p.form->Playback->PlayState(), TPlayState::Playing);
+    QVERIFY(!p.form->Playback->HasPendingFile());
   }
 
   // After a round in which no entry could be played the tick leaves the playlist alone; each
@@ -375,20 +377,20 @@ class PlaylistPlaybackTest : public QObject {
     TickAndSettle(*p.form);
     QCOMPARE(loads(), 3);
     if (command == QStringLiteral("Step"))
-      p.form->StepMIClick();
+      p.form->Playback->Step();
     else if (command == QStringLiteral("Back"))
-      p.form->BackMIClick();
+      p.form->Playback->Back();
     else if (command == QStringLiteral("Next"))
-      p.form->NextMIClick();
+      p.form->Playback->Next();
     else if (command == QStringLiteral("Prev"))
-      p.form->PrevMIClick();
+      p.form->Playback->Prev();
     else if (command == QStringLiteral("Pause"))
-      p.form->PauseMIClick();
+      p.form->Playback->Pause();
     else if (command == QStringLiteral("chosen entry")) {
       p.dlg->ListBox->SetItemIndex(1);
       Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
     } else {
-      p.form->WMDropFiles({QUrl::fromLocalFile(p.dlg->FileList[0])});
+      p.form->Playback->PlayUrls({QUrl::fromLocalFile(p.dlg->FileList[0])});
     }
     TickAndSettle(*p.form);
     QCOMPARE(loads(), 4);
@@ -416,7 +418,7 @@ class PlaylistPlaybackTest : public QObject {
       p.dlg->WMDropFiles({QUrl::fromLocalFile(dropped)}, QPoint(-500, -500));
       QCOMPARE(PlayedMarks, QString(p.dlg->FileList.size(), QLatin1Char('0')));
       const QString prepared = p.device->Prepared;
-      QCOMPARE(prepared, p.form->PlaylistPeek());
+      QCOMPARE(prepared, p.form->PlaylistDlg->PeekNextEntry());
       p.Next();
       QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
                QStringLiteral("load ") + prepared);
@@ -487,7 +489,7 @@ class PlaylistPlaybackTest : public QObject {
     {
       TMovieForm form({});
       f.Open(stored, -1);
-      form.PlaylistDlg = f.dlg.get();
+      form.SetPlaylist(f.dlg.get());
       QCOMPARE(f.dlg->FileList, stored);  // the missing one stays, passed over when its turn comes
       QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
         if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();
@@ -506,7 +508,7 @@ class PlaylistPlaybackTest : public QObject {
     opened.clear();
     TMovieForm form({});
     f.dlg = std::make_unique<TPlaylistDlg>();
-    form.PlaylistDlg = f.dlg.get();
+    form.SetPlaylist(f.dlg.get());
     QCOMPARE(f.dlg->ListBox->CurIndex(), 0);
     QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
       if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();

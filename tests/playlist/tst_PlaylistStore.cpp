@@ -5,6 +5,7 @@
 // names of every kind kept byte for byte from a drop to libmpv.
 #include "PlaylistFixture.h"
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
 #include "platform/OwnFileRead.h"
@@ -251,9 +252,9 @@ class PlaylistStoreTest : public QObject {
     for (const QString& path : first + second)
       device->Movies[path] = {true, 2000};
     TMovieForm form({}, std::move(owned));
-    form.Timer1->stop();
+    form.Playback->Stop();
     f.Open(first, 0);
-    form.PlaylistDlg = f.dlg.get();
+    form.SetPlaylist(f.dlg.get());
     form.FormShow();
     TickAndSettle(form);  // plays first1
     TickAndSettle(form);  // and prepares first2

@@ -71,6 +71,6 @@ class FakeMediaDevice final : public TMediaDevice {
 // scripted open's outcome comes from the event loop, as a real one does.
 template <typename Form>
 void TickAndSettle(Form& form) {
-  form.Timer1Timer();
+  form.Playback->Tick();
   QCoreApplication::sendPostedEvents();
 }

@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The playback controller: the tick, the playback commands, dropped files and the sound.
+#include "movie/PlaybackController.h"
+
+#include "movie/Logging.h"
+#include "movie/VideoPlayer.h"
+#include "platform/FileCheck.h"
+#include "platform/FilePaths.h"
+#include "playlist/Playlist.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr std::chrono::milliseconds kTickInterval{100};
+// How long a drop waits for its file to answer, and how long of that the window may wait.
+constexpr std::chrono::milliseconds kDropCheckTime{1000};
+constexpr std::chrono::milliseconds kDropLookTime{50};
+
+QString LengthText(int ms) {
+  const int seconds = (ms + 500) / 1000;
+  return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent)
+    : QObject(parent), player_(player), params_(std::move(params)) {
+  timer_.setInterval(kTickInterval);
+  connect(&timer_, &QTimer::timeout, this, &TPlaybackController::Tick);
+  // The end of a movie is reported by the player: the next tick runs at once instead of waiting.
+  connect(&player_, &TMediaPlayer::Ended, this, &TPlaybackController::Tick);
+  connect(&player_, &TMediaPlayer::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
+  LoadVolume();
+}
+
+TPlaybackController::~TPlaybackController() = default;
+
+void TPlaybackController::SetPlaylist(TPlaylistDlg* playlist) {
+  if (playlist_) disconnect(playlist_, nullptr, this, nullptr);
+  playlist_ = playlist;
+  if (!playlist) return;
+  connect(playlist, &TPlaylistDlg::OnPlayEntry, this, &TPlaybackController::PlaylistPlayEntry);
+  connect(playlist, &TPlaylistDlg::OnOrderChanged, this, &TPlaybackController::PlaylistChanged);
+}
+
+void TPlaybackController::Start() {
+  timer_.start();
+  // The first tick comes at once rather than a whole interval later, so the first movie starts
+  // as soon as the window is up; the ticks after it keep their pace.
+  QTimer::singleShot(0, this, [this] {
+    if (timer_.isActive()) Tick();
+  });
+}
+
+void TPlaybackController::Stop() {
+  timer_.stop();
+}
+
+template <typename Command>
+void TPlaybackController::Guarded(Command command) {
+  try {
+    command();
+  } catch (const EMCIDeviceError&) {
+    // The player's errors never reach the user; the command just ends where it failed.
+  }
+}
+
+void TPlaybackController::SetState(TPlayState state) {
+  if (state == state_) return;
+  state_ = state;
+  Q_EMIT PlayStateChanged(state);
+}
+
+void TPlaybackController::Tick() {
+  if (opening_.underWay && !pending_.has) {
+    // The player reports the outcome; a dropped or chosen file goes first: opening it replaces
+    // the open under way.
+    Q_EMIT Ticked();
+    return;
+  }
+  opening_.underWay = false;
+  if (state_ == TPlayState::Playing && player_.GetMode() == TMediaPlayer::mpStopped)
+    SetState(TPlayState::Fetch);
+  PrepareNextMovie();
+  if (state_ == TPlayState::Playing || state_ == TPlayState::Held) {
+    Q_EMIT Ticked();
+    return;
+  }
+
+  QString file;
+  bool playlistEntry = false;
+  if (!started_) {
+    started_ = true;
+    if (!params_.isEmpty()) {
+      file = params_.first();
+      commandLineMode_ = true;
+    }
+  }
+  if (pending_.has) {
+    file = pending_.file;
+    playlistEntry = pending_.playlistEntry;
+    pending_ = {};
+  }
+  if (file.isEmpty()) {
+    if (commandLineMode_) {
+      timer_.stop();
+      Q_EMIT Finished();
+      return;
+    }
+    // The still picture already says why nothing plays.
+    if (failedRounds_.Waiting()) {
+      Q_EMIT Ticked();
+      return;
+    }
+    file = PlaylistStep();
+    playlistEntry = true;
+  }
+
+  StartOpening(file, playlistEntry);
+  Q_EMIT Ticked();
+}
+
+void TPlaybackController::StartOpening(const QString& file, bool playlistEntry) {
+  opening_ = {true, file, playlistEntry};
+  keptCommands_.clear();
+  player_.StartOpenVideo(file);
+}
+
+void TPlaybackController::TakeOpenOutcome() {
+  if (!opening_.underWay) return;
+  const TMediaPlayer::TProgress progress = player_.OpenVideoProgress();
+  if (progress == TMediaPlayer::TProgress::Opening) return;
+  opening_.underWay = false;
+  std::vector<std::function<void()>> kept;
+  kept.swap(keptCommands_);
+  if (progress == TMediaPlayer::TProgress::Opened) {
+    MovieOpenedNow(opening_.file, opening_.playlistEntry);
+    // What was asked meanwhile, in order, as if the movie had opened at once.
+    for (const std::function<void()>& command : kept)
+      command();
+  } else {
+    OpenFailed(opening_.file, opening_.playlistEntry);
+  }
+}
+
+bool TPlaybackController::KeepForOpen(std::function<void()> command) {
+  if (!opening_.underWay) return false;
+  failedRounds_.EndWait();
+  keptCommands_.push_back(std::move(command));
+  return true;
+}
+
+void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry) {
+  // The place the next run resumes from: an entry that really plays, not one skipped.
+  if (playlistEntry && playlist_) playlist_->SavePlace();
+  failedRounds_.MoviePlayed();
+  if (commandLineMode_) exitStatus_ = 0;
+  stillMessage_.clear();
+  stillShown_ = false;
+  const QString length = LengthText(player_.Length());
+  const bool held = state_ != TPlayState::Fetch;
+  // The window sizes the picture before its first frame is shown.
+  Q_EMIT MovieOpened(file, held);
+  if (!held) {
+    Guarded([this] { player_.Play(); });
+    qCInfo(lcMovie, "playing %s (%s)", qUtf8Printable(FilePaths::AsText(file)),
+           qUtf8Printable(length));
+  } else {
+    qCInfo(lcMovie, "opened %s (%s), held paused", qUtf8Printable(FilePaths::AsText(file)),
+           qUtf8Printable(length));
+  }
+  SetState(held ? TPlayState::Held : TPlayState::Playing);
+}
+
+void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
+  // The empty name is no file: an empty playlist, or one whose drive is not there yet.
+  if (!file.isEmpty()) {
+    qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+              qUtf8Printable(OpenFailureText(player_.Failure())));
+    if (commandLineMode_) exitStatus_ = 1;
+    if (playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->FileList.size()))
+      qCWarning(lcMovie,
+                "no movie of the playlist could be played (%d entries tried); "
+                "trying again in %lld s",
+                failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
+  }
+  QString message;
+  if (playlist_ && playlist_->WaitingForFiles()) {
+    message = QStringLiteral(
+        "The playlist's files cannot be found yet.\n"
+        "Waiting for their drive...");
+  } else if (const int tried = failedRounds_.EntriesTried(); tried > 0) {
+    const QString entries =
+        tried == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(tried);
+    message = QStringLiteral(
+                  "No movie of the playlist could be played.\n"
+                  "%1 tried; trying again shortly...")
+                  .arg(entries);
+  }
+  ShowStill(message);
+}
+
+void TPlaybackController::ShowStill(const QString& message) {
+  stillMessage_ = message;
+  stillShown_ = true;
+  Q_EMIT StillPicture(message);
+}
+
+bool TPlaybackController::MovieOpen() const {
+  return player_.DeviceID() != 0;
+}
+
+bool TPlaybackController::HasEntries() const {
+  return playlist_ && !playlist_->FileList.isEmpty();
+}
+
+QString TPlaybackController::PlaylistStep() {
+  return playlist_ ? playlist_->StepToNextEntry() : QString();
+}
+
+QString TPlaybackController::PlaylistPeek() {
+  return playlist_ ? playlist_->PeekNextEntry() : QString();
+}
+
+void TPlaybackController::PlaylistChanged() {
+  failedRounds_.ListChanged();
+  PrepareNextMovie();
+}
+
+void TPlaybackController::PrepareNextMovie() {
+  // The player can then go straight on to the next movie at the end; the tick still decides,
+  // and opens what it decides.
+  if (state_ == TPlayState::Playing && !commandLineMode_ && !pending_.has)
+    player_.PrepareNext(PlaylistPeek());
+}
+
+void TPlaybackController::PlaylistPlayEntry(TPlaylistDlg* sender) {
+  const QString chosen = sender->TakeFocusEntry();
+  if (!chosen.isEmpty()) PlayNow(chosen, true);
+}
+
+void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {
+  pending_ = {true, file, playlistEntry};
+  // Played even when the current movie is held, and in place of an open under way.
+  failedRounds_.EndWait();
+  SetState(TPlayState::Fetch);
+}
+
+void TPlaybackController::PlayFile(const QString& file) {
+  PlayNow(file, false);
+}
+
+void TPlaybackController::Step() {
+  if (KeepForOpen([this] { Step(); })) return;
+  failedRounds_.EndWait();
+  Guarded([this] {
+    const int remaining = player_.Length() - player_.Position();
+    if (remaining < player_.StepLength()) {
+      Next();
+      return;
+    }
+    player_.Step();
+    if (state_ == TPlayState::Playing) player_.Play();
+    Q_EMIT Seeked(player_.Position());
+  });
+}
+
+void TPlaybackController::Back() {
+  if (KeepForOpen([this] { Back(); })) return;
+  failedRounds_.EndWait();
+  Guarded([this] {
+    if (player_.Position() < player_.StepLength())
+      player_.Seek(0);
+    else
+      player_.Back();
+    player_.Play();
+    if (state_ == TPlayState::Held) player_.Pause();
+    Q_EMIT Seeked(player_.Position());
+  });
+}
+
+void TPlaybackController::Next() {
+  if (KeepForOpen([this] { Next(); })) return;
+  // Like every command, it ends a wait after a playlist that could not play.
+  failedRounds_.EndWait();
+  if (state_ == TPlayState::Playing)
+    SetState(TPlayState::Fetch);
+  else if (state_ == TPlayState::Held)
+    SetState(TPlayState::FetchHeld);
+}
+
+void TPlaybackController::Prev() {
+  SeekTo(0);
+}
+
+void TPlaybackController::SeekTo(int position) {
+  if (KeepForOpen([this, position] { SeekTo(position); })) return;
+  failedRounds_.EndWait();
+  Guarded([this, position] {
+    player_.Seek(position);
+    player_.Play();
+    if (state_ == TPlayState::Held) player_.Pause();
+    Q_EMIT Seeked(player_.Position());
+  });
+}
+
+void TPlaybackController::Pause() {
+  failedRounds_.EndWait();
+  if (opening_.underWay) {
+    // The movie being opened will be held, or played after all: as if it had opened at once
+    // and been paused, or played, then.
+    SetState(state_ == TPlayState::FetchHeld ? TPlayState::Fetch : TPlayState::FetchHeld);
+    return;
+  }
+  Guarded([this] {
+    if (player_.GetMode() == TMediaPlayer::mpPlaying) {
+      player_.Pause();
+      SetState(TPlayState::Held);
+    } else {
+      // Played from the very end, the movie starts over: that is a move of its place too.
+      const int before = player_.Position();
+      player_.Play();
+      SetState(TPlayState::Playing);
+      if (player_.Position() < before) Q_EMIT Seeked(player_.Position());
+    }
+  });
+}
+
+void TPlaybackController::PlayUrls(const QList<QUrl>& urls) {
+  if (urls.isEmpty()) return;
+  const QString name = FilePaths::FromUrl(urls.first());
+  // Looked at off this thread: a local file answers at once; one on a slow drive is taken when
+  // it answers, and one on a share that has stopped answering is passed over.
+  auto probe = std::make_shared<TFileProbe>(name);
+  if (const std::optional<TFileKind> kind = probe->WaitFor(kDropLookTime)) {
+    if (*kind == TFileKind::Regular) PlayFile(name);
+    return;
+  }
+  auto* look = new QTimer(this);
+  look->setInterval(kDropLookTime);
+  QElapsedTimer clock;
+  clock.start();
+  connect(look, &QTimer::timeout, this, [this, look, probe, name, clock] {
+    const std::optional<TFileKind> kind = probe->Answer();
+    if (!kind && clock.elapsed() < kDropCheckTime.count()) return;
+    look->stop();
+    look->deleteLater();
+    if (kind == TFileKind::Regular) PlayFile(name);
+  });
+  look->start();
+}
+
+void TPlaybackController::LoadVolume() {
+  // The first run has no volume saved, and a value that is no percentage ("nan", "1e308") is
+  // none: either plays the sound as recorded, never silence.
+  player_.SetVolume(ReadRegIntIn(Setting::kMovieSection, Setting::kVolume, 0, 100, 100));
+}
+
+void TPlaybackController::SetVolume(int percent) {
+  player_.SetVolume(percent);
+  WriteRegInt(Setting::kMovieSection, Setting::kVolume, player_.Volume());
+}
+
+void TPlaybackController::ChangeVolume(int delta) {
+  SetVolume(player_.Volume() + delta);
+}
+
+void TPlaybackController::MuteToggle() {
+  // Not saved: a player started again, perhaps by its service, must not come up silent.
+  player_.SetMuted(!player_.Muted());
+}
+
+int TPlaybackController::Volume() const {
+  return player_.Volume();
+}
+
+bool TPlaybackController::Muted() const {
+  return player_.Muted();
+}

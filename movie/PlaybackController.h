@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "movie/FailedRounds.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <vector>
+
+class TPlaylistDlg;
+class TVideoPlayer;
+
+// Where playback stands, as the tick reads it.
+enum class TPlayState {
+  Fetch,      // the next tick opens the next file and plays it
+  Playing,    // a movie plays; the tick watches for its end
+  Held,       // a movie is open and held (paused)
+  FetchHeld,  // held; the next tick opens the next file without playing it
+};
+
+// The playback controller: the tick and every playback command, with no window of its own. It
+// drives the player it is given, asks the playlist for the next entry, and says what the window
+// is to show through its signals. Keys, the menu, MPRIS, the hand-over and the command line all
+// call the same methods.
+//
+// The tick runs every 100 ms and as soon as the player reports the end of a movie. It opens files
+// without waiting: the player reports the outcome once, and commands given meanwhile are kept
+// and take effect then, in order, as if the movie had opened at once.
+class TPlaybackController final : public QObject {
+  Q_OBJECT
+ public:
+  // params: the command line after the options; the first one is a movie to play once.
+  TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent = nullptr);
+  ~TPlaybackController() override;
+
+  // The playlist the next entries come from; none: nothing plays but what is asked for.
+  void SetPlaylist(TPlaylistDlg* playlist);
+
+  // The tick runs from now on; the first one at once (from the event loop).
+  void Start();
+  // No more ticks (the window closes).
+  void Stop();
+  bool Running() const { return timer_.isActive(); }
+  // One tick now.
+  void Tick();
+
+  // Commands.
+  void Step();   // a tenth on (the next movie from the last tenth)
+  void Back();   // a tenth back (the start from the first tenth)
+  void Next();   // the next movie; held when this one is
+  void Prev();   // the start of this movie
+  void Pause();  // holds a playing movie, plays a held one
+  // Goes to the position (ms) and plays on from there, or stays held there when held.
+  void SeekTo(int position);
+  // Plays the first of the files at once, in place of the movie playing or held; a file that is
+  // not there, a folder and anything not local are passed over. The file is looked at off this
+  // thread: one on a share that does not answer within a second is passed over too.
+  void PlayUrls(const QList<QUrl>& urls);
+  // Plays the file at once, as a dropped file that has been looked at.
+  void PlayFile(const QString& file);
+
+  // Sound: the volume (0 to 100 %, saved as it changes) and mute (for this run only).
+  static constexpr int kVolumeStep = 2;
+  void SetVolume(int percent);
+  void ChangeVolume(int delta);
+  void MuteToggle();
+  int Volume() const;
+  bool Muted() const;
+
+  // What is true now.
+  TPlayState PlayState() const { return state_; }
+  // Held, or to be held when the movie being opened is open.
+  bool Held() const { return state_ == TPlayState::Held || state_ == TPlayState::FetchHeld; }
+  // A movie is being opened: commands given now take effect once it is open.
+  bool Opening() const { return opening_.underWay; }
+  // A file asked for (a drop, a chosen entry) waits for the next tick.
+  bool HasPendingFile() const { return pending_.has; }
+  QString PendingFile() const { return pending_.file; }
+  // The run plays the command line's movie once, then ends.
+  bool CommandLineMode() const { return commandLineMode_; }
+  // A movie is open in the player.
+  bool MovieOpen() const;
+  // The command line's movie is the last one played: the run ends with status 1 when it could
+  // not be shown, else 0.
+  int ExitStatus() const { return exitStatus_; }
+  // The still picture's text: empty for the usual hint.
+  QString StillMessage() const { return stillMessage_; }
+  // The playlist has entries to play.
+  bool HasEntries() const;
+  // The player it drives (what is open, where it is).
+  TVideoPlayer& Player() const { return player_; }
+
+ Q_SIGNALS:
+  // A movie was opened and plays, or is held (held true); the window shows its picture.
+  void MovieOpened(const QString& file, bool held);
+  // Nothing can be shown: the still picture, with its line of text (empty: the usual hint).
+  void StillPicture(const QString& message);
+  // Playing or held changed.
+  void PlayStateChanged(TPlayState state);
+  // The movie was moved to this place (ms) by a command.
+  void Seeked(int position);
+  // A tick has run; what it changed has been said.
+  void Ticked();
+  // The command line's movie has ended: the run is over.
+  void Finished();
+
+ private:
+  template <typename Command>
+  void Guarded(Command command);
+  void SetState(TPlayState state);
+  void StartOpening(const QString& file, bool playlistEntry);
+  void TakeOpenOutcome();
+  // While an open is under way, keeps the command to run once the movie is open, and answers
+  // true; else answers false, and the command runs now.
+  bool KeepForOpen(std::function<void()> command);
+  void MovieOpenedNow(const QString& file, bool playlistEntry);
+  void OpenFailed(const QString& file, bool playlistEntry);
+  void ShowStill(const QString& message);
+  QString PlaylistStep();
+  QString PlaylistPeek();
+  // While a playlist movie plays, tells the player which movie comes next.
+  void PrepareNextMovie();
+  void PlaylistChanged();
+  void PlaylistPlayEntry(TPlaylistDlg* sender);
+  void PlayNow(const QString& file, bool playlistEntry);
+  void LoadVolume();
+
+  TVideoPlayer& player_;
+  QStringList params_;
+  QPointer<TPlaylistDlg> playlist_;
+  QTimer timer_;
+  TPlayState state_ = TPlayState::Fetch;
+  bool started_ = false;
+  bool commandLineMode_ = false;
+  struct Pending {
+    bool has = false;
+    QString file;
+    bool playlistEntry = false;  // the playlist's current entry
+  };
+  Pending pending_;
+  // The file being opened, until its outcome is taken.
+  struct OpenUnderWay {
+    bool underWay = false;
+    QString file;
+    bool playlistEntry = false;
+  };
+  OpenUnderWay opening_;
+  std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
+  QString stillMessage_;
+  bool stillShown_ = false;
+  TFailedRounds failedRounds_;
+  int exitStatus_ = 0;
+};
