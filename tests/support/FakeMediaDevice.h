@@ -47,7 +47,8 @@ class FakeMediaDevice final : public TMediaDevice {
   bool HasVideo() const override { return open_ && current_.video; }
   QSize VideoSize() const override { return HasVideo() ? QSize(320, 240) : QSize(); }
   int LengthMs() const override { return open_ ? current_.length : 0; }
-  int PositionMs() const override { return position_; }
+  // A movie played to its end is at its end.
+  int PositionMs() const override { return open_ && AtEndNow ? current_.length : position_; }
   bool AtEnd() const override { return open_ && AtEndNow; }
   void SetPaused(bool paused) override {
     Calls << (paused ? QStringLiteral("pause") : QStringLiteral("play"));
