@@ -162,6 +162,15 @@ class MprisTest : public QObject {
         QRegularExpression(QStringLiteral("int64 (\\d+)")).match(QString::fromUtf8(seen));
     QVERIFY(to.hasMatch());
     QVERIFY2(qAbs(to.captured(1).toLongLong() - 4000000) < 50000, qPrintable(to.captured(1)));
+    // A move of less than a second is a seek too.
+    seen.clear();
+    Playerctl({QStringLiteral("position"), QStringLiteral("4.3")});
+    QTRY_VERIFY_WITH_TIMEOUT((seen += seeks.readAllStandardOutput()).contains("member=Seeked"),
+                             kAnswerMs);
+    const QRegularExpressionMatch near =
+        QRegularExpression(QStringLiteral("int64 (\\d+)")).match(QString::fromUtf8(seen));
+    QVERIFY(near.hasMatch());
+    QVERIFY2(qAbs(near.captured(1).toLongLong() - 4300000) < 50000, qPrintable(near.captured(1)));
     seeks.kill();
     seeks.waitForFinished();
 
@@ -236,6 +245,11 @@ class MprisTest : public QObject {
     QVERIFY(listed.contains(QStringLiteral("video/mp2t")));
     QCOMPARE(Strings(Property(root, QStringLiteral("SupportedMimeTypes"))), listed);
     QVERIFY(Property(root, QStringLiteral("CanQuit")).contains(QStringLiteral("boolean true")));
+    // A movie plays from a list: every control means something.
+    const QString player2 = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"})
+      QVERIFY2(Property(player2, QString::fromLatin1(can)).contains(QStringLiteral("boolean true")),
+               can);
     QVERIFY(Property(root, QStringLiteral("Fullscreen")).contains(QStringLiteral("boolean false")));
 
     // Full screen from outside is the window's own mode, saved as the menu saves it.
@@ -253,6 +267,19 @@ class MprisTest : public QObject {
         kAnswerMs);
     QTRY_COMPARE_WITH_TIMEOUT(player.Saved(QStringLiteral("FullScreen")), QStringLiteral("1"),
                               kAnswerMs);
+  }
+
+  // With an empty list nothing can be played, skipped to or sought in, and the player says so.
+  void saysWhatItCannotDo() {
+    TPlayer player({});
+    const QString interface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Property(interface, QStringLiteral("CanControl")).contains(QStringLiteral("boolean true")),
+        kStartMs);
+    for (const char* can : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek"})
+      QVERIFY2(
+          Property(interface, QString::fromLatin1(can)).contains(QStringLiteral("boolean false")),
+          can);
   }
 
   void playsOnWithoutASessionBus() {
