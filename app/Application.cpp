@@ -4,11 +4,11 @@
 #include "app/CommandLine.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
+#include "desktop/Cursors.h"
 #include "movie/Movie.h"
-#include "platform/Cursors.h"
-#include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
 #include "shell/VelRegi.h"
+#include "storage/FilePaths.h"
 
 #include <QApplication>
 #include <QIcon>

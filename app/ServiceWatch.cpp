@@ -2,8 +2,8 @@
 #include "app/ServiceWatch.h"
 
 #include "app/Logging.h"
+#include "desktop/ServiceManager.h"
 #include "movie/Movie.h"
-#include "platform/ServiceManager.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/MediaPlayer.h"
 #include "movie/FailedRounds.h"
-#include "platform/MediaPlayer.h"
 #include "shell/VelForm.h"
 
 #include <QList>

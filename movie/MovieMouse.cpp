@@ -2,8 +2,8 @@
 // The movie window's pointer, dragging by the picture, keys, wheel and activation.
 #include "movie/Movie.h"
 
+#include "desktop/WindowPlacement.h"
 #include "movie/Skeleton.h"
-#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -5,9 +5,9 @@
 #include "movie/Logging.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
-#include "platform/FileCheck.h"
-#include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
+#include "storage/FileCheck.h"
+#include "storage/FilePaths.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -2,9 +2,9 @@
 // The movie window on real libmpv when the player takes its time: commands given while a movie
 // is still opening (a share slow to wake) come out as if it had opened at once, and a long pause
 // breaks nothing that follows it.
+#include "media/MpvDevice.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
-#include "platform/MpvDevice.h"
 #include "support/Clips.h"
 #include "support/HangingShare.h"
 #include "support/TempSettings.h"
