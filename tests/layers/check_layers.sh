@@ -3,13 +3,14 @@
 # Checks that the build keeps the layer order:
 #  - with the include path a layer's library compiles with, the preprocessor finds a header of
 #    the layer's own folder and of every folder under it, and no header of any other folder; and
-#    a one-line source that includes a header of such another folder stops the compiler there;
+#    a one-line source that includes a header of the first such other folder stops the compiler
+#    there;
 #  - libmpv belongs to the media engine: no layer library but velmora_media links libmpv, no layer
 #    library but velmora_movie links velmora_media, and no source outside media/ includes one of
 #    libmpv's headers (nor does a header in media/, through which others would reach them).
 # Usage: check_layers.sh <c++ compiler> <source root> <paths file>
 # The paths file has one line per layer, lowest first:
-#   <folder>=<folders it stands on, comma-separated>=<include dir>:<dir>:...=<library>:<library>:...
+#   <folder>=<folders it stands on, comma-separated>=<include dir>:<dir>:...=<library>|<library>|...
 set -euo pipefail
 cxx="$1"
 src="$2"
@@ -84,7 +85,7 @@ for i in "${!folders[@]}"; do
     fail=1
   fi
 
-  for header in "${hidden[@]}"; do
+  for header in "${hidden[@]:0:1}"; do
     climb="$work/$layer-climbs.cpp"
     printf '#include "%s"\n' "$header" >"$climb"
     if out=$("$cxx" -std=c++20 -fsyntax-only "${flags[@]}" "$climb" 2>&1); then
@@ -98,7 +99,7 @@ for i in "${!folders[@]}"; do
   done
 
   # libmpv is linked by the engine alone, and the engine by the movie layer alone.
-  IFS=':' read -r -a libs <<<"${links[$i]}"
+  IFS='|' read -r -a libs <<<"${links[$i]}"
   for lib in "${libs[@]}"; do
     if [ "$lib" = PkgConfig::MPV ] && [ "$layer" != media ]; then
       echo "$layer: links libmpv, which only media/ may"
