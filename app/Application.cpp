@@ -4,12 +4,12 @@
 #include "app/CommandLine.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
+#include "desktop/Cursors.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
-#include "platform/Cursors.h"
-#include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
 #include "shell/VelRegi.h"
+#include "storage/FilePaths.h"
 
 #include <QApplication>
 #include <QIcon>

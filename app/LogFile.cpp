@@ -2,8 +2,8 @@
 #include "app/LogFile.h"
 
 #include "app/Logging.h"
-#include "platform/FilePaths.h"
-#include "platform/LogText.h"
+#include "base/LogText.h"
+#include "storage/FilePaths.h"
 
 #include <QDateTime>
 

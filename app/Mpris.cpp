@@ -6,15 +6,15 @@
 #include "app/Logging.h"
 #include "app/MprisAdaptors.h"
 #include "app/RepeatLimit.h"
+#include "base/LogText.h"
 #include "controls/CoolButton.h"
+#include "desktop/SessionBus.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "platform/FilePaths.h"
-#include "platform/LogText.h"
-#include "platform/SessionBus.h"
 #include "playlist/DisplayText.h"
 #include "playlist/Playlist.h"
+#include "storage/FilePaths.h"
 
 #include <QAction>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/RepeatLimit.h"
 
-#include "platform/LogText.h"
+#include "base/LogText.h"
 
 bool TRepeatLimit::Allow(qsizetype& passedOver) {
   if (last_.isValid() && last_.elapsed() < LogLimits().repeatWindow.count()) {

@@ -2,9 +2,9 @@
 #include "app/ServiceWatch.h"
 
 #include "app/Logging.h"
+#include "desktop/ServiceManager.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
-#include "platform/ServiceManager.h"
 
 #include <QEvent>
 

@@ -4,8 +4,8 @@
 #include "app/HandOver.h"
 #include "app/Logging.h"
 #include "app/RepeatLimit.h"
-#include "platform/FilePaths.h"
-#include "platform/LogText.h"
+#include "base/LogText.h"
+#include "storage/FilePaths.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

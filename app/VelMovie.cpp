@@ -7,14 +7,14 @@
 #include "app/ServiceWatch.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
+#include "desktop/HelpViewer.h"
+#include "desktop/SessionBus.h"
+#include "desktop/ShutdownSignals.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
-#include "platform/FilePaths.h"
-#include "platform/HelpViewer.h"
-#include "platform/SessionBus.h"
-#include "platform/ShutdownSignals.h"
 #include "playlist/Playlist.h"
 #include "shell/VelRegi.h"
+#include "storage/FilePaths.h"
 
 #include <QApplication>
 

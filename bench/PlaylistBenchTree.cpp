@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlaylistBenchTree.h"
 
+#include "playlist/FolderWalk.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -11,12 +13,36 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace {
 
 const char* const kExtensions[] = {".avi", ".mpg", ".mov", ".mp4", ".mkv", ".webm", ".m4v"};
-const char* const kOthers[] = {".txt", ".jpg", ".srt", ".AVI", ".nfo"};
+// Files a movie folder holds beside its movies, the walk passing them by: a subtitle, a cover, a
+// download not finished, notes.
+const char* const kOthers[] = {".txt", ".jpg", ".srt", ".avi.part", ".nfo"};
+
+// The tree is read by the walk with its own list of extensions: a movie here must be one it
+// takes, and an other file one it passes by, or the benchmarks' counts mean nothing.
+bool WalkTakes(const char* extension) {
+  return kMovieExtensions.contains(QString::fromLatin1(extension), Qt::CaseInsensitive);
+}
+
+void CheckExtensions() {
+  for (const char* extension : kExtensions)
+    if (!WalkTakes(extension)) {
+      std::fprintf(stderr, "movie extension %s is not one the folder walk takes\n", extension);
+      std::exit(1);
+    }
+  for (const char* other : kOthers) {
+    const char* last = std::strrchr(other, '.');
+    if (WalkTakes(last)) {
+      std::fprintf(stderr, "other file %s is one the folder walk takes\n", other);
+      std::exit(1);
+    }
+  }
+}
 
 bool Create(const QByteArray& path, qint64 size, qint64 modified) {
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -34,6 +60,7 @@ bool Create(const QByteArray& path, qint64 size, qint64 modified) {
 
 TPlaylistBenchTree::TPlaylistBenchTree(int folders, int filesPerFolder, int extrasPerFolder,
                                        bool varied) {
+  CheckExtensions();
   QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/velmora-bench-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");

@@ -10,7 +10,8 @@
 class TPlaylistBenchTree final {
  public:
   // folders x filesPerFolder movie files (empty, or with a random sparse size and last-write
-  // time when varied), plus extrasPerFolder other files in each folder. Folders are grouped ten
+  // time when varied), plus extrasPerFolder other files in each folder, of names the folder walk
+  // passes by (checked against its list of extensions). Folders are grouped ten
   // to a parent folder, so the walk goes two levels deep.
   TPlaylistBenchTree(int folders, int filesPerFolder, int extrasPerFolder, bool varied);
   ~TPlaylistBenchTree();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/StoredPlaylist.h"
 
-#include "platform/PlaylistFile.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/PlaylistFile.h"
 
 #include <QDir>
 #include <QFile>

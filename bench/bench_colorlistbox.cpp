@@ -4,7 +4,7 @@
 // the rows in view), and filling 100,000 entries is one batch with one notification.
 // Needs a display (an X server, or QT_QPA_PLATFORM=offscreen).
 #include "controls/ColorBoxs.h"
-#include "platform/Fonts.h"
+#include "desktop/Fonts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,8 +10,8 @@
 // round, so that other work on a shared machine slows both sides of a ratio alike.
 #include "bench/BenchSupport.h"
 
-#include "platform/FilePaths.h"
-#include "platform/PlaylistFile.h"
+#include "storage/FilePaths.h"
+#include "storage/PlaylistFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // date and size keys cost one stat() per entry; bench_load_check shows that cost alone.
 #include "PlaylistBenchTree.h"
 
-#include "platform/Random.h"
+#include "base/Random.h"
 #include "playlist/DisplayText.h"
 #include "playlist/PlaylistSort.h"
 

@@ -3,9 +3,9 @@
 // the settings: from the call until the settings file is on disk, against writing the same bytes
 // as one plain atomic file (the baseline, measured in the same run). The playlist's own file must
 // not be touched by it.
-#include "platform/PlaylistFile.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/PlaylistFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

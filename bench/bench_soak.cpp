@@ -20,8 +20,8 @@
 #include "bench/StoredPlaylist.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
-#include "platform/FileCheck.h"
 #include "playlist/Playlist.h"
+#include "storage/FileCheck.h"
 
 #include <QApplication>
 #include <QDir>

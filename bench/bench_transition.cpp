@@ -5,12 +5,12 @@
 // that makes every frame differ from the one before, so the first frame of the next movie is the
 // first one of the other colour.
 #include "bench/BenchSupport.h"
-#include "bench/MpvGapBaseline.h"
 #include "bench/StoredPlaylist.h"
+#include "media/MpvGapBaseline.h"
+#include "media/MpvRenderer.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "platform/MpvRenderer.h"
 #include "playlist/Playlist.h"
 
 #include <QApplication>

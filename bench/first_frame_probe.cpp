@@ -5,8 +5,8 @@
 // millisecond at which the first frame was painted.
 #include "app/Application.h"
 #include "bench/BenchSupport.h"
+#include "media/MpvRenderer.h"
 #include "movie/Movie.h"
-#include "platform/MpvRenderer.h"
 
 #include <QApplication>
 #include <QEvent>

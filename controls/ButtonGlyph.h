@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Colors.h"
+#include "desktop/Colors.h"
 
 #include <QImage>
 #include <QPalette>

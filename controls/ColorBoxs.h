@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/Colors.h"
-#include "platform/StringList.h"
+#include "base/StringList.h"
+#include "desktop/Colors.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -3,7 +3,7 @@
 // thumb, drawn in the frame-coloured strip at the right edge.
 #include "controls/ColorBoxs.h"
 #include "controls/RoundRect.h"
-#include "platform/Cursors.h"
+#include "desktop/Cursors.h"
 
 #include <QPainter>
 

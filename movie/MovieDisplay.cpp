@@ -2,11 +2,11 @@
 // The movie window's geometry: size steps, placement in each display mode, the mode commands.
 #include "movie/Movie.h"
 
+#include "desktop/HelpViewer.h"
+#include "desktop/Screens.h"
+#include "desktop/WindowPlacement.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
-#include "platform/HelpViewer.h"
-#include "platform/Screens.h"
-#include "platform/WindowPlacement.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"

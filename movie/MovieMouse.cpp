@@ -2,9 +2,9 @@
 // The movie window's pointer, dragging by the picture, keys, wheel and activation.
 #include "movie/Movie.h"
 
+#include "desktop/WindowPlacement.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
-#include "platform/WindowPlacement.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -4,11 +4,11 @@
 
 #include "movie/Logging.h"
 #include "movie/VideoPlayer.h"
-#include "platform/FileCheck.h"
-#include "platform/FilePaths.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/FileCheck.h"
+#include "storage/FilePaths.h"
 
 #include <QElapsedTimer>
 

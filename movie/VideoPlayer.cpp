@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movie/VideoPlayer.h"
 
-#include "platform/MpvDevice.h"
+#include "media/MpvDevice.h"
 
 TVideoPlayer::TVideoPlayer(QWidget* parent)
     : TVideoPlayer(std::make_unique<TMpvDevice>(), parent) {}

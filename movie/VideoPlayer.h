@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/MediaPlayer.h"
+#include "media/MediaPlayer.h"
 
 // The movie window's player: the media player control plus OpenVideo.
 class TVideoPlayer final : public TMediaPlayer {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/DroppedEntries.h"
 
-#include "platform/FileCheck.h"
-#include "platform/ReturnPath.h"
+#include "base/ReturnPath.h"
 #include "playlist/FileChecks.h"
 #include "playlist/FolderWalk.h"
+#include "storage/FileCheck.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/FolderWalk.h"
 
-#include "platform/FilePaths.h"
+#include "storage/FilePaths.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/MovieCom.h"
 
-#include "platform/Random.h"
+#include "base/Random.h"
 
 QString PlayedMarks;
 

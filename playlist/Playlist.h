@@ -4,8 +4,8 @@
 #include "playlist/MovieCom.h"
 #include "shell/VelForm.h"
 
-#include "platform/FileCheck.h"
-#include "platform/OwnFileRead.h"
+#include "storage/FileCheck.h"
+#include "storage/OwnFileRead.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>

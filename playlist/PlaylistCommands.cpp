@@ -4,13 +4,13 @@
 
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
-#include "platform/FileCheck.h"
-#include "platform/FilePaths.h"
-#include "platform/HelpViewer.h"
+#include "desktop/HelpViewer.h"
 #include "playlist/DisplayText.h"
 #include "playlist/DroppedEntries.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/FileCheck.h"
+#include "storage/FilePaths.h"
 
 #include <QCursor>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/PlaylistSort.h"
 
-#include "platform/FilePaths.h"
-#include "platform/Random.h"
+#include "base/Random.h"
 #include "playlist/FileChecks.h"
+#include "storage/FilePaths.h"
 
 #include <algorithm>
 #include <bit>

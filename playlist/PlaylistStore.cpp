@@ -3,16 +3,16 @@
 // a drive that is not there yet.
 #include "playlist/Playlist.h"
 
+#include "base/LogText.h"
+#include "base/ReturnPath.h"
 #include "controls/ColorBoxs.h"
-#include "platform/FilePaths.h"
-#include "platform/LogText.h"
-#include "platform/PlaylistFile.h"
-#include "platform/ReturnPath.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
 #include "playlist/Logging.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/FilePaths.h"
+#include "storage/PlaylistFile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,19 +2,19 @@
 // The playlist window's parts, creation with loading, destruction with saving, and layout.
 #include "playlist/Playlist.h"
 
+#include "base/ReturnPath.h"
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "controls/ImageBox.h"
-#include "platform/Colors.h"
-#include "platform/Cursors.h"
-#include "platform/FileDrops.h"
-#include "platform/Fonts.h"
-#include "platform/PlaylistFile.h"
-#include "platform/ReturnPath.h"
+#include "desktop/Colors.h"
+#include "desktop/Cursors.h"
+#include "desktop/FileDrops.h"
+#include "desktop/Fonts.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/PlaylistFile.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -10,8 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-folders=(app bench controls movie platform playlist resources shell tests)
-program=(app controls movie platform playlist resources shell)
+folders=(app base bench controls desktop media movie playlist resources shell storage tests)
+program=(app base controls desktop media movie playlist resources shell storage)
 
 status=0
 mapfile -t sources < <(find "${folders[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) | sort)

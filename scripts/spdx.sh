@@ -24,7 +24,7 @@ while IFS= read -r file; do
   else
     sed -i "1i $line" "$file"
   fi
-done < <(find CMakeLists.txt app bench controls movie platform playlist resources scripts shell tests \
+done < <(find CMakeLists.txt app base bench controls desktop media movie playlist resources scripts shell storage tests \
   -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.sh' -o -name '*.py' -o -name CMakeLists.txt \
   -o -name '*.desktop.in' \) | sort)
 exit "$missing"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/VelForm.h"
 
-#include "platform/Screens.h"
-#include "platform/WindowPlacement.h"
+#include "desktop/Screens.h"
+#include "desktop/WindowPlacement.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/VelRegi.h"
 
-#include "platform/SettingsFile.h"
 #include "shell/SettingNames.h"
+#include "storage/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The application object as the program sets it up: window titles reach the window system as
 // the program gives them.
 #include "app/Application.h"
-#include "platform/HelpViewer.h"
+#include "desktop/HelpViewer.h"
 
 #include <QApplication>
 #include <QProcess>

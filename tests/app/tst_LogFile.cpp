@@ -4,7 +4,7 @@
 #include "app/LogFile.h"
 #include "app/Logging.h"
 #include "app/RepeatLimit.h"
-#include "platform/LogText.h"
+#include "base/LogText.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

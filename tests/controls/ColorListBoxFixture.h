@@ -5,7 +5,7 @@
 // without antialiasing (so text pixels are exactly the font colour), a log of its events, and
 // a probe for the layout fields the tests compare against.
 #include "controls/ColorBoxs.h"
-#include "platform/Fonts.h"
+#include "desktop/Fonts.h"
 
 #include <QCursor>
 #include <QImage>

@@ -2,7 +2,7 @@
 // Scrolling the colour list box: wheel, page keys, and its own scroll bar (buttons that repeat
 // while held, track clicks, thumb dragging, the cursor over the bar).
 #include "ColorListBoxFixture.h"
-#include "platform/Cursors.h"
+#include "desktop/Cursors.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,24 +1,49 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks that the build keeps the layer order: with the include path a layer's library compiles
-# with, the preprocessor finds a header of the layer's own folder and of every folder under it,
-# and no header of a folder above it; and a one-line source that includes a header of the layer
-# right above stops the compiler at that include.
+# Checks that the build keeps the layer order:
+#  - with the include path a layer's library compiles with, the preprocessor finds a header of
+#    the layer's own folder and of every folder under it, and no header of any other folder; and
+#    a one-line source that includes a header of the first such other folder stops the compiler
+#    there;
+#  - libmpv belongs to the media engine: no layer library but velmora_media links libmpv, no layer
+#    library but velmora_movie links velmora_media, and no source outside media/ includes one of
+#    libmpv's headers (nor does a header in media/, through which others would reach them).
 # Usage: check_layers.sh <c++ compiler> <source root> <paths file>
-# The paths file has one line per layer, lowest first: <folder>=<dir>:<dir>:...
+# The paths file has one line per layer, lowest first:
+#   <folder>=<folders it stands on, comma-separated>=<include dir>:<dir>:...=<library>|<library>|...
 set -euo pipefail
 cxx="$1"
 src="$2"
 paths_file="$3"
 
 folders=()
+belows=()
 paths=()
-while IFS='=' read -r folder dirs; do
+links=()
+while IFS='=' read -r folder below dirs libs; do
   [ -n "$folder" ] || continue
   folders+=("$folder")
+  belows+=("$below")
   paths+=("$dirs")
+  links+=("$libs")
 done <"$paths_file"
 [ "${#folders[@]}" -ge 2 ] || { echo "fewer than two layers in $paths_file"; exit 1; }
+
+# What each layer may see: itself and, in turn, what the folders it stands on may see.
+declare -A sees
+for i in "${!folders[@]}"; do
+  layer="${folders[$i]}"
+  set_=" $layer "
+  IFS=',' read -r -a under <<<"${belows[$i]}"
+  for b in "${under[@]}"; do
+    [ -n "$b" ] || continue
+    [ -n "${sees[$b]:-}" ] || { echo "$layer stands on $b, which is not listed under it"; exit 1; }
+    for f in ${sees[$b]}; do
+      [[ "$set_" == *" $f "* ]] || set_+="$f "
+    done
+  done
+  sees[$layer]="$set_"
+done
 
 # One header per folder stands for the folder.
 headers=()
@@ -43,14 +68,16 @@ for i in "${!folders[@]}"; do
 
   probe="$work/$layer-sees.cpp"
   : >"$probe"
+  hidden=()
   for j in "${!folders[@]}"; do
     header="${headers[$j]}"
-    if [ "$j" -le "$i" ]; then
+    if [[ "${sees[$layer]}" == *" ${folders[$j]} "* ]]; then
       printf '#if !__has_include("%s")\n#error "%s: %s is hidden"\n#endif\n' \
         "$header" "$layer" "$header" >>"$probe"
     else
-      printf '#if __has_include("%s")\n#error "%s: %s, a layer above, is visible"\n#endif\n' \
+      printf '#if __has_include("%s")\n#error "%s: %s, not under it, is visible"\n#endif\n' \
         "$header" "$layer" "$header" >>"$probe"
+      hidden+=("$header")
     fi
   done
   if ! out=$("$cxx" -std=c++20 -E "${flags[@]}" "$probe" -o /dev/null 2>&1); then
@@ -58,18 +85,50 @@ for i in "${!folders[@]}"; do
     fail=1
   fi
 
-  above=$((i + 1))
-  [ "$above" -lt "${#folders[@]}" ] || continue
-  climb="$work/$layer-climbs.cpp"
-  printf '#include "%s"\n' "${headers[$above]}" >"$climb"
-  if out=$("$cxx" -std=c++20 -fsyntax-only "${flags[@]}" "$climb" 2>&1); then
-    echo "$layer: including ${headers[$above]} compiles"
-    fail=1
-  elif ! grep -qF "${headers[$above]}: No such file or directory" <<<"$out"; then
-    echo "$layer: including ${headers[$above]} fails for another reason:"
-    echo "$out"
+  for header in "${hidden[@]:0:1}"; do
+    climb="$work/$layer-climbs.cpp"
+    printf '#include "%s"\n' "$header" >"$climb"
+    if out=$("$cxx" -std=c++20 -fsyntax-only "${flags[@]}" "$climb" 2>&1); then
+      echo "$layer: including $header compiles"
+      fail=1
+    elif ! grep -qF "$header: No such file or directory" <<<"$out"; then
+      echo "$layer: including $header fails for another reason:"
+      echo "$out"
+      fail=1
+    fi
+  done
+
+  # libmpv is linked by the engine alone, and the engine by the movie layer alone.
+  IFS='|' read -r -a libs <<<"${links[$i]}"
+  for lib in "${libs[@]}"; do
+    if [ "$lib" = PkgConfig::MPV ] && [ "$layer" != media ]; then
+      echo "$layer: links libmpv, which only media/ may"
+      fail=1
+    fi
+    if [ "$lib" = velmora_media ] && [ "$layer" != movie ]; then
+      echo "$layer: links velmora_media, which only movie/ may"
+      fail=1
+    fi
+  done
+done
+
+# No source outside media/ includes libmpv's headers, and no header in media/ does: our headers
+# name none of libmpv's types, so nothing outside the engine reaches them through ours. Every
+# folder of the source tree is read but the build's own and the hidden ones.
+mpv_include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]mpv/'
+while IFS= read -r file; do
+  rel="${file#"$src"/}"
+  case "$rel" in
+    media/*.cpp) continue ;;
+  esac
+  if grep -nE "$mpv_include" "$file" >"$work/found"; then
+    while IFS= read -r line; do
+      echo "$rel:$line: libmpv's headers are included outside media/ (or in a header of it)"
+    done <"$work/found"
     fail=1
   fi
-done
-[ "$fail" -eq 0 ] && echo "${#folders[@]} layers keep their order"
+done < <(find "$src" -mindepth 1 \( -name '.*' -o -name 'build*' \) -prune -o -type f \
+  \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.hpp' \) -print | sort)
+
+[ "$fail" -eq 0 ] && echo "${#folders[@]} layers keep their order; libmpv stays in media/"
 exit "$fail"

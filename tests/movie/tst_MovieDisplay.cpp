@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window's display: size steps against the screen, placement clamps, the three modes
 // and their settings, the pointer, dragging by the picture, and help.
+#include "desktop/HelpViewer.h"
+#include "desktop/Screens.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "platform/HelpViewer.h"
-#include "platform/Screens.h"
 #include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"

@@ -2,10 +2,10 @@
 // The movie window on real libmpv when the player takes its time: commands given while a movie
 // is still opening (a share slow to wake) come out as if it had opened at once, and a long pause
 // breaks nothing that follows it.
+#include "media/MpvDevice.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "platform/MpvDevice.h"
 #include "playlist/Playlist.h"
 #include "support/Clips.h"
 #include "support/HangingShare.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture on a screen scaled by 2: rendered at the screen's own pixels, so a one-pixel
 // checkerboard stays a checkerboard instead of being drawn at half size and enlarged.
+#include "media/MpvRenderer.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "platform/MpvRenderer.h"
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 

@@ -2,12 +2,12 @@
 // The movie window under real input from the X server (xdotool) while a clip plays: size keys,
 // Full Screen by key and by double-click, dragging, the popup menu, and Stay on Top toggled in
 // every mode without disturbing the picture.
+#include "desktop/WindowPlacement.h"
+#include "media/MpvRenderer.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
-#include "platform/MpvRenderer.h"
-#include "platform/WindowPlacement.h"
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"

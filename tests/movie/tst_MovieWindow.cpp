@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window on a real X server with real libmpv: what the screen shows while a clip plays,
 // Next while paused, a drop while paused, and the playback keys.
+#include "media/MpvRenderer.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
 #include "movie/VideoPlayer.h"
-#include "platform/MpvRenderer.h"
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"

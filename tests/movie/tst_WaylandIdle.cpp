@@ -3,10 +3,10 @@
 // tests/wayland/under_compositor.sh) with real libmpv, and the compositor kept awake while a movie
 // plays, and only then, as swayidle sees it: its "timeout 2" never fires while the movie plays,
 // and fires with the still picture and with the movie held.
+#include "desktop/ScreenSaver.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "platform/ScreenSaver.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/Clips.h"

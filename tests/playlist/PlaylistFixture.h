@@ -2,11 +2,11 @@
 #pragma once
 
 #include "controls/ColorBoxs.h"
-#include "platform/PlaylistFile.h"
 #include "playlist/MovieCom.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/PlaylistFile.h"
 #include "support/TempSettings.h"
 
 #include <QDir>

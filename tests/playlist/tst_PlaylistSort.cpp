@@ -2,7 +2,7 @@
 // Sort and shuffle orders of the playlist: the keys of each button on real files, the byte-wise
 // text comparison, and agreement with the plain selection sort and shifting shuffle that define
 // the orders, on random lists full of equal keys.
-#include "platform/Random.h"
+#include "base/Random.h"
 #include "playlist/PlaylistSort.h"
 
 #include <QFile>

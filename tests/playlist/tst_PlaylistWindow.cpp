@@ -5,8 +5,8 @@
 #include "controls/CoolButton.h"
 #include "controls/ImageBox.h"
 
-#include "platform/HelpViewer.h"
-#include "platform/Screens.h"
+#include "desktop/HelpViewer.h"
+#include "desktop/Screens.h"
 #include "support/WindowManager.h"
 
 #include <QDragEnterEvent>

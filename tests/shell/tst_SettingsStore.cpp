@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store over the per-user INI file: the store's rules, text round trips,
 // burst writes, atomic replacement under SIGKILL, damaged files set aside, failed writes reported.
-#include "platform/OwnFileRead.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "storage/OwnFileRead.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempSettings.h"
 
@@ -324,7 +324,7 @@ class SettingsStoreTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(original);
     }
-    CategoryLog log("velmora.platform");
+    CategoryLog log("velmora.storage");
     QCOMPARE(ReadRegString(kMovie, Setting::kSize), QStringLiteral("2"));
     QCOMPARE(ReadRegString(kMovie, Setting::kLastNum), QStringLiteral("3"));
     QCOMPARE(ReadRegString(kMovie, Setting::kDir), QStringLiteral("Error"));
@@ -409,7 +409,7 @@ class SettingsStoreTest : public QObject {
     if (blocked) QVERIFY(!BlockConfigHome(temp).isEmpty());
     const QString path = RegSectionFile(kMovie);
     QVERIFY(!path.isEmpty());
-    CategoryLog log("velmora.platform");
+    CategoryLog log("velmora.storage");
 
     WriteRegInt(kMovie, Setting::kLastNum, 5);
     if (inBackground) {
@@ -439,7 +439,7 @@ class SettingsStoreTest : public QObject {
     const QString blocker = BlockConfigHome(temp);
     QVERIFY(!blocker.isEmpty());
     const QString path = RegSectionFile(kMovie);
-    CategoryLog log("velmora.platform");
+    CategoryLog log("velmora.storage");
     WriteRegInt(kMovie, Setting::kLastNum, 1);
     FlushRegistry();
     QCOMPARE(log.Lines().size(), 1);
@@ -463,7 +463,7 @@ class SettingsStoreTest : public QObject {
     FlushRegistry();
     const QByteArray old = OnDisk(temp);
     QVERIFY(old.size() > 8192);
-    CategoryLog log("velmora.platform");
+    CategoryLog log("velmora.storage");
     {
       FileSizeLimit full(4096);
       QVERIFY(full.Set());
@@ -504,7 +504,7 @@ class SettingsStoreTest : public QObject {
     const QByteArray old = OnDisk(temp);
     QVERIFY(old.contains("\n200=/movies/old/200.avi\n"));
 
-    CategoryLog log("velmora.platform");
+    CategoryLog log("velmora.storage");
     for (int i = 1; i <= 3000; ++i)
       WriteRegString(kFiles, QString::number(i),
                      QStringLiteral("/movies/a list far longer than the disk/%1.avi").arg(i));

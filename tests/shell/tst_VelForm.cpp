@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The persistent base window: which geometry values each mode reads and writes, the maximized
 // case with and without bounds tracking, and the settings section name.
-#include "platform/Screens.h"
+#include "desktop/Screens.h"
 #include "shell/SettingNames.h"
 #include "shell/VelForm.h"
 #include "shell/VelRegi.h"

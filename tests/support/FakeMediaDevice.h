@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/MediaDevice.h"
+#include "media/MediaDevice.h"
 
 #include <QCoreApplication>
 #include <QMap>

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/ScreenSaver.h"
+
+#include "desktop/SessionBus.h"
+#include "desktop/WaylandIdleInhibit.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QVariantMap>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
+const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kInterface = QStringLiteral("org.freedesktop.ScreenSaver");
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalInhibit = QStringLiteral("org.freedesktop.portal.Inhibit");
+const QString kPortalRequest = QStringLiteral("org.freedesktop.portal.Request");
+// The portal's flag for "the session going idle".
+constexpr quint32 kPortalIdle = 8;
+
+const QString kReason = QStringLiteral("Playing a movie");
+
+// A service that runs now: none is started for us.
+bool Running(const QString& service) {
+  if (!SessionBus::Present()) return false;
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  return bus.isConnected() && bus.interface() &&
+         bus.interface()->isServiceRegistered(service).value();
+}
+
+bool OnX11() {
+  return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+}  // namespace
+
+struct TScreenSaverInhibitor::DBusHold {
+  DBusHold(QString serviceName, QString objectPath, QString interfaceName)
+      : service(std::move(serviceName)),
+        path(std::move(objectPath)),
+        interface(std::move(interfaceName)) {}
+  QString service;
+  QString path;
+  QString interface;
+  bool wanted = false;
+  bool requesting = false;  // a call is on its way
+  QVariant token;           // the cookie or the request's path, while held
+};
+
+TScreenSaverInhibitor::TScreenSaverInhibitor(QWidget* window)
+    : QObject(window),
+      window_(window),
+      screenSaver_(std::make_shared<DBusHold>(kService, kPath, kInterface)),
+      portal_(std::make_shared<DBusHold>(kPortalService, kPortalPath, kPortalInhibit)),
+      wayland_(std::make_unique<TWaylandIdleInhibit>()) {
+  x11Reset_.setInterval(30000);
+  connect(&x11Reset_, &QTimer::timeout, this, &TScreenSaverInhibitor::ResetX11ScreenSaver);
+}
+
+TScreenSaverInhibitor::~TScreenSaverInhibitor() {
+  SetInhibited(false);
+}
+
+void TScreenSaverInhibitor::SetInhibited(bool on) {
+  if (on == wanted_) return;
+  wanted_ = on;
+  if (on)
+    Request();
+  else
+    Release();
+}
+
+bool TScreenSaverInhibitor::HoldsWaylandInhibitor() const {
+  return wayland_->Holding();
+}
+
+void TScreenSaverInhibitor::Request() {
+  if (window_) wayland_->Hold(window_->windowHandle());
+  RequestPortal();
+  RequestScreenSaver();
+}
+
+void TScreenSaverInhibitor::Release() {
+  wayland_->Release();
+  ReleasePortal();
+  ReleaseScreenSaver();
+}
+
+void TScreenSaverInhibitor::Ask(const std::shared_ptr<DBusHold>& hold, const QString& method,
+                                const QVariantList& arguments) {
+  hold->wanted = true;
+  if (hold->requesting || hold->token.isValid()) return;
+  hold->requesting = true;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(hold->service, hold->path, hold->interface, method);
+  call.setArguments(arguments);
+  // The watcher belongs to no inhibitor: the answer is taken, and given back when no longer
+  // wanted, also after the inhibitor has gone.
+  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                   [hold](QDBusPendingCallWatcher* done) {
+                     done->deleteLater();
+                     hold->requesting = false;
+                     const QDBusMessage reply = done->reply();
+                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                       return;
+                     hold->token = reply.arguments().constFirst();
+                     // Playback may have stopped while the call was on its way.
+                     if (!hold->wanted) GiveBack(*hold);
+                   });
+}
+
+void TScreenSaverInhibitor::GiveBack(DBusHold& hold) {
+  hold.wanted = false;
+  if (!hold.token.isValid()) return;
+  QDBusMessage call;
+  if (hold.service == kPortalService) {
+    // The portal's inhibit lasts as long as the request it handed out.
+    const QString request = qdbus_cast<QDBusObjectPath>(hold.token).path();
+    call = QDBusMessage::createMethodCall(kPortalService, request, kPortalRequest,
+                                          QStringLiteral("Close"));
+  } else {
+    call = QDBusMessage::createMethodCall(hold.service, hold.path, hold.interface,
+                                          QStringLiteral("UnInhibit"));
+    call << hold.token;
+  }
+  hold.token = QVariant();
+  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
+
+void TScreenSaverInhibitor::RequestScreenSaver() {
+  if (!Running(kService)) {
+    if (OnX11()) {
+      ResetX11ScreenSaver();
+      x11Reset_.start();
+    }
+    return;
+  }
+  Ask(screenSaver_, QStringLiteral("Inhibit"), {QStringLiteral("Velmora Movie"), kReason});
+}
+
+void TScreenSaverInhibitor::ReleaseScreenSaver() {
+  x11Reset_.stop();
+  GiveBack(*screenSaver_);
+}
+
+void TScreenSaverInhibitor::RequestPortal() {
+  if (!Running(kPortalService)) return;
+  // The window as the portal knows it: its X11 id; under Wayland it would need an exported
+  // handle, and the portal takes an empty one.
+  QString parent;
+  if (OnX11() && window_) parent = QStringLiteral("x11:%1").arg(window_->winId(), 0, 16);
+  Ask(portal_, QStringLiteral("Inhibit"),
+      {parent, QVariant::fromValue(kPortalIdle), QVariantMap{{QStringLiteral("reason"), kReason}}});
+}
+
+void TScreenSaverInhibitor::ReleasePortal() {
+  GiveBack(*portal_);
+}
+
+void TScreenSaverInhibitor::ResetX11ScreenSaver() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  xcb_force_screen_saver(x11->connection(), XCB_SCREEN_SAVER_RESET);
+  xcb_flush(x11->connection());
+}

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "media/OpenFailure.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+class QWidget;
+
+// A media device: what the media player control needs of the thing that decodes and shows a
+// movie. One implementation runs on libmpv (TMpvDevice); tests script a fake one.
+//
+// Times are in milliseconds. At most one file is open at a time; loading a file replaces the
+// one that was open. All calls come from the GUI thread, and none waits on the player: commands
+// take effect later, and queries answer what the player has reported so far, changing nothing.
+//
+// The device reports through its signals only, and always from the event loop: a report is
+// posted, never delivered from inside a call of the device, so a listener may call the device
+// again straight away.
+class TMediaDevice : public QObject {
+  Q_OBJECT
+ public:
+  ~TMediaDevice() override = default;
+
+  // How far the last StartLoad has come.
+  enum class TLoadState { Loading, Loaded, Failed };
+
+  // Starts opening the file, held still at its start, and answers at once: what was open is
+  // closed. The outcome is reported once, by LoadDone, within a few seconds at most. A relative
+  // path is taken from the working folder.
+  virtual void StartLoad(const QString& path) = 0;
+  // The last StartLoad's outcome so far.
+  virtual TLoadState LoadState() const = 0;
+  // Why the last load failed; None after one that succeeded or is still under way.
+  virtual TOpenFailure LoadFailure() const = 0;
+  // Closes the open file, if any.
+  virtual void Unload() = 0;
+
+  // The open file has a real video track (not a cover picture or a still image).
+  virtual bool HasVideo() const = 0;
+  // The picture's own size, empty without video.
+  virtual QSize VideoSize() const = 0;
+  virtual int LengthMs() const = 0;
+  // Where the movie is; right after a seek, its target, until the player is there.
+  virtual int PositionMs() const = 0;
+  // The movie has played to its end and holds its last frame.
+  virtual bool AtEnd() const = 0;
+  virtual void SetPaused(bool paused) = 0;
+  // Exact seek, without waiting for it; the position reads the target at once.
+  virtual void SeekMs(int position) = 0;
+  // The sound's loudness in percent, 0 silent to 100 as recorded, and whether it is silenced;
+  // both hold for the open file and every later one, and may be set with no file open.
+  virtual void SetVolume(int percent) = 0;
+  virtual void SetMuted(bool muted) = 0;
+
+  // Names the file most likely loaded next, while the open one plays, so that the device can go
+  // on to it when the open one ends; the end is still reported, and a Load of that same file
+  // then finds it loaded, held still at its start like any other (a prepared file never plays
+  // before the caller says so: it may turn out to have no picture). A pause, a seek, Unload or
+  // a Load of any other file cancels it. Only a hint: a device may ignore it. Empty: no next
+  // file.
+  virtual void PrepareNext(const QString& path) = 0;
+
+  // The widget the device draws the picture into; the device owns it.
+  virtual QWidget* Surface() = 0;
+
+ Q_SIGNALS:
+  // A playing movie reached its end. Listeners check AtEnd: by the time the report arrives,
+  // another file may be open.
+  void Ended();
+  // The outcome of StartLoad is known (LoadState no longer answers Loading); reported once per
+  // load. Listeners ask LoadState: by the time the report arrives, another load may be under way.
+  void LoadDone();
+  // The widget the picture is drawn into has been replaced by a new one (the player behind it
+  // stopped answering and was given up); the old one is gone.
+  void SurfaceReplaced();
+
+ protected:
+  // Post the reports to the event queue; a report dies with the device.
+  void PostEnded() {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT Ended(); }, Qt::QueuedConnection);
+  }
+  void PostLoadDone() {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT LoadDone(); }, Qt::QueuedConnection);
+  }
+  void PostSurfaceReplaced() {
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT SurfaceReplaced(); }, Qt::QueuedConnection);
+  }
+};

@@ -1,0 +1,400 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/MpvCore.h"
+
+#include "media/Allocator.h"
+#include "media/Logging.h"
+#include "media/MpvNames.h"
+#include "media/MpvRenderer.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+// Replies and observed properties with a fixed number; requests count up from above them.
+constexpr std::uint64_t kTrackListReply = 1;
+constexpr std::uint64_t kDurationReply = 2;
+constexpr std::uint64_t kEofObserved = 3;
+constexpr std::uint64_t kIdleObserved = 4;
+constexpr std::uint64_t kTimePosObserved = 5;
+
+// A refused option leaves libmpv at its own default and the player goes on, but a window of its
+// own or a console on the terminal would have no other explanation.
+void SetOption(mpv_handle* handle, const char* name, const char* value) {
+  const int error = mpv_set_option_string(handle, name, value);
+  if (error < 0)
+    qCWarning(lcMedia, "libmpv refused the option %s=%s: %s", name, value, mpv_error_string(error));
+}
+
+// Hardware decoding pays only where a GPU can do it. Without one, libmpv would try each
+// decoding interface again at every open, and libvdpau writes a line on stderr each time it
+// finds no driver; so it is asked for only when the machine has a GPU device (looked at once).
+const char* HardwareDecoding() {
+  static const bool gpu = !QDir(QStringLiteral("/dev/dri"))
+                               .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files)
+                               .isEmpty() ||
+                          QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+  return gpu ? "auto-safe" : "no";
+}
+
+void SetUp(mpv_handle* handle) {
+  SetOption(handle, Mpv::kConfig, "no");
+  SetOption(handle, Mpv::kTerminal, "no");
+  SetOption(handle, Mpv::kInputDefaultBindings, "no");
+  SetOption(handle, Mpv::kInputVoKeyboard, "no");
+  SetOption(handle, Mpv::kOsc, "no");
+  SetOption(handle, Mpv::kOsdLevel, "0");
+  // No built-in scripts either: they bring the subtitle renderer and its font scan for nothing.
+  SetOption(handle, Mpv::kLoadScripts, "no");
+  SetOption(handle, Mpv::kLoadStatsOverlay, "no");
+  SetOption(handle, Mpv::kLoadOsdConsole, "no");
+  SetOption(handle, Mpv::kLoadAutoProfiles, "no");
+  SetOption(handle, Mpv::kYtdl, "no");
+  // A movie file is read as a movie and nothing else: libmpv's own demuxers would take a local
+  // file that is a playlist, an EDL or a cue sheet as a list of other sources, network ones
+  // included, and FFmpeg's would follow an HLS or DASH manifest. FFmpeg reads containers alone,
+  // and opens nothing further.
+  SetOption(handle, Mpv::kDemuxer, "lavf");
+  SetOption(handle, Mpv::kAccessReferences, "no");
+  SetOption(handle, Mpv::kDemuxerLavfOptions, "protocol_whitelist=file");
+  SetOption(handle, Mpv::kLoadUnsafePlaylists, "no");
+  // Nor does it look for subtitle, sound or cover files beside the movie.
+  SetOption(handle, Mpv::kSubAuto, "no");
+  SetOption(handle, Mpv::kAudioFileAuto, "no");
+  SetOption(handle, Mpv::kCoverArtAuto, "no");
+  SetOption(handle, Mpv::kVo, "libmpv");
+  SetOption(handle, Mpv::kHwdec, HardwareDecoding());
+  SetOption(handle, Mpv::kKeepOpen, "yes");
+  SetOption(handle, Mpv::kForceWindow, "yes");
+  SetOption(handle, Mpv::kIdle, "yes");
+  SetOption(handle, Mpv::kAudioDisplay, "no");
+  // Exact steps in MPEG program streams need the demuxer to start a little earlier.
+  SetOption(handle, Mpv::kHrSeekDemuxerOffset, "1");
+  // A prepared next file is opened while the open one is still ending.
+  SetOption(handle, Mpv::kPrefetchPlaylist, "yes");
+  SetOption(handle, Mpv::kPause, "yes");
+  // ...and starts held still, as every file is opened: it may have no picture (sound alone must
+  // not play on its own), and the program, not libmpv, decides whether it plays.
+  SetOption(handle, Mpv::kResetOnNextFile, Mpv::kPause);
+  const QByteArray ao = qgetenv("VELMORA_AO");
+  if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
+}
+
+TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
+  TMpvCore::TFileInfo info;
+  if (tracks.format != MPV_FORMAT_NODE_ARRAY) return info;
+  for (int i = 0; i < tracks.u.list->num && !info.video; ++i) {
+    const mpv_node& track = tracks.u.list->values[i];
+    if (track.format != MPV_FORMAT_NODE_MAP) continue;
+    bool video = false;
+    bool picture = false;
+    int width = 0;
+    int height = 0;
+    for (int k = 0; k < track.u.list->num; ++k) {
+      const std::string_view key = track.u.list->keys[k];
+      const mpv_node& value = track.u.list->values[k];
+      if (key == "type" && value.format == MPV_FORMAT_STRING)
+        video = std::string_view(value.u.string) == "video";
+      else if ((key == "albumart" || key == "image") && value.format == MPV_FORMAT_FLAG)
+        picture = picture || value.u.flag != 0;
+      else if (key == "demux-w" && value.format == MPV_FORMAT_INT64)
+        width = static_cast<int>(value.u.int64);
+      else if (key == "demux-h" && value.format == MPV_FORMAT_INT64)
+        height = static_cast<int>(value.u.int64);
+    }
+    if (video && !picture) {
+      info.video = true;
+      info.size = QSize(width, height);
+    }
+  }
+  return info;
+}
+
+int64_t EntryOf(const mpv_node* result) {
+  if (!result || result->format != MPV_FORMAT_NODE_MAP) return -1;
+  for (int i = 0; i < result->u.list->num; ++i) {
+    if (std::string_view(result->u.list->keys[i]) == "playlist_entry_id" &&
+        result->u.list->values[i].format == MPV_FORMAT_INT64)
+      return result->u.list->values[i].u.int64;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TMpvCore::TMpvCore() {
+  // libmpv parses numbers with the C library and insists on the "C" numeric locale.
+  std::setlocale(LC_NUMERIC, "C");
+  // The decoders' large buffers, whose sizes change with every codec and picture size, must not
+  // pile up in the heap over thousands of movies.
+  KeepLargeBlocksOutOfTheHeap();
+  handle_ = mpv_create();
+  if (!handle_) return;
+  SetUp(handle_);
+  if (mpv_initialize(handle_) < 0) {
+    mpv_terminate_destroy(handle_);
+    handle_ = nullptr;
+    return;
+  }
+  // The render context must exist before any video starts, or libmpv opens its own window.
+  renderer_ = std::make_unique<TMpvRenderer>(handle_);
+  // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
+  // program's log, and so to the journal and the log file; its chatter does not.
+  mpv_request_log_messages(handle_, "error");
+  mpv_observe_property(handle_, kEofObserved, Mpv::kEofReached, MPV_FORMAT_FLAG);
+  mpv_observe_property(handle_, kIdleObserved, Mpv::kIdleActive, MPV_FORMAT_FLAG);
+  mpv_observe_property(handle_, kTimePosObserved, Mpv::kTimePos, MPV_FORMAT_DOUBLE);
+  // libmpv calls this on a thread of its own: the events are read on the GUI thread, and the
+  // queued calls die with the core.
+  mpv_set_wakeup_callback(
+      handle_,
+      [](void* self) {
+        auto* core = static_cast<TMpvCore*>(self);
+        QMetaObject::invokeMethod(
+            core, [core] { core->Drain(); }, Qt::QueuedConnection);
+      },
+      this);
+}
+
+TMpvCore::~TMpvCore() {
+  if (!handle_) return;
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  // The render context goes before the player core, as libmpv requires.
+  renderer_.reset();
+  mpv_terminate_destroy(handle_);
+}
+
+bool TMpvCore::Valid() const {
+  return handle_ && renderer_ && renderer_->IsValid();
+}
+
+QWidget* TMpvCore::Surface() const {
+  return renderer_ ? renderer_->Surface() : nullptr;
+}
+
+std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath, bool append) {
+  if (!handle_ || retired_) return 0;
+  const std::uint64_t request = nextRequest_++;
+  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), append ? "append" : "replace",
+                        nullptr};
+  if (mpv_command_async(handle_, request, args) < 0) return 0;
+  requests_[request] = TRequest::Load;
+  if (!append) idle_ = false;
+  return request;
+}
+
+std::uint64_t TMpvCore::SeekTo(int positionMs) {
+  if (!handle_ || retired_) return 0;
+  const std::uint64_t request = nextRequest_++;
+  const QByteArray seconds = QByteArray::number(positionMs / 1000.0, 'f', 3);
+  const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
+  if (mpv_command_async(handle_, request, args) < 0) return 0;
+  requests_[request] = TRequest::Seek;
+  return request;
+}
+
+void TMpvCore::Stop() {
+  if (!handle_) return;
+  const char* args[] = {Mpv::kStop, nullptr};
+  mpv_command_async(handle_, 0, args);
+}
+
+void TMpvCore::ClearPlaylist() {
+  if (!handle_ || retired_) return;
+  const char* args[] = {Mpv::kPlaylistClear, nullptr};
+  mpv_command_async(handle_, 0, args);
+}
+
+void TMpvCore::SetPaused(bool paused) {
+  if (!handle_ || retired_) return;
+  int flag = paused ? 1 : 0;
+  mpv_set_property_async(handle_, 0, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvCore::SetVolume(int percent) {
+  if (!handle_ || retired_) return;
+  double volume = percent;
+  mpv_set_property_async(handle_, 0, Mpv::kVolume, MPV_FORMAT_DOUBLE, &volume);
+}
+
+void TMpvCore::SetMuted(bool muted) {
+  if (!handle_ || retired_) return;
+  int flag = muted ? 1 : 0;
+  mpv_set_property_async(handle_, 0, Mpv::kMute, MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvCore::Retire() {
+  if (retired_) return;
+  retired_ = true;
+  requests_.clear();
+  if (!handle_) return;
+  // Stop first: a player left to itself would play on (sound included) once its read returns.
+  Stop();
+  // Close the video while the render thread still serves it: freeing the render context under
+  // a live video output makes libmpv wait out its render timeout first.
+  const char* noWindow = "no";
+  mpv_set_property_async(handle_, 0, Mpv::kForceWindow, MPV_FORMAT_STRING, &noWindow);
+  if (renderer_) renderer_->ReleaseSurface();
+}
+
+TMpvCore::TPlayer TMpvCore::TakePlayer() {
+  TPlayer player{handle_, renderer_.release()};
+  if (handle_) mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  handle_ = nullptr;
+  return player;
+}
+
+void TMpvCore::DestroyPlayer(TPlayer player) {
+  if (player.renderer) player.renderer->Shutdown();
+  if (player.handle) mpv_terminate_destroy(player.handle);
+}
+
+void TMpvCore::Abandon() {
+  if (!handle_) return;
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  if (renderer_) renderer_->Abandon();
+  // Kept for as long as the program runs: destroying either would wait for the stuck threads.
+  static auto* abandoned = new std::vector<TPlayer>;
+  abandoned->push_back({handle_, renderer_.release()});
+  handle_ = nullptr;
+}
+
+bool TMpvCore::StopAndWait(int timeoutMs) {
+  if (!handle_) return true;
+  const char* noWindow = "no";
+  mpv_set_property_async(handle_, 0, Mpv::kForceWindow, MPV_FORMAT_STRING, &noWindow);
+  Drain();
+  if (idle_) return true;
+  Stop();
+  // Waited for with libmpv's own call: the event loop may be gone by now.
+  mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!idle_) {
+    const auto left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    Handle(*mpv_wait_event(handle_, left.count()));
+  }
+  return true;
+}
+
+void TMpvCore::Drain() {
+  while (handle_) {
+    const mpv_event* event = mpv_wait_event(handle_, 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    Handle(*event);
+  }
+}
+
+void TMpvCore::AskFileInfo(std::int64_t entry) {
+  infoEntry_ = entry;
+  info_ = {};
+  // Asked in order: libmpv answers the track list, then the length, of the file it has now.
+  mpv_get_property_async(handle_, kTrackListReply, Mpv::kTrackList, MPV_FORMAT_NODE);
+  mpv_get_property_async(handle_, kDurationReply, Mpv::kDuration, MPV_FORMAT_DOUBLE);
+}
+
+void TMpvCore::Handle(const mpv_event& event) {
+  if (retired_) {
+    // Only whether it has stopped counts now.
+    const bool idle =
+        event.event_id == MPV_EVENT_END_FILE || event.event_id == MPV_EVENT_IDLE ||
+        (event.event_id == MPV_EVENT_PROPERTY_CHANGE && event.reply_userdata == kIdleObserved &&
+         static_cast<const mpv_event_property*>(event.data)->format == MPV_FORMAT_FLAG &&
+         *static_cast<int*>(static_cast<const mpv_event_property*>(event.data)->data));
+    if (event.event_id == MPV_EVENT_SHUTDOWN) {
+      Q_EMIT Gone();
+    } else if (idle && !idle_) {
+      idle_ = true;
+      Q_EMIT Idle();
+    }
+    return;
+  }
+  switch (event.event_id) {
+    case MPV_EVENT_COMMAND_REPLY: {
+      const auto found = requests_.find(event.reply_userdata);
+      if (found == requests_.end()) return;
+      const TRequest kind = found->second;
+      requests_.erase(found);
+      if (kind == TRequest::Seek) {
+        Q_EMIT SeekDone(event.reply_userdata, event.error >= 0);
+        return;
+      }
+      const auto* command = static_cast<const mpv_event_command*>(event.data);
+      Q_EMIT FileQueued(event.reply_userdata,
+                        event.error < 0 ? -1 : EntryOf(command ? &command->result : nullptr));
+      return;
+    }
+    case MPV_EVENT_START_FILE:
+      idle_ = false;
+      infoEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+      Q_EMIT FileStarted(infoEntry_);
+      return;
+    case MPV_EVENT_FILE_LOADED:
+      // The entry is the one started last; libmpv's event does not say.
+      AskFileInfo(infoEntry_);
+      return;
+    case MPV_EVENT_END_FILE: {
+      const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+      TEndReason reason = TEndReason::Other;
+      if (end->reason == MPV_END_FILE_REASON_EOF) reason = TEndReason::Eof;
+      if (end->reason == MPV_END_FILE_REASON_ERROR) reason = TEndReason::Error;
+      if (end->reason == MPV_END_FILE_REASON_STOP) reason = TEndReason::Stopped;
+      Q_EMIT FileEnded(end->playlist_entry_id, reason);
+      return;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+      Q_EMIT Restarted();
+      return;
+    case MPV_EVENT_LOG_MESSAGE: {
+      const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+      qCWarning(lcMedia, "libmpv %s: %s", message->prefix,
+                QByteArray(message->text).trimmed().constData());
+      return;
+    }
+    case MPV_EVENT_SHUTDOWN:
+      Q_EMIT Gone();
+      return;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+      const auto* property = static_cast<const mpv_event_property*>(event.data);
+      if (event.reply_userdata == kTrackListReply) {
+        if (event.error >= 0 && property->format == MPV_FORMAT_NODE)
+          info_ = ReadTracks(*static_cast<mpv_node*>(property->data));
+      } else if (event.reply_userdata == kDurationReply) {
+        if (event.error >= 0 && property->format == MPV_FORMAT_DOUBLE) {
+          const double seconds = *static_cast<double*>(property->data);
+          if (std::isfinite(seconds) && seconds > 0)
+            info_.lengthMs = static_cast<int>(std::lround(seconds * 1000));
+        }
+        Q_EMIT FileReady(infoEntry_, info_);
+      }
+      return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+      const auto* property = static_cast<const mpv_event_property*>(event.data);
+      if (event.reply_userdata == kTimePosObserved) {
+        if (property->format != MPV_FORMAT_DOUBLE) return;
+        const double seconds = *static_cast<double*>(property->data);
+        if (std::isfinite(seconds))
+          Q_EMIT PositionChanged(static_cast<int>(std::lround(seconds * 1000)));
+        return;
+      }
+      const bool flag = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
+      if (event.reply_userdata == kIdleObserved) {
+        const bool wasIdle = idle_;
+        idle_ = flag;
+        if (flag && !wasIdle) Q_EMIT Idle();
+      } else if (event.reply_userdata == kEofObserved) {
+        Q_EMIT EofChanged(flag);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}

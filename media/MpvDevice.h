@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "media/MediaDevice.h"
+#include "media/MediaLimits.h"
+#include "media/MpvCore.h"
+#include "media/MpvSupervisor.h"
+#include "storage/FileCheck.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The media device on libmpv: the contract of TMediaDevice over one player core (TMpvCore),
+// watched by a supervisor (TMpvSupervisor). It keeps what the core has reported and answers
+// queries from that alone; it turns the core's reports into the open's outcome, the end and the
+// position; and it acts on the supervisor's word: an open that takes too long is stopped, a core
+// that does not stop, or whose movie stands still while it should play, is retired and a fresh
+// one takes its place, with a new surface.
+//
+// A file is looked at before libmpv gets it (TFileProbe, off this thread): only a regular file
+// this user may read is handed over.
+class TMpvDevice final : public TMediaDevice {
+ public:
+  explicit TMpvDevice(const TMediaLimits& limits = {});
+  ~TMpvDevice() override;
+  TMpvDevice(const TMpvDevice&) = delete;
+  TMpvDevice& operator=(const TMpvDevice&) = delete;
+
+  void StartLoad(const QString& path) override;
+  TLoadState LoadState() const override { return loadState_; }
+  TOpenFailure LoadFailure() const override { return failure_; }
+  void Unload() override;
+  bool HasVideo() const override { return loaded_ && info_.video; }
+  QSize VideoSize() const override { return loaded_ ? info_.size : QSize(); }
+  int LengthMs() const override { return loaded_ ? info_.lengthMs : 0; }
+  int PositionMs() const override;
+  bool AtEnd() const override { return loaded_ && pendingSeek_ < 0 && (eof_ || ended_); }
+  void SetPaused(bool paused) override;
+  void SeekMs(int position) override;
+  void SetVolume(int percent) override;
+  void SetMuted(bool muted) override;
+  void PrepareNext(const QString& path) override;
+  QWidget* Surface() override;
+
+  // Cores given up and not yet destroyed (for tests and benchmarks).
+  int RetiredCores() const { return supervisor_.RetiredCores(); }
+
+ private:
+  // The open under way.
+  struct Opening {
+    QString path;
+    QByteArray native;  // absolute
+    std::optional<TFileProbe> probe;
+    QElapsedTimer probeClock;
+    std::uint64_t request = 0;  // the loadfile sent, until libmpv says which entry it is
+    std::int64_t entry = -1;
+    bool stopping = false;  // took too long: told to stop
+  };
+  // The file handed to libmpv to follow the open one, and what libmpv has done with it so far.
+  struct NextFile {
+    QString path;
+    QByteArray native;
+    std::optional<TFileProbe> probe;
+    QElapsedTimer probeClock;
+    std::uint64_t request = 0;
+    std::int64_t entry = -1;
+    bool started = false;
+    bool ready = false;
+    bool failed = false;
+    TMpvCore::TFileInfo info;
+  };
+
+  void CreateCore();
+  void ReplaceCore(const QByteArray& mount);
+  void LookAtProbes();
+  void HandToCore();
+  void FinishLoad(TOpenFailure failure);
+  void TakeNext();
+  void ForgetNext();
+  void ClearOpenFile();
+  void Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info);
+  void Supervise();
+  // A player given up still waits on the mount that holds this file.
+  bool OnStuckMount(const QByteArray& native) const;
+
+  // The core's reports.
+  void FileQueued(std::uint64_t request, std::int64_t entry);
+  void FileStarted(std::int64_t entry);
+  void FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info);
+  void FileEnded(std::int64_t entry, TMpvCore::TEndReason reason);
+  void SeekDone(std::uint64_t request, bool ok);
+  void Restarted();
+  void PositionChanged(int positionMs);
+  void EofChanged(bool reached);
+
+  // The supervisor's.
+  void OpenTooLong();
+  void OpenStuck();
+  void Stalled();
+
+  TMpvSupervisor supervisor_;
+  std::unique_ptr<TMpvCore> core_;
+  QTimer probeTimer_;  // looks at the probes under way
+
+  TLoadState loadState_ = TLoadState::Failed;
+  TOpenFailure failure_ = TOpenFailure::None;
+  Opening opening_;
+  NextFile next_;
+
+  // The open file.
+  bool loaded_ = false;
+  std::int64_t entry_ = -1;
+  QByteArray native_;
+  TMpvCore::TFileInfo info_;
+  int position_ = 0;
+  bool eof_ = false;    // held at its end (the last file in libmpv's playlist)
+  bool ended_ = false;  // played to its end and left for the next file, or given up
+  bool paused_ = true;
+  int pendingSeek_ = -1;  // the target of a seek not yet done
+  std::uint64_t seekRequest_ = 0;
+  bool seekQueued_ = false;  // libmpv took the seek: the next restart is its end
+
+  int volume_ = -1;
+  bool muted_ = false;
+};

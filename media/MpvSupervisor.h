@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "media/MediaLimits.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TMpvCore;
+
+// Watches the playing core against the limits, and looks after the cores given up.
+//
+// The device says what the core is doing (opening a file, playing a movie that should move on,
+// anything else) and when it moves on; the supervisor's own timer decides, from that alone, when
+// an open has taken too long (OpenTooLong: the device tells the core to stop), when a core told
+// to stop has not (OpenStuck) and when a playing movie stands still (Stalled). Nothing is
+// decided in a query, and a paused, held or ended movie is never watched.
+//
+// A core given up is retired (told to stop first) and kept until it reports it has stopped, then
+// destroyed on a thread of the supervisor's, one at a time (destruction joins libmpv's threads,
+// which may still wait on a read); a core that never stops is kept for the program's life. Until
+// a core given up is destroyed, the mount of the file it was reading counts as stuck: a file
+// there would only tie up another player.
+class TMpvSupervisor final : public QObject {
+  Q_OBJECT
+ public:
+  explicit TMpvSupervisor(const TMediaLimits& limits);
+  ~TMpvSupervisor() override;
+  TMpvSupervisor(const TMpvSupervisor&) = delete;
+  TMpvSupervisor& operator=(const TMpvSupervisor&) = delete;
+
+  const TMediaLimits& Limits() const { return limits_; }
+
+  // What the watched core is doing now.
+  enum class TActivity : std::uint8_t {
+    Other,    // nothing to watch: no file, paused, held, at the end
+    Opening,  // a file handed to libmpv whose outcome has not come
+    Playing,  // a movie that should move on
+  };
+  void Watch(TActivity activity);
+  // The playing movie moved on (a new position, a seek done or started): its stall clock starts
+  // again.
+  void Moved();
+  // The open under way was told to stop: OpenStuck follows unless it stops within the limit.
+  void StopAsked();
+
+  // Takes a core given up; mount: where the file it was reading lies (empty: none).
+  void Retire(std::unique_ptr<TMpvCore> core, const QByteArray& mount);
+  // A core given up on this mount has not stopped yet: a file there would hang another.
+  bool MountStuck(const QByteArray& mount) const;
+  // Cores given up and not destroyed yet (stuck ones included).
+  int RetiredCores() const;
+
+ Q_SIGNALS:
+  void OpenTooLong();
+  void OpenStuck();
+  void Stalled();
+
+ private:
+  struct TRetired {
+    std::unique_ptr<TMpvCore> core;
+    QByteArray mount;
+  };
+  struct TReaper;
+
+  void Look();
+  void Reap(TMpvCore* core);
+
+  TMediaLimits limits_;
+  QTimer timer_;
+  TActivity activity_ = TActivity::Other;
+  QElapsedTimer since_;  // the open's start, or the movie's last move
+  bool stopAsked_ = false;
+  QElapsedTimer stopClock_;
+  std::vector<TRetired> retired_;
+  // Reaped cores, emptied: deleted at the next look, never inside their own report.
+  std::vector<std::unique_ptr<TMpvCore>> reaped_;
+  std::shared_ptr<TReaper> reaper_;
+};

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "media/OpenFailure.h"
+
+QString OpenFailureText(TOpenFailure failure) {
+  switch (failure) {
+    case TOpenFailure::None:
+      break;
+    case TOpenFailure::NoSuchFile:
+      return QStringLiteral("no such file");
+    case TOpenFailure::Folder:
+      return QStringLiteral("is a folder");
+    case TOpenFailure::NoPermission:
+      return QStringLiteral("permission denied");
+    case TOpenFailure::NotRegular:
+      return QStringLiteral("not a regular file");
+    case TOpenFailure::NoAnswer:
+      return QStringLiteral("its drive does not answer");
+    case TOpenFailure::NotAMovie:
+      return QStringLiteral("not a movie file libmpv can read");
+    case TOpenFailure::TimedOut:
+      return QStringLiteral("libmpv took too long to open it");
+    case TOpenFailure::NoVideo:
+      return QStringLiteral("no video stream");
+    case TOpenFailure::NoPlayer:
+      return QStringLiteral("libmpv could not be started");
+  }
+  return QString();
+}

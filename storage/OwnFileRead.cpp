@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "storage/OwnFileRead.h"
+
+#include "storage/FilePaths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::atomic<int> runningReads{0};
+
+TFileStamp StampFrom(const struct stat& info) {
+  TFileStamp stamp;
+  stamp.exists = true;
+  stamp.device = static_cast<quint64>(info.st_dev);
+  stamp.inode = static_cast<quint64>(info.st_ino);
+  stamp.size = static_cast<qint64>(info.st_size);
+  stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
+
+// Whether the file was written less than quiet ago. A write time ahead of the clock (a share
+// whose server keeps another time) never counts: the file would otherwise never be read.
+bool WrittenWithin(const struct stat& info, std::chrono::milliseconds quiet) {
+  if (quiet.count() <= 0) return false;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const qint64 ageNs = (static_cast<qint64>(now.tv_sec) - info.st_mtim.tv_sec) * 1000000000 +
+                       (now.tv_nsec - info.st_mtim.tv_nsec);
+  return ageNs >= 0 && ageNs < static_cast<qint64>(quiet.count()) * 1000000;
+}
+
+}  // namespace
+
+TStorageLimits& StorageLimits() {
+  static TStorageLimits limits;
+  return limits;
+}
+
+TFileStamp StampOf(const QString& path) {
+  struct stat info {};
+  if (::stat(FilePaths::ToNative(path).constData(), &info) != 0) return {};
+  return StampFrom(info);
+}
+
+TFileStamp StampOfOpenFile(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {};
+  return StampFrom(info);
+}
+
+QString TWholeFile::Why() const {
+  switch (status) {
+    case TStatus::Missing:
+    case TStatus::Read:
+    case TStatus::Unchanged:
+    case TStatus::Recent:
+      return {};
+    case TStatus::NotAFile:
+      return QStringLiteral("it is not a regular file");
+    case TStatus::TooBig:
+      return QStringLiteral("it is too large to be ours");
+    case TStatus::Failed:
+      return qt_error_string(error);
+    case TStatus::NoAnswer:
+      return QStringLiteral("its file system does not answer");
+  }
+  return {};
+}
+
+TWholeFile ReadWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check) {
+  TWholeFile read;
+  // O_NONBLOCK: a pipe with no writer would hold open() up for good; a regular file reads the
+  // same with it.
+  const int fd =
+      ::open(FilePaths::ToNative(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return read;
+    // A socket, or a device with no driver behind it.
+    read.status = errno == ENXIO || errno == ENODEV ? TWholeFile::TStatus::NotAFile
+                                                    : TWholeFile::TStatus::Failed;
+    read.error = errno;
+    return read;
+  }
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    read.status = TWholeFile::TStatus::Failed;
+    read.error = errno;
+  } else if (!S_ISREG(before.st_mode)) {
+    read.status = TWholeFile::TStatus::NotAFile;
+  } else if (check.known.exists && StampFrom(before) == check.known) {
+    read.status = TWholeFile::TStatus::Unchanged;
+    read.stamp = check.known;
+  } else if (WrittenWithin(before, check.quiet)) {
+    read.status = TWholeFile::TStatus::Recent;
+    read.stamp = StampFrom(before);
+  } else if (before.st_size > maxBytes) {
+    read.status = TWholeFile::TStatus::TooBig;
+  } else {
+    read.status = TWholeFile::TStatus::Read;
+    // One more byte than the size, so that a file that has grown meanwhile is still read to
+    // its end without a second allocation in the usual case; never more than the cap and one.
+    read.bytes.resize(static_cast<qsizetype>(before.st_size) + 1);
+    qsizetype filled = 0;
+    while (true) {
+      if (filled == read.bytes.size()) {
+        if (filled > maxBytes) {
+          read.status = TWholeFile::TStatus::TooBig;
+          break;
+        }
+        read.bytes.resize(std::min<qsizetype>(read.bytes.size() * 2, maxBytes + 1));
+      }
+      const ssize_t got =
+          ::read(fd, read.bytes.data() + filled, static_cast<size_t>(read.bytes.size() - filled));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        read.status = TWholeFile::TStatus::Failed;
+        read.error = errno;
+        break;
+      }
+      if (got == 0) break;
+      filled += got;
+    }
+    read.bytes.truncate(filled);
+    struct stat after {};
+    if (read.status == TWholeFile::TStatus::Read && ::fstat(fd, &after) == 0) {
+      read.stamp = StampFrom(after);
+      read.moving = !(StampFrom(before) == read.stamp) || filled != after.st_size;
+    }
+  }
+  ::close(fd);
+  if (read.status != TWholeFile::TStatus::Read) read.bytes = QByteArray();
+  return read;
+}
+
+void StartReadingWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check,
+                           std::function<void(TWholeFile)> done) {
+  if (runningReads.fetch_add(1) >= StorageLimits().maxHangingReads) {
+    runningReads.fetch_sub(1);
+    TWholeFile none;
+    none.status = TWholeFile::TStatus::NoAnswer;
+    done(std::move(none));
+    return;
+  }
+  std::thread([path, maxBytes, check, done = std::move(done)] {
+    TWholeFile read = ReadWholeFile(path, maxBytes, check);
+    runningReads.fetch_sub(1);
+    done(std::move(read));
+  }).detach();
+}
+
+TWholeFile ReadWholeFileWithin(const QString& path, qint64 maxBytes,
+                               std::chrono::milliseconds timeout) {
+  auto answer = std::make_shared<std::promise<TWholeFile>>();
+  std::future<TWholeFile> future = answer->get_future();
+  StartReadingWholeFile(path, maxBytes, {},
+                        [answer](TWholeFile read) { answer->set_value(std::move(read)); });
+  if (future.wait_for(timeout) != std::future_status::ready) {
+    TWholeFile none;
+    none.status = TWholeFile::TStatus::NoAnswer;
+    return none;
+  }
+  return future.get();
+}

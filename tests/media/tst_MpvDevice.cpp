@@ -1,0 +1,407 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The libmpv device on files that misbehave. It plays local files and nothing else: no file,
+// whatever it holds, and no name, however it reads, makes it fetch anything over the network (a
+// local HTTP server counts what reaches it). And a file whose reads never return holds up
+// neither the caller nor the movies after it.
+#include "media/MpvDevice.h"
+#include "support/Clips.h"
+#include "support/DeviceLoad.h"
+#include "support/HangingShare.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+namespace {
+
+// Answers every request with a 404 and keeps the request lines.
+class RecordingServer final : public QObject {
+ public:
+  RecordingServer() {
+    server_.listen(QHostAddress::LocalHost);
+    QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        connections_ += 1;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          requests_ << QString::fromLatin1(socket->readLine()).trimmed();
+          socket->write("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  QString Url(const QString& name) const {
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name);
+  }
+  bool Listening() const { return server_.isListening(); }
+  int Connections() const { return connections_; }
+  QStringList Requests() const { return requests_; }
+
+ private:
+  QTcpServer server_;
+  int connections_ = 0;
+  QStringList requests_;
+};
+
+// The limits shortened, so that the stand-ins of hung shares take a second, not ten.
+TMediaLimits ShortLimits() {
+  TMediaLimits limits;
+  limits.probe = std::chrono::milliseconds(400);
+  limits.open = std::chrono::milliseconds(2000);
+  limits.stop = std::chrono::milliseconds(500);
+  limits.stall = std::chrono::milliseconds(1000);
+  limits.watch = std::chrono::milliseconds(50);
+  return limits;
+}
+
+// The threads of this process.
+int Threads() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class MpvDeviceTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void filesThatNameOtherSourcesOpenNothing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("M3U list named .mp4")
+        << QStringLiteral("list.mp4") << QByteArray("#EXTM3U\n#EXTINF:1,x\n@URL@/a.mp4\n");
+    QTest::newRow("M3U list named .m3u")
+        << QStringLiteral("list.m3u") << QByteArray("#EXTM3U\n@URL@/b.mp4\n");
+    QTest::newRow("plain list of URLs")
+        << QStringLiteral("urls.avi") << QByteArray("@URL@/c.mp4\n@URL@/d.mp4\n");
+    QTest::newRow("EDL") << QStringLiteral("edl.mkv")
+                         << QByteArray("# mpv EDL v0\n@URL@/e.mp4,0,1\n");
+    QTest::newRow("HLS manifest") << QStringLiteral("hls.mp4")
+                                  << QByteArray(
+                                         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n"
+                                         "#EXTINF:1.0,\n@URL@/seg.ts\n#EXT-X-ENDLIST\n");
+    QTest::newRow("PLS list") << QStringLiteral("list.pls")
+                              << QByteArray("[playlist]\nFile1=@URL@/f.mp4\nNumberOfEntries=1\n");
+  }
+
+  void filesThatNameOtherSourcesOpenNothing() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    RecordingServer server;
+    QVERIFY(server.Listening());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(WriteFile(path, content.replace("@URL@", server.Url(QString()).chopped(1).toLatin1())));
+
+    TMpvDevice device;
+    // Opened at once, and offered as the next file while a movie plays.
+    QVERIFY(!LoadAndWait(device, path));
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("red.avi"))));
+    device.SetPaused(false);
+    device.PrepareNext(path);
+    QTest::qWait(1500);
+    QVERIFY(!LoadAndWait(device, path));
+    QTest::qWait(300);
+    QCOMPARE(server.Requests(), QStringList());
+    QCOMPARE(server.Connections(), 0);
+    // The device is not harmed by it: a movie plays.
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("h264.mp4"))));
+    QVERIFY(device.HasVideo());
+  }
+
+  // A name that is not absolute names a file of the working folder, even one that reads as a
+  // URL: that file plays, and nothing is fetched.
+  void namesAreNeverUrls() {
+    RecordingServer server;
+    QVERIFY(server.Listening());
+    QTemporaryDir dir;
+    const QString url = server.Url(QStringLiteral("x.mp4"));
+    // "http://127.0.0.1:port/x.mp4" as a relative path: http:/127.0.0.1:port/x.mp4 here.
+    QVERIFY(QDir(dir.path()).mkpath(url.section(u'/', 0, -2)));
+    QVERIFY(QFile::copy(ClipPath(QStringLiteral("red.avi")), dir.filePath(url)));
+    QVERIFY(QDir::setCurrent(dir.path()));
+    TMpvDevice device;
+    QVERIFY(LoadAndWait(device, url));
+    QVERIFY(device.HasVideo());
+    QTest::qWait(300);
+    QCOMPARE(server.Requests(), QStringList());
+    QCOMPARE(server.Connections(), 0);
+  }
+
+  // libmpv stuck on a read that never returns is told to stop, then given up for a fresh
+  // player: the caller never waits for it, the next movie plays, and a file on the same share
+  // fails at once rather than tie up another player. Once the share answers, the player given up
+  // stops and is destroyed.
+  void stuckPlayerIsReplaced() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    auto device = std::make_unique<TMpvDevice>(ShortLimits());
+    QSignalSpy done(device.get(), &TMediaDevice::LoadDone);
+    QSignalSpy replaced(device.get(), &TMediaDevice::SurfaceReplaced);
+    const QPointer<QWidget> firstSurface = device->Surface();
+    QVERIFY(firstSurface);
+
+    QElapsedTimer clock;
+    clock.start();
+    device->StartLoad(share.Path(QStringLiteral("read-a.mp4")));
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
+    QVERIFY(done.wait(10000));
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Failed);
+    QCOMPARE(device->LoadFailure(), TOpenFailure::TimedOut);
+    QCOMPARE(done.count(), 1);
+    QTRY_COMPARE(replaced.count(), 1);
+    QVERIFY(firstSurface.isNull());
+    QVERIFY(device->Surface());
+    QCOMPARE(device->RetiredCores(), 1);
+
+    QVERIFY(LoadAndWait(*device, ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(device->HasVideo());
+    device->SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device->PositionMs() > 300, 5000);
+
+    clock.restart();
+    QVERIFY(!LoadAndWait(*device, share.Path(QStringLiteral("read-b.mp4"))));
+    QCOMPARE(device->LoadFailure(), TOpenFailure::NoAnswer);
+    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(device->RetiredCores(), 1);
+
+    share.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(device->RetiredCores(), 0, 3000);
+    // The share is trusted again: its file is read, and found to be no movie.
+    QVERIFY(!LoadAndWait(*device, share.Path(QStringLiteral("read-c.mp4"))));
+    QCOMPARE(device->LoadFailure(), TOpenFailure::NotAMovie);
+    QCOMPARE(replaced.count(), 1);
+  }
+
+  // A player stuck on a read when the device goes is left behind: the device goes at once.
+  void deviceGoesWhilePlayerHangs() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    auto device = std::make_unique<TMpvDevice>(ShortLimits());
+    device->StartLoad(share.Path(QStringLiteral("read-a.mp4")));
+    QTest::qWait(300);
+    QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
+    QElapsedTimer clock;
+    clock.start();
+    device.reset();
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+  }
+
+  // A paused or held movie is never a stalled one, however long the pause: whatever comes after
+  // it plays in the same player.
+  void longPauseIsNoStall_data() {
+    QTest::addColumn<QString>("after");
+    QTest::newRow("another file opened") << QStringLiteral("open");
+    QTest::newRow("resumed") << QStringLiteral("resume");
+    QTest::newRow("sought, then resumed") << QStringLiteral("seek");
+    QTest::newRow("the next opened held, resumed later") << QStringLiteral("held");
+  }
+
+  void longPauseIsNoStall() {
+    QFETCH(QString, after);
+    const TMediaLimits limits = ShortLimits();
+    TMpvDevice device(limits);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("hd.mp4"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
+    device.SetPaused(true);
+    // The pause itself is the behaviour: it lasts well beyond the stall limit.
+    QTest::qWait(static_cast<int>(limits.stall.count()) * 5 / 2);
+    if (after == QStringLiteral("open")) {
+      QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("h264.mp4"))));
+    } else if (after == QStringLiteral("seek")) {
+      device.SeekMs(4000);
+      QCOMPARE(device.PositionMs(), 4000);
+    } else if (after == QStringLiteral("held")) {
+      QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("hd.mp4"))));
+      QTest::qWait(static_cast<int>(limits.stall.count()) * 5 / 2);
+    }
+    const int from = device.PositionMs();
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > from + 500, 5000);
+    QVERIFY(!device.AtEnd());
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(device.RetiredCores(), 0);
+  }
+
+  // Queries answer what the player has reported and change nothing: asked over and over
+  // without the event loop, they report nothing, and the reports that follow are the usual ones,
+  // once each.
+  void queriesChangeNothing() {
+    TMpvDevice device(ShortLimits());
+    QSignalSpy done(&device, &TMediaDevice::LoadDone);
+    QSignalSpy ended(&device, &TMediaDevice::Ended);
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("red.avi"))));  // 1 s
+    QCOMPARE(done.count(), 1);
+    device.SetPaused(false);
+    // Past the clip's end, every answer stays what was last reported.
+    const int position = device.PositionMs();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) {
+      QVERIFY(!device.AtEnd());
+      QCOMPARE(device.PositionMs(), position);
+      QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Loaded);
+      QVERIFY(device.HasVideo());
+      QThread::usleep(500);
+    }
+    QCOMPARE(ended.count(), 0);
+    QTRY_VERIFY(device.AtEnd());
+    QTest::qWait(200);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Loaded);
+  }
+
+  // libmpv's own errors reach the program's log: here a sound output that cannot be opened.
+  void libmpvErrorsAreLogged() {
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+          if (type == QtWarningMsg && QByteArray(context.category) == "velmora.media")
+            lines << message;
+        });
+    qputenv("VELMORA_AO", "oss");
+    {
+      TMpvDevice device(ShortLimits());
+      qputenv("VELMORA_AO", "null");
+      QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("tone.mp3"))));
+      device.SetPaused(false);
+      QTRY_VERIFY_WITH_TIMEOUT(!lines.filter(QStringLiteral("libmpv ao")).isEmpty(), 5000);
+    }
+    qInstallMessageHandler(previous);
+  }
+
+  // Seeks do not wait: the position reads the target at once, and the player gets there.
+  void seeksDoNotWait() {
+    TMpvDevice device(ShortLimits());
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("hd.mp4"))));
+    for (const int target : {5000, 2500, 7500}) {
+      QElapsedTimer clock;
+      clock.start();
+      device.SeekMs(target);
+      QVERIFY2(clock.elapsed() < 20, qPrintable(QString::number(clock.elapsed())));
+      QCOMPARE(device.PositionMs(), target);
+      QTRY_VERIFY(qAbs(device.PositionMs() - target) <= 100);
+    }
+  }
+
+  // Over many rounds of a list with entries on shares that have stopped answering (one whose
+  // names hang, one whose reads hang), the threads stay as many as after the first: one look per
+  // mount, one player given up per mount.
+  void threadsStayBounded() {
+    HangingShare dead;
+    HangingShare unreadable;
+    if (!dead.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + dead.Why()));
+    QVERIFY(unreadable.Mounted());
+    TMpvDevice device(ShortLimits());
+    int afterTwo = 0;
+    for (int round = 0; round < 10; ++round) {
+      QVERIFY(!LoadAndWait(device, dead.Path(QStringLiteral("gone-%1.avi").arg(round))));
+      QCOMPARE(device.LoadFailure(), TOpenFailure::NoAnswer);
+      QVERIFY(!LoadAndWait(device, unreadable.Path(QStringLiteral("read-%1.avi").arg(round))));
+      QCOMPARE(device.LoadFailure(), round == 0 ? TOpenFailure::TimedOut : TOpenFailure::NoAnswer);
+      QVERIFY2(LoadAndWait(device, ClipPath(QStringLiteral("red.avi"))),
+               qPrintable(OpenFailureText(device.LoadFailure())));
+      device.SetPaused(false);
+      device.PrepareNext(dead.Path(QStringLiteral("gone-next-%1.avi").arg(round)));
+      QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 200, 5000);
+      if (round == 1) afterTwo = Threads();
+    }
+    QVERIFY2(Threads() <= afterTwo + 2,
+             qPrintable(QStringLiteral("%1 -> %2").arg(afterTwo).arg(Threads())));
+    QVERIFY(FileProbeThreads() <= 2);
+    QCOMPARE(device.RetiredCores(), 1);
+  }
+
+  // A file slow to fail (gigabytes of nothing behind a real header) is given up after a few
+  // seconds without holding up the caller; libmpv stops it when told to, and is kept.
+  void slowFailingFileKeepsThePlayer() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.avi"));
+    {
+      QFile clip(ClipPath(QStringLiteral("mpeg4.avi")));
+      QFile sparse(path);
+      QVERIFY(clip.open(QIODevice::ReadOnly) && sparse.open(QIODevice::WriteOnly));
+      QCOMPARE(sparse.write(clip.read(1024)), 1024);
+      QVERIFY(sparse.resize(qint64{10} << 30));
+    }
+    TMpvDevice device;
+    QSignalSpy done(&device, &TMediaDevice::LoadDone);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QElapsedTimer clock;
+    clock.start();
+    device.StartLoad(path);
+    QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(done.wait(10000));
+    QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Failed);
+    QCOMPARE(device.LoadFailure(), TOpenFailure::TimedOut);
+    QTest::qWait(100);
+    QCOMPARE(replaced.count(), 0);
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("h264.mp4"))));
+    QVERIFY(device.HasVideo());
+  }
+
+  // A movie whose reads stop coming back while it plays ends where it stands; the next movie
+  // opens at once, in a fresh player, with nothing reported against it. When the share answers
+  // again, the player given up stops and is destroyed within the stop limit.
+  void stalledReadEndsTheMovie() {
+    QTemporaryDir source;
+    // Ten seconds of 720p in a stream that needs nothing from its end to play.
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                           QStringLiteral("-i"), ClipPath(QStringLiteral("hd.mp4")),
+                           QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                           QStringLiteral("mpegts"), source.filePath(QStringLiteral("hd.ts"))}),
+        0);
+    HangingShare share(source.path());
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    const TMediaLimits limits = ShortLimits();
+    TMpvDevice device(limits);
+    QSignalSpy ended(&device, &TMediaDevice::Ended);
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+    QVERIFY(LoadAndWait(device, share.Path(QStringLiteral("stall-hd.ts"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 1000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.AtEnd(), 30000);
+    QTRY_COMPARE(ended.count(), 1);
+    QTRY_COMPARE(replaced.count(), 1);
+    QCOMPARE(device.RetiredCores(), 1);
+
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("red.avi"))));
+    QCOMPARE(device.LoadFailure(), TOpenFailure::None);
+    QVERIFY2(clock.elapsed() < limits.open.count(), qPrintable(QString::number(clock.elapsed())));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
+
+    share.Release();
+    clock.restart();
+    QTRY_COMPARE_WITH_TIMEOUT(device.RetiredCores(), 0, 5000);
+    QVERIFY2(clock.elapsed() < limits.stop.count() + 1000,
+             qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(replaced.count(), 1);
+  }
+};
+
+QTEST_MAIN(MpvDeviceTest)
+#include "tst_MpvDevice.moc"
