@@ -6,14 +6,13 @@
 #include "app/Logging.h"
 #include "app/MprisAdaptors.h"
 #include "app/RepeatLimit.h"
-#include "controls/CoolButton.h"
 #include "movie/Movie.h"
 #include "movie/VideoPlayer.h"
 #include "platform/FilePaths.h"
 #include "platform/LogText.h"
 #include "platform/SessionBus.h"
 #include "playlist/DisplayText.h"
-#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -49,12 +48,15 @@ qint64 MonotonicMs() {
 const QString TMprisService::kServiceName = QStringLiteral("org.mpris.MediaPlayer2.velmora_movie");
 const QString TMprisService::kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-TMprisService::TMprisService(TMovieForm& movie) : QObject(&movie), movie_(movie) {
+TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
+    : QObject(&movie), movie_(movie), playlist_(playlist) {
   new TMprisRootAdaptor(this);
   player_ = new TMprisPlayerAdaptor(this);
   shown_ = Now();
   // After the window's own tick has acted, what it shows is what is announced.
   connect(movie_.Timer1, &QTimer::timeout, this, &TMprisService::Refresh);
+  // Random play switched from anywhere (the playlist window, an option, a client) is announced.
+  if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
 }
 
 TMprisService::~TMprisService() {
@@ -160,16 +162,12 @@ void TMprisService::SetVolume(double volume) {
 }
 
 bool TMprisService::Shuffle() const {
-  return movie_.PlaylistDlg && movie_.PlaylistDlg->RandomOn();
+  return playlist_ && playlist_->RandomOn();
 }
 
 void TMprisService::SetShuffle(bool on) {
-  TPlaylistDlg* playlist = movie_.PlaylistDlg;
-  if (!playlist || on == Shuffle()) return;
-  // As a click on the Random button does: the button goes down or up, then its command runs.
-  playlist->RandomBtn->SetDown(on);
-  playlist->RandomBtn->Click();
-  Refresh();
+  // The model announces the change, and Refresh follows it.
+  if (playlist_) playlist_->SetRandom(on);
 }
 
 void TMprisService::Next() {

@@ -2,24 +2,28 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
 
 class TMovieForm;
 class TMprisPlayerAdaptor;
+class TPlaylistModel;
 
 // The player as the desktop's media controls, media keys and playerctl see it: MPRIS 2 on the
 // session bus, as org.mpris.MediaPlayer2.velmora_movie at /org/mpris/MediaPlayer2.
 //
 // Every request goes through the movie window's own command for it (Next is the Right key, Pause
-// the Space key, OpenUri a drop on the picture...), so the window's rules hold whoever asks. What
-// the window shows is read after each of its ticks and after each request; what changed is
-// announced with PropertiesChanged, a jump in the position with Seeked.
+// the Space key, OpenUri a drop on the picture...), so the window's rules hold whoever asks;
+// shuffle is the playlist model's random flag. What the window shows is read after each of its
+// ticks and after each request, the random flag whenever it changes; what changed is announced
+// with PropertiesChanged, a jump in the position with Seeked.
 class TMprisService final : public QObject {
   Q_OBJECT
  public:
-  explicit TMprisService(TMovieForm& movie);
+  // playlist: the playlist model, or null for none.
+  TMprisService(TMovieForm& movie, TPlaylistModel* playlist);
   ~TMprisService() override;
   TMprisService(const TMprisService&) = delete;
   TMprisService& operator=(const TMprisService&) = delete;
@@ -77,6 +81,7 @@ class TMprisService final : public QObject {
   bool IsOpen() const;
 
   TMovieForm& movie_;
+  QPointer<TPlaylistModel> playlist_;
   TMprisPlayerAdaptor* player_ = nullptr;
   TShown shown_;
   bool registered_ = false;

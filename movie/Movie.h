@@ -103,8 +103,8 @@ class TMovieForm final : public TVelmoraForm {
   void PrepareNextMovie();
   // The playlist's entries or order changed.
   void PlaylistChanged();
-  // The playlist window asks for its focus entry to be played now.
-  void PlaylistPlayEntry(TPlaylistDlg* sender);
+  // The playlist asks for its entry to be played now.
+  void PlaylistPlayEntry(const QString& chosen);
   // The playlist window, created right after this one; none in tests of the window alone. Either
   // window may go first: the connections made in FormShow end with it.
   QPointer<TPlaylistDlg> PlaylistDlg;

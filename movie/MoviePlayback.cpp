@@ -106,7 +106,7 @@ QString LengthText(int ms) {
 
 void TMovieForm::MovieOpened(const QString& file, bool playlistEntry) {
   // The place the next run resumes from: an entry that really plays, not one skipped.
-  if (playlistEntry && PlaylistDlg) PlaylistDlg->SavePlace();
+  if (playlistEntry && PlaylistDlg) PlaylistDlg->Model().SavePlace();
   failedRounds_.MoviePlayed();
   if (CommandLineMode) exitStatus_ = 0;
   SetStillMessage(QString());
@@ -132,14 +132,14 @@ void TMovieForm::OpenFailed(const QString& file, bool playlistEntry) {
     qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
               qUtf8Printable(OpenFailureText(Vp1->Failure())));
     if (CommandLineMode) exitStatus_ = 1;
-    if (playlistEntry && PlaylistDlg && failedRounds_.EntryFailed(PlaylistDlg->FileList.size()))
+    if (playlistEntry && PlaylistDlg && failedRounds_.EntryFailed(PlaylistDlg->Model().Count()))
       qCWarning(lcMovie,
                 "no movie of the playlist could be played (%d entries tried); "
                 "trying again in %lld s",
                 failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
   }
   QString message;
-  if (PlaylistDlg && PlaylistDlg->WaitingForFiles()) {
+  if (PlaylistDlg && PlaylistDlg->Model().WaitingForFiles()) {
     message = QStringLiteral(
         "The playlist's files cannot be found yet.\n"
         "Waiting for their drive...");
@@ -160,7 +160,7 @@ void TMovieForm::OpenFailed(const QString& file, bool playlistEntry) {
 }
 
 QString TMovieForm::PlaylistStep() {
-  return PlaylistDlg ? PlaylistDlg->StepToNextEntry() : QString();
+  return PlaylistDlg ? PlaylistDlg->Model().StepToNextEntry() : QString();
 }
 
 void TMovieForm::PlaylistChanged() {
@@ -176,11 +176,10 @@ void TMovieForm::PrepareNextMovie() {
 }
 
 QString TMovieForm::PlaylistPeek() {
-  return PlaylistDlg ? PlaylistDlg->PeekNextEntry() : QString();
+  return PlaylistDlg ? PlaylistDlg->Model().PeekNextEntry() : QString();
 }
 
-void TMovieForm::PlaylistPlayEntry(TPlaylistDlg* sender) {
-  const QString chosen = sender->TakeFocusEntry();
+void TMovieForm::PlaylistPlayEntry(const QString& chosen) {
   if (chosen.isEmpty()) return;
   HasPendingFile = true;
   PendingFile = chosen;

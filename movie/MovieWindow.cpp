@@ -187,11 +187,11 @@ void TMovieForm::FormShow() {
   setAcceptDrops(true);
   if (!PlaylistDlg) return;
   // This window is the context of each connection: they end with either window.
-  connect(PlaylistDlg, &TPlaylistDlg::OnPlayEntry, this, &TMovieForm::PlaylistPlayEntry,
-          Qt::UniqueConnection);
+  connect(&PlaylistDlg->Model(), &TPlaylistModel::PlayRequested, this,
+          &TMovieForm::PlaylistPlayEntry, Qt::UniqueConnection);
   connect(PlaylistDlg, &TPlaylistDlg::OnActivate, this, &TMovieForm::PlaylistActivate,
           Qt::UniqueConnection);
-  connect(PlaylistDlg, &TPlaylistDlg::OnOrderChanged, this, &TMovieForm::PlaylistChanged,
+  connect(&PlaylistDlg->Model(), &TPlaylistModel::OrderChanged, this, &TMovieForm::PlaylistChanged,
           Qt::UniqueConnection);
 }
 

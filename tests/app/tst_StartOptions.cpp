@@ -6,7 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
-#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
@@ -163,7 +163,7 @@ class StartOptionsTest : public QObject {
     SaveStartModes(ParseCommandLine(line));
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
     movie.Timer1->stop();
-    TPlaylistDlg playlist(TPlaylistDlg::TStore::ReadOnly);
+    TPlaylistModel playlist(TPlaylistModel::TStore::ReadOnly);
     QCOMPARE(movie.FullScreenMI->isChecked(), modes.contains(QLatin1Char('f')));
     QCOMPARE(movie.BlackBackgroundMI->isChecked(), modes.contains(QLatin1Char('b')));
     QCOMPARE(movie.StayOnTopMI->isChecked(), modes.contains(QLatin1Char('t')));
