@@ -13,13 +13,6 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
-namespace {
-
-// How long the dialog's folder may take to answer.
-constexpr std::chrono::milliseconds kFileWaitTime{100};
-
-}  // namespace
-
 void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
   const QPoint at = ListBox->mapFromGlobal(screenPos);
   InsertPos = ListBox->ItemAtPos(at.x(), at.y());
@@ -51,8 +44,8 @@ void TPlaylistDlg::AddBtnClick() {
 
 QString TPlaylistDlg::OpenDlgFolder() const {
   // Asked off this thread: a folder on a share that has stopped answering is passed over.
-  const auto isFolder = [](const QString& path) {
-    return ProbeFileWithin(path, kFileWaitTime) == TFileKind::Folder;
+  const auto isFolder = [wait = PlaylistLimits().fileWait](const QString& path) {
+    return ProbeFileWithin(path, wait) == TFileKind::Folder;
   };
   const QString& saved = model_.DialogFolder();
   if (QDir::isAbsolutePath(saved) && isFolder(saved)) return saved;

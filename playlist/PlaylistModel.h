@@ -35,8 +35,9 @@ struct TPlaylistLimits {
   ms checkWait{100};
   ms checkLimit{5000};
   ms checkPoll{50};
-  // How long a command holds up the model's thread for the file system: a drop (a few files, or a
-  // folder of a few hundred, go in within it), or a change while the stored files are awaited.
+  // How long a command holds up the model's (and the window's) thread for the file system: a
+  // drop (a few files, or a folder of a few hundred, go in within it), a change while the stored
+  // files are awaited, the add dialog's folder.
   ms fileWait{100};
   // How long the dropped names themselves get to answer; one that has not is left out.
   ms dropNameWait{1000};
