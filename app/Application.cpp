@@ -48,24 +48,28 @@ namespace {
 
 TMovieForm* abruptExitMovie = nullptr;
 TPlaylistDlg* abruptExitPlaylist = nullptr;
+TPlaylistModel* abruptExitModel = nullptr;
 
 void SaveBeforeExit() {
-  if (!abruptExitMovie || !abruptExitPlaylist) return;
+  if (!abruptExitMovie || !abruptExitPlaylist || !abruptExitModel) return;
   // Plain stderr: Qt's logging may already be gone this late.
   std::fputs("velmora-movie: ending without the windows' close; saving the settings\n", stderr);
   // Only what the closes save, from the windows' own records: the X server may be gone.
   abruptExitMovie->FormClose();
   abruptExitPlaylist->FormDestroy();
+  abruptExitModel->SavePlaylist();
+  abruptExitModel->FlushPlaylist();
   FlushRegistry();
 }
 
 }  // namespace
 
-void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist) {
+void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist, TPlaylistModel* model) {
   static const bool registered = std::atexit(SaveBeforeExit) == 0;
   if (!registered) return;
   abruptExitMovie = movie;
   abruptExitPlaylist = playlist;
+  abruptExitModel = model;
 }
 
 void FinishApplication(int status) {

@@ -6,6 +6,7 @@
 class QApplication;
 class TMovieForm;
 class TPlaylistDlg;
+class TPlaylistModel;
 class TSingleInstance;
 
 // The application object as the program starts it: its names, its icon, and running on until the
@@ -21,10 +22,10 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);
 // desktop's media controls, ask for it).
 void RaiseMovieWindow(TMovieForm& movie);
 
-// While the windows are set (until called with none), an exit that skips the normal close still
-// saves what the close would: Qt's X11 connection ends the program with exit(1) from inside the
-// event loop when the X server goes away, as at a logout.
-void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist);
+// While the windows and the playlist are set (until called with none), an exit that skips the
+// normal close still saves what the close would: Qt's X11 connection ends the program with
+// exit(1) from inside the event loop when the X server goes away, as at a logout.
+void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist, TPlaylistModel* model);
 
 // The last steps after the windows are gone: everything written reaches the disk, and the shared
 // cursors are released. The end is logged with the program's exit status.

@@ -7,13 +7,12 @@
 #include "app/MprisAdaptors.h"
 #include "app/RepeatLimit.h"
 #include "base/LogText.h"
-#include "controls/CoolButton.h"
 #include "desktop/SessionBus.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/DisplayText.h"
-#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "storage/FilePaths.h"
 
 #include <QAction>
@@ -39,8 +38,8 @@ const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTra
 const QString TMprisService::kServiceName = QStringLiteral("org.mpris.MediaPlayer2.velmora_movie");
 const QString TMprisService::kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-TMprisService::TMprisService(TMovieForm& movie)
-    : QObject(&movie), movie_(movie), playback_(*movie.Playback) {
+TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
+    : QObject(&movie), movie_(movie), playback_(*movie.Playback), playlist_(playlist) {
   new TMprisRootAdaptor(this);
   player_ = new TMprisPlayerAdaptor(this);
   shown_ = Now();
@@ -53,6 +52,8 @@ TMprisService::TMprisService(TMovieForm& movie)
     Refresh();
     if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);
   });
+  // Random play switched from anywhere (the playlist window, an option, a client) is announced.
+  if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
 }
 
 TMprisService::~TMprisService() {
@@ -156,16 +157,12 @@ void TMprisService::SetVolume(double volume) {
 }
 
 bool TMprisService::Shuffle() const {
-  return movie_.PlaylistDlg && movie_.PlaylistDlg->RandomOn();
+  return playlist_ && playlist_->RandomOn();
 }
 
 void TMprisService::SetShuffle(bool on) {
-  TPlaylistDlg* playlist = movie_.PlaylistDlg;
-  if (!playlist || on == Shuffle()) return;
-  // As a click on the Random button does: the button goes down or up, then its command runs.
-  playlist->RandomBtn->SetDown(on);
-  playlist->RandomBtn->Click();
-  Refresh();
+  // The model announces the change, and Refresh follows it.
+  if (playlist_) playlist_->SetRandom(on);
 }
 
 void TMprisService::Next() {

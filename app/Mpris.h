@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -9,18 +10,21 @@
 class TMovieForm;
 class TMprisPlayerAdaptor;
 class TPlaybackController;
+class TPlaylistModel;
 
 // The player as the desktop's media controls, media keys and playerctl see it: MPRIS 2 on the
 // session bus, as org.mpris.MediaPlayer2.velmora_movie at /org/mpris/MediaPlayer2.
 //
 // Every request goes through the playback controller's own command for it (Next is the Right key,
-// Pause the Space key, OpenUri a drop on the picture...), so its rules hold whoever asks. What it
-// says is read after each of its ticks and reports and after each request; what changed is
-// announced with PropertiesChanged, and each seek the controller reports with Seeked.
+// Pause the Space key, OpenUri a drop on the picture...), so its rules hold whoever asks; shuffle
+// is the playlist model's random flag. What they say is read after each of the controller's ticks
+// and reports, after each request and whenever the random flag changes; what changed is announced
+// with PropertiesChanged, and each seek the controller reports with Seeked.
 class TMprisService final : public QObject {
   Q_OBJECT
  public:
-  explicit TMprisService(TMovieForm& movie);
+  // playlist: the playlist model, or null for none.
+  TMprisService(TMovieForm& movie, TPlaylistModel* playlist);
   ~TMprisService() override;
   TMprisService(const TMprisService&) = delete;
   TMprisService& operator=(const TMprisService&) = delete;
@@ -87,6 +91,7 @@ class TMprisService final : public QObject {
 
   TMovieForm& movie_;
   TPlaybackController& playback_;
+  QPointer<TPlaylistModel> playlist_;
   TMprisPlayerAdaptor* player_ = nullptr;
   TShown shown_;
   bool registered_ = false;

@@ -68,28 +68,33 @@ int main(int argc, char** argv) {
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
   auto movie = std::make_unique<TMovieForm>(command.params);
-  auto playlist = std::make_unique<TPlaylistDlg>(
-      command.params.isEmpty() ? TPlaylistDlg::TStore::ReadWrite : TPlaylistDlg::TStore::ReadOnly);
+  // The playlist outlives the window that shows it.
+  auto model =
+      std::make_unique<TPlaylistModel>(command.params.isEmpty() ? TPlaylistModel::TStore::ReadWrite
+                                                                : TPlaylistModel::TStore::ReadOnly);
+  auto playlist = std::make_unique<TPlaylistDlg>(*model);
   movie->SetPlaylist(playlist.get());
   if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
   ServeHandOvers(instance, *movie);
   // Owned by the movie window: requests end with it.
-  (new TMprisService(*movie))->Register();
+  (new TMprisService(*movie, model.get()))->Register();
   new TServiceWatch(*movie);
   instance.Listen();
 
   movie->show();
-  SaveAtAbruptExit(movie.get(), playlist.get());
+  SaveAtAbruptExit(movie.get(), playlist.get(), model.get());
   const int loopStatus = app.exec();
-  SaveAtAbruptExit(nullptr, nullptr);
+  SaveAtAbruptExit(nullptr, nullptr, nullptr);
   const int status = loopStatus != 0 ? loopStatus : movie->Playback->ExitStatus();
   // Later starts now wait for the lock, which this player keeps until its settings are written.
   instance.StopListening();
 
-  // Windows go in the reverse order of their creation; then everything written reaches disk.
+  // Windows go in the reverse order of their creation, the playlist (saved on its way out) right
+  // after its window; then everything written reaches disk.
   playlist.reset();
+  model.reset();
   movie.reset();
   FinishApplication(status);
   return status;

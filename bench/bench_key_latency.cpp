@@ -127,7 +127,7 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
     return 1;
   }
   // The removed files were there when the list was loaded: they are listed, and then gone.
-  if (!QTest::qWaitFor([&] { return !playlist.CheckingFiles(); }, 15000))
+  if (!QTest::qWaitFor([&] { return !playlist.Model().CheckingFiles(); }, 15000))
     std::fprintf(stderr, "bench_key_latency: the playlist was still looking for its files\n");
   for (const QString& path : removeAfterLoad)
     QFile::remove(path);

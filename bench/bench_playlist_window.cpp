@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   dlg->WMDropFiles({QUrl::fromLocalFile(tree.path())}, QPoint(-10000, -10000));
   const double dropMs = Ms(clock);
   // A tree this big is walked off the window's thread; its block goes in when it is ready.
-  while (dlg->FileList.size() < paths.size())
+  while (dlg->Model().Paths().size() < paths.size())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   Row("drop the tree", Ms(clock), "find -type f", findMs);
   Row("window held by the drop", dropMs, "find -type f", findMs);
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   dlg = std::make_unique<TPlaylistDlg>();
   const double shownMs = Ms(clock);
   // A list this long shows as stored at once; it plays once every file has answered.
-  while (dlg->CheckingFiles())
+  while (dlg->Model().CheckingFiles())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
   Row("load at start", Ms(clock), "stat of every file", statMs);
   Row("  until the window shows", shownMs, "stat of every file", statMs);
@@ -130,6 +130,6 @@ int main(int argc, char** argv) {
   dlg->DelBtnClick();
   Row("remove 50,000 selected", Ms(clock), "stat of every file", statMs);
   std::printf("  entries left %lld (files found by stat: %d)\n",
-              static_cast<long long>(dlg->FileList.size()), found);
-  return dlg->FileList.size() == paths.size() / 2 ? 0 : 1;
+              static_cast<long long>(dlg->Model().Paths().size()), found);
+  return dlg->Model().Paths().size() == paths.size() / 2 ? 0 : 1;
 }

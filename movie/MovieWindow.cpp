@@ -180,7 +180,7 @@ void TMovieForm::FormShow() {
 
 void TMovieForm::SetPlaylist(TPlaylistDlg* playlist) {
   PlaylistDlg = playlist;
-  Playback->SetPlaylist(playlist);
+  Playback->SetPlaylist(playlist ? &playlist->Model() : nullptr);
   if (!playlist) return;
   // This window is the context of the connection: it ends with either window.
   connect(playlist, &TPlaylistDlg::OnActivate, this, &TMovieForm::PlaylistActivate,

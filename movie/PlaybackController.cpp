@@ -4,7 +4,7 @@
 
 #include "movie/Logging.h"
 #include "movie/VideoPlayer.h"
-#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "storage/FileCheck.h"
@@ -40,12 +40,14 @@ TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList param
 
 TPlaybackController::~TPlaybackController() = default;
 
-void TPlaybackController::SetPlaylist(TPlaylistDlg* playlist) {
+void TPlaybackController::SetPlaylist(TPlaylistModel* playlist) {
   if (playlist_) disconnect(playlist_, nullptr, this, nullptr);
   playlist_ = playlist;
   if (!playlist) return;
-  connect(playlist, &TPlaylistDlg::OnPlayEntry, this, &TPlaybackController::PlaylistPlayEntry);
-  connect(playlist, &TPlaylistDlg::OnOrderChanged, this, &TPlaybackController::PlaylistChanged);
+  // An entry chosen in the playlist plays now.
+  connect(playlist, &TPlaylistModel::PlayRequested, this,
+          [this](const QString& path) { PlayNow(path, true); });
+  connect(playlist, &TPlaylistModel::OrderChanged, this, &TPlaybackController::PlaylistChanged);
 }
 
 void TPlaybackController::Start() {
@@ -183,7 +185,7 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
     qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
               qUtf8Printable(OpenFailureText(player_.Failure())));
     if (commandLineMode_) exitStatus_ = 1;
-    if (playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->FileList.size()))
+    if (playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count()))
       qCWarning(lcMovie,
                 "no movie of the playlist could be played (%d entries tried); "
                 "trying again in %lld s",
@@ -216,7 +218,7 @@ bool TPlaybackController::MovieOpen() const {
 }
 
 bool TPlaybackController::HasEntries() const {
-  return playlist_ && !playlist_->FileList.isEmpty();
+  return playlist_ && playlist_->Count() > 0;
 }
 
 QString TPlaybackController::PlaylistStep() {
@@ -237,11 +239,6 @@ void TPlaybackController::PrepareNextMovie() {
   // and opens what it decides.
   if (state_ == TPlayState::Playing && !commandLineMode_ && !pending_.has)
     player_.PrepareNext(PlaylistPeek());
-}
-
-void TPlaybackController::PlaylistPlayEntry(TPlaylistDlg* sender) {
-  const QString chosen = sender->TakeFocusEntry();
-  if (!chosen.isEmpty()) PlayNow(chosen, true);
 }
 
 void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-class TPlaylistDlg;
+class TPlaylistModel;
 class TVideoPlayer;
 
 // Where playback stands, as the tick reads it.
@@ -39,7 +39,7 @@ class TPlaybackController final : public QObject {
   ~TPlaybackController() override;
 
   // The playlist the next entries come from; none: nothing plays but what is asked for.
-  void SetPlaylist(TPlaylistDlg* playlist);
+  void SetPlaylist(TPlaylistModel* playlist);
 
   // The tick runs from now on; the first one at once (from the event loop).
   void Start();
@@ -126,13 +126,12 @@ class TPlaybackController final : public QObject {
   // While a playlist movie plays, tells the player which movie comes next.
   void PrepareNextMovie();
   void PlaylistChanged();
-  void PlaylistPlayEntry(TPlaylistDlg* sender);
   void PlayNow(const QString& file, bool playlistEntry);
   void LoadVolume();
 
   TVideoPlayer& player_;
   QStringList params_;
-  QPointer<TPlaylistDlg> playlist_;
+  QPointer<TPlaylistModel> playlist_;
   QTimer timer_;
   TPlayState state_ = TPlayState::Fetch;
   bool started_ = false;

@@ -13,14 +13,13 @@
 
 namespace {
 
-// How long the dropped names themselves get to answer.
-constexpr std::chrono::milliseconds kNameCheckTime{1000};
-
 // What the caller and the worker share; the worker keeps it alive for as long as it runs.
 struct TDropWalk {
-  explicit TDropWalk(const QStringList& list) : names(list) {}
+  TDropWalk(const QStringList& list, std::chrono::milliseconds wait)
+      : names(list), nameWait(wait) {}
 
   const QStringList names;
+  const std::chrono::milliseconds nameWait;
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;  // under mutex
@@ -30,7 +29,7 @@ struct TDropWalk {
   std::shared_ptr<TReturnPath> back;
 
   void Work() {
-    QStringList found = DroppedEntries(names);
+    QStringList found = DroppedEntries(names, nameWait);
     std::function<void(const QStringList&)> deliver;
     std::shared_ptr<TReturnPath> path;
     {
@@ -48,11 +47,11 @@ struct TDropWalk {
 
 }  // namespace
 
-QStringList DroppedEntries(const QStringList& names) {
+QStringList DroppedEntries(const QStringList& names, std::chrono::milliseconds nameWait) {
   // The names answer in parallel: one on a share that has stopped answering is left out, not
   // waited for. A folder's walk runs to its end.
   const TFileChecks checks(names);
-  checks.WaitFor(kNameCheckTime);
+  checks.WaitFor(nameWait);
   QStringList entries;
   for (qsizetype i = 0; i < names.size(); ++i) {
     if (checks.Answer(i) == TFileChecks::TAnswer::File)
@@ -65,9 +64,10 @@ QStringList DroppedEntries(const QStringList& names) {
 
 std::optional<QStringList> DroppedEntriesWithin(const QStringList& names,
                                                 std::chrono::milliseconds wait,
+                                                std::chrono::milliseconds nameWait,
                                                 const std::shared_ptr<TReturnPath>& back,
                                                 std::function<void(const QStringList&)> later) {
-  auto walk = std::make_shared<TDropWalk>(names);
+  auto walk = std::make_shared<TDropWalk>(names, nameWait);
   std::thread([walk] { walk->Work(); }).detach();
   std::unique_lock lock(walk->mutex);
   if (walk->done.wait_for(lock, wait, [&walk] { return walk->finished; }))

@@ -12,9 +12,10 @@ class TReturnPath;
 
 // The entries dropped names make, as one block in the order given: a name that is a file stands
 // for itself whatever its extension, a folder for its movie files (MovieFilesIn). Anything else
-// is left out, and so is a name whose file system has not answered within a second. Blocks for
+// is left out, and so is a name whose file system has not answered within nameWait. Blocks for
 // as long as a folder's file system takes to walk.
-QStringList DroppedEntries(const QStringList& names);
+QStringList DroppedEntries(const QStringList& names,
+                           std::chrono::milliseconds nameWait = std::chrono::seconds(1));
 
 // DroppedEntries on a thread of its own, waited for at most `wait`: the block when it is ready
 // by then. Otherwise nothing, and `later` gets the block on the return path's thread once it is
@@ -23,5 +24,6 @@ QStringList DroppedEntries(const QStringList& names);
 // which holds only its own data, is never waited for.
 std::optional<QStringList> DroppedEntriesWithin(const QStringList& names,
                                                 std::chrono::milliseconds wait,
+                                                std::chrono::milliseconds nameWait,
                                                 const std::shared_ptr<TReturnPath>& back,
                                                 std::function<void(const QStringList&)> later);

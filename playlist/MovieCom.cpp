@@ -3,17 +3,15 @@
 
 #include "base/Random.h"
 
-QString PlayedMarks;
-
-void ResetPlayedMarks(int count) {
-  PlayedMarks = count > 0 ? QString(count, QLatin1Char('0')) : QString();
+void ResetPlayedMarks(QString& marks, int count) {
+  marks = count > 0 ? QString(count, QLatin1Char('0')) : QString();
 }
 
 namespace {
 
-bool PickHolds(const TDrawnPick& ahead, int currentIndex, int count) {
+bool PickHolds(const TDrawnPick& ahead, int currentIndex, int count, const QString& marks) {
   return ahead.valid && ahead.currentIndex == currentIndex && ahead.count == count &&
-         ahead.marks == PlayedMarks;
+         ahead.marks == marks;
 }
 
 // Marks that do not cover every entry (random play switched on before any reset), or with no
@@ -37,28 +35,29 @@ int InRange(int candidate, int count) {
 
 }  // namespace
 
-int NextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick* ahead) {
+int NextEntryIndex(int currentIndex, int count, bool randomFlag, QString& marks,
+                   TDrawnPick* ahead) {
   if (!randomFlag) return InRange(currentIndex + 1, count);
-  const bool drawnAhead = ahead && PickHolds(*ahead, currentIndex, count);
+  const bool drawnAhead = ahead && PickHolds(*ahead, currentIndex, count, marks);
   if (ahead) ahead->valid = false;
-  if (MarksNeedReset(PlayedMarks, count)) ResetPlayedMarks(count);
-  const int candidate = drawnAhead ? ahead->pick : DrawUnplayed(PlayedMarks, count);
-  PlayedMarks[candidate] = QLatin1Char('1');
+  if (MarksNeedReset(marks, count)) ResetPlayedMarks(marks, count);
+  const int candidate = drawnAhead ? ahead->pick : DrawUnplayed(marks, count);
+  marks[candidate] = QLatin1Char('1');
   return InRange(candidate, count);
 }
 
-int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick& ahead) {
+int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, const QString& marks,
+                       TDrawnPick& ahead) {
   if (!randomFlag) return InRange(currentIndex + 1, count);
-  if (!PickHolds(ahead, currentIndex, count)) {
-    const QString marks =
-        MarksNeedReset(PlayedMarks, count) ? QString(count, QLatin1Char('0')) : PlayedMarks;
-    ahead = {true, currentIndex, count, PlayedMarks, DrawUnplayed(marks, count)};
+  if (!PickHolds(ahead, currentIndex, count, marks)) {
+    const QString fresh = MarksNeedReset(marks, count) ? QString(count, QLatin1Char('0')) : marks;
+    ahead = {true, currentIndex, count, marks, DrawUnplayed(fresh, count)};
   }
   return InRange(ahead.pick, count);
 }
 
-void MarkPlayed(int index, int count) {
+void MarkPlayed(QString& marks, int index, int count) {
   if (index < 0 || index >= count) return;
-  if (PlayedMarks.size() < count) ResetPlayedMarks(count);
-  PlayedMarks[index] = QLatin1Char('1');
+  if (marks.size() < count) ResetPlayedMarks(marks, count);
+  marks[index] = QLatin1Char('1');
 }

@@ -3,13 +3,13 @@
 
 #include <QString>
 
-// Random play without repeats: one mark per playlist position, "1" for an entry already played in
-// the current cycle, "0" for one not yet played. Empty until the first reset; every operation
-// that changes the number or the order of the entries as a whole resets it.
-extern QString PlayedMarks;
+// Random play without repeats. The played marks hold one mark per playlist position, "1" for an
+// entry already played in the current cycle, "0" for one not yet played; the playlist model keeps
+// them. Empty until the first reset; every operation that changes the number or the order of the
+// entries as a whole resets them.
 
-// count characters "0"; the empty text for a count of 0 or less.
-void ResetPlayedMarks(int count);
+// Sets marks to count characters "0"; to the empty text for a count of 0 or less.
+void ResetPlayedMarks(QString& marks, int count);
 
 // A random pick drawn ahead of time, with what it was drawn for. The playlist keeps one, so that
 // the movie prepared to follow the playing one is the movie that then plays.
@@ -23,15 +23,18 @@ struct TDrawnPick {
 
 // The entry to play after currentIndex among count entries (count > 0): the next one in list
 // order (the first after the last, and 0 for an index outside the list), or, with random play,
-// an entry not yet played in this cycle, starting a new cycle when all have played. With random
-// play, a pick drawn ahead for the same index, count and marks is taken instead of a new draw.
-int NextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick* ahead = nullptr);
+// an entry not yet played in this cycle, starting a new cycle when all have played; the pick is
+// marked played. With random play, a pick drawn ahead for the same index, count and marks is
+// taken instead of a new draw.
+int NextEntryIndex(int currentIndex, int count, bool randomFlag, QString& marks,
+                   TDrawnPick* ahead = nullptr);
 
 // The entry NextEntryIndex will give for the same arguments, found ahead of time and changing
-// nothing the playlist sees. A random pick is drawn here and kept in ahead; it holds as long as
-// the index, the count and the marks are still the same, so every pick is still drawn fairly
-// from the unplayed entries.
-int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, TDrawnPick& ahead);
+// neither the marks nor anything else the playlist shows. A random pick is drawn here and kept in
+// ahead; it holds as long as the index, the count and the marks are still the same, so every pick
+// is still drawn fairly from the unplayed entries.
+int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, const QString& marks,
+                       TDrawnPick& ahead);
 
 // Marks the entry as played in this cycle, building the marks first when they do not reach it.
-void MarkPlayed(int index, int count);
+void MarkPlayed(QString& marks, int index, int count);

@@ -5,91 +5,31 @@
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "desktop/HelpViewer.h"
-#include "playlist/DisplayText.h"
-#include "playlist/DroppedEntries.h"
-#include "shell/SettingNames.h"
-#include "shell/VelRegi.h"
 #include "storage/FileCheck.h"
 #include "storage/FilePaths.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QStandardPaths>
-
-#include <optional>
-
-namespace {
-
-// How long a command holds up the window for the file system. A drop of a few files, or of a
-// folder of a few hundred, goes in within the drop itself.
-constexpr std::chrono::milliseconds kFileWaitTime{100};
-
-}  // namespace
 
 void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
   const QPoint at = ListBox->mapFromGlobal(screenPos);
   InsertPos = ListBox->ItemAtPos(at.x(), at.y());
-  if (InsertPos == -1) InsertPos = static_cast<int>(FileList.size());
-  ClearSelection();
+  if (InsertPos == -1) InsertPos = model_.Count();
   QStringList names;
   for (const QUrl& url : urls)
     names << FilePaths::FromUrl(url);
-  InsertDropped(names);
+  model_.Drop(InsertPos, names);
 }
 
 void TPlaylistDlg::InsertFile(const QString& path) {
-  InsertFiles({path});
-  EntriesChanged(TMarks::Reset);
+  model_.Insert(InsertPos, {path});
+  ++InsertPos;
 }
 
 void TPlaylistDlg::AddFolderFiles(const QString& folder) {
-  InsertDropped({folder});
-}
-
-void TPlaylistDlg::InsertDropped(const QStringList& names) {
-  // A share that stops answering, or a tree of many thousand files, must not freeze the window:
-  // the names are looked at and the folders walked off this thread.
-  const int position = InsertPos;
-  const std::optional<QStringList> block = DroppedEntriesWithin(
-      names, kFileWaitTime, dropReturn_,
-      [this, position](const QStringList& late) { InsertLateBlock(position, late); });
-  if (!block) return;
-  InsertFiles(*block);
-  EntriesChanged(TMarks::Reset);
-}
-
-void TPlaylistDlg::InsertLateBlock(int position, const QStringList& block) {
-  // Nothing came of the drop, and the list has not changed since: the marks stay.
-  if (block.isEmpty()) return;
-  // The block goes in whole at the position the drop pointed at. The list may have been edited
-  // meanwhile: the position is then only a number, kept within the list (a list grown shorter
-  // takes the block at its end); following an entry through the edits would put it nowhere
-  // better when that entry has gone.
-  InsertPos = position;
-  InsertFiles(block);
-  EntriesChanged(TMarks::Reset);
-}
-
-void TPlaylistDlg::InsertFiles(const QStringList& paths) {
-  if (paths.isEmpty()) return;
-  const int count = static_cast<int>(paths.size());
-  InsertPos = std::clamp(InsertPos, 0, static_cast<int>(FileList.size()));
-  if (ListBox->CurIndex() >= InsertPos) ListBox->SetCurIndex(ListBox->CurIndex() + count);
-  QStringList texts;
-  texts.reserve(count);
-  for (const QString& path : paths)
-    texts << DisplayText(path);
-  FileList.insert(InsertPos, count, QString());
-  std::copy(paths.begin(), paths.end(), FileList.begin() + InsertPos);
-  // The selection flags first: the list control sizes its flags to the items when they change,
-  // and must find them in step already.
-  ListBox->Selected.insert(
-      ListBox->Selected.begin() + std::min<qsizetype>(InsertPos, ListBox->Selected.size()),
-      static_cast<size_t>(count), false);
-  ListBox->Items().InsertBlock(InsertPos, texts);
-  InsertPos += count;
+  model_.Drop(InsertPos, {folder});
 }
 
 void TPlaylistDlg::AddBtnClick() {
@@ -99,48 +39,32 @@ void TPlaylistDlg::AddBtnClick() {
     dialog.setNameFilters(kOpenDlgFilter.split(QStringLiteral(";;")));
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
   }();
-  if (chosen.isEmpty()) return;
-  QStringList texts;
-  for (const QString& path : chosen)
-    texts << DisplayText(path);
-  FileList << chosen;
-  ListBox->Items().InsertBlock(ListBox->Items().Count(), texts);
-  ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
-  OpenDlgInitialDir = QFileInfo(chosen.first()).absolutePath() + QLatin1Char('/');
-  EntriesChanged(TMarks::Reset);
+  model_.AddChosen(chosen);
 }
 
 QString TPlaylistDlg::OpenDlgFolder() const {
   // Asked off this thread: a folder on a share that has stopped answering is passed over.
-  const auto isFolder = [](const QString& path) {
-    return ProbeFileWithin(path, kFileWaitTime) == TFileKind::Folder;
+  const auto isFolder = [wait = PlaylistLimits().fileWait](const QString& path) {
+    return ProbeFileWithin(path, wait) == TFileKind::Folder;
   };
-  if (QDir::isAbsolutePath(OpenDlgInitialDir) && isFolder(OpenDlgInitialDir))
-    return OpenDlgInitialDir;
+  const QString& saved = model_.DialogFolder();
+  if (QDir::isAbsolutePath(saved) && isFolder(saved)) return saved;
   QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (!videos.isEmpty() && isFolder(videos)) return videos;
   return QDir::homePath();
 }
 
 void TPlaylistDlg::DelBtnClick() {
-  if (ListBox->ItemIndex == -1) return;
-  // The same positions leave both lists, in one pass each.
-  QStringList kept;
-  kept.reserve(FileList.size());
-  const auto& selected = ListBox->Selected;
-  for (qsizetype i = 0; i < FileList.size(); ++i)
-    if (static_cast<size_t>(i) >= selected.size() || !selected[static_cast<size_t>(i)])
-      kept << FileList[i];
-  FileList.swap(kept);
-  ListBox->DeleteSelected();
-  ListBox->Selected.resize(static_cast<size_t>(FileList.size()), false);
-  EntriesChanged(TMarks::Reset);
+  TakeSelection();
+  model_.RemoveSelected();
 }
 
 void TPlaylistDlg::ListBoxItemMove() {
-  FileList.move(ListBox->MovedFrom, ListBox->MovedTo);
-  // The marks stay with the positions, not with the moved entries.
-  EntriesChanged(TMarks::Keep);
+  // The list box has moved the item already, with its selection flag and the current entry: the
+  // model makes the same move, and the list box need not be shown it again.
+  syncing_ = true;
+  model_.Move(ListBox->MovedFrom, ListBox->MovedTo);
+  syncing_ = false;
 }
 
 bool TPlaylistDlg::PointerOverEntry() const {
@@ -149,7 +73,10 @@ bool TPlaylistDlg::PointerOverEntry() const {
 }
 
 void TPlaylistDlg::ListBoxDblClick() {
-  if (PointerOverEntry()) Q_EMIT OnPlayEntry(this);
+  if (!PointerOverEntry()) return;
+  // The focus entry; with none (Enter over an entry while nothing is selected) nothing plays.
+  TakeSelection();
+  model_.PlayEntry(model_.Selection().focus);
 }
 
 void TPlaylistDlg::ListBoxKeyDown(int& key) {
@@ -170,13 +97,11 @@ void TPlaylistDlg::ListBoxKeyDown(int& key) {
 }
 
 void TPlaylistDlg::MuteBtnClick() {
-  MTImg->setVisible(MuteBtn->Down());
-  WriteRegFlag(RegSection(), Setting::kMute, MuteBtn->Down());
+  model_.SetMute(MuteBtn->Down());
+  MTImg->setVisible(model_.MuteOn());
 }
 
 void TPlaylistDlg::RandomBtnClick() {
-  RDImg->setVisible(RandomBtn->Down());
-  WriteRegFlag(RegSection(), Setting::kRandom, RandomBtn->Down());
-  // The order changes; the marks stay as they are.
-  Q_EMIT OnOrderChanged(this);
+  // The button went down or up with the click; the picture follows the model's flag.
+  model_.SetRandom(RandomBtn->Down());
 }

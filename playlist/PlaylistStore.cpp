@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The playlist window's stored list: loading, saving, the place to resume from, and waiting for
-// a drive that is not there yet.
-#include "playlist/Playlist.h"
+// The playlist model's stored list: loading, saving, the place to resume from, edits from
+// outside, and waiting for a drive that is not there yet.
+#include "playlist/PlaylistModel.h"
 
 #include "base/LogText.h"
 #include "base/ReturnPath.h"
-#include "controls/ColorBoxs.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
 #include "playlist/Logging.h"
@@ -26,13 +25,6 @@
 
 namespace {
 
-// How often the files of a stored list are looked for while none of them is there.
-constexpr int kLookForFilesMs = 5000;
-// How long the window waits for the files of a stored list before it shows the list as stored
-// and takes the answers as they come, and how long they may take in all.
-constexpr std::chrono::milliseconds kCheckWaitMs{100};
-constexpr qint64 kCheckLimitMs = 5000;
-constexpr int kCheckPollMs = 50;
 QString PathFromStored(const QString& stored) {
   if (stored.startsWith(QStringLiteral("file://")))
     return FilePaths::FromUrl(QUrl::fromEncoded(stored.toLatin1()));
@@ -41,7 +33,7 @@ QString PathFromStored(const QString& stored) {
 
 }  // namespace
 
-QStringList TPlaylistDlg::ReadStoredEntries() {
+QStringList TPlaylistModel::ReadStoredEntries() {
   const TStorageLimits& limits = StorageLimits();
   const QString path = playlistFile_->Path();
   // Read off this thread: a file on a share that does not answer must not keep the window away.
@@ -65,7 +57,7 @@ QStringList TPlaylistDlg::ReadStoredEntries() {
   return MoveOldFilesSection();
 }
 
-void TPlaylistDlg::TakeInRead(const TPlaylistFileRead& read) {
+void TPlaylistModel::TakeInRead(const TPlaylistFileRead& read) {
   loadedBytes_ = read.bytes;
   seenStamp_ = read.stamp;
   playlistFile_->TakenIn(read.stamp, TAtomicFile::TPending::Drop);
@@ -84,7 +76,7 @@ void TPlaylistDlg::TakeInRead(const TPlaylistFileRead& read) {
   }
 }
 
-void TPlaylistDlg::RefuseFile(const QString& why) {
+void TPlaylistModel::RefuseFile(const QString& why) {
   // Whatever stands there may still be someone's list: it is neither read nor replaced, and it
   // is looked at again when it changes.
   if (fileUnreadable_) return;
@@ -93,7 +85,7 @@ void TPlaylistDlg::RefuseFile(const QString& why) {
   fileUnreadable_ = true;
 }
 
-void TPlaylistDlg::SetAsideTooBig(const QString& why) {
+void TPlaylistModel::SetAsideTooBig(const QString& why) {
   const QString path = playlistFile_->Path();
   const QString aside =
       path + QStringLiteral(".damaged-") +
@@ -110,11 +102,11 @@ void TPlaylistDlg::SetAsideTooBig(const QString& why) {
   fileUnreadable_ = false;
 }
 
-QStringList TPlaylistDlg::MoveOldFilesSection() {
+QStringList TPlaylistModel::MoveOldFilesSection() {
   // The numbered values that are there, in the order of their numbers: "FileCnt" may say
   // anything ("-5", "abc", a count in the billions) and is not trusted.
   std::vector<std::pair<qulonglong, QString>> numbered;
-  for (const QString& name : ReadRegValueNames(FilesSection)) {
+  for (const QString& name : ReadRegValueNames(filesSection_)) {
     bool number = false;
     const qulonglong k = name.toULongLong(&number, 10);
     if (number && k > 0) numbered.emplace_back(k, name);
@@ -124,18 +116,18 @@ QStringList TPlaylistDlg::MoveOldFilesSection() {
   QStringList entries;
   entries.reserve(static_cast<qsizetype>(numbered.size()));
   for (const auto& [k, name] : numbered)
-    entries << ReadRegString(FilesSection, name);
+    entries << ReadRegString(filesSection_, name);
   // The old section goes only once the list is safely in its own file.
   if (leaveStored_) return entries;
   playlistFile_->Save(entries);
   if (playlistFile_->Flush()) {
-    EraseRegSection(FilesSection);
+    EraseRegSection(filesSection_);
     loadedBytes_ = PlaylistFileBytes(entries);
   }
   return entries;
 }
 
-void TPlaylistDlg::LoadPlaylist() {
+void TPlaylistModel::LoadPlaylist() {
   playlistFile_ =
       std::make_unique<TPlaylistFile>(SettingsFolder() + QStringLiteral("/Playlist.m3u8"));
   // A save of ours that found someone else's list in its place was dropped: that list is read.
@@ -148,11 +140,11 @@ void TPlaylistDlg::LoadPlaylist() {
   reloadTimer_.setSingleShot(true);
   // A writer that takes a moment is read once it is done.
   reloadTimer_.setInterval(static_cast<int>(StorageLimits().settle.count()));
-  lookForFilesTimer_.setInterval(kLookForFilesMs);
-  connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistDlg::LookForMissingFiles,
+  lookForFilesTimer_.setInterval(static_cast<int>(limits_.lookForFiles.count()));
+  connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistModel::LookForMissingFiles,
           Qt::UniqueConnection);
-  checkTimer_.setInterval(kCheckPollMs);
-  connect(&checkTimer_, &QTimer::timeout, this, &TPlaylistDlg::TakeCheckedList,
+  checkTimer_.setInterval(static_cast<int>(limits_.checkPoll.count()));
+  connect(&checkTimer_, &QTimer::timeout, this, &TPlaylistModel::TakeCheckedList,
           Qt::UniqueConnection);
   const QStringList stored = ReadStoredEntries();
   ShowStoredList(stored, [this, stored] {
@@ -161,8 +153,7 @@ void TPlaylistDlg::LoadPlaylist() {
              qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(stored.size()));
     else
       qCInfo(lcPlaylist, "playlist %s loaded: %lld entries%s",
-             qUtf8Printable(LogText(playlistFile_->Path())),
-             static_cast<long long>(FileList.size()),
+             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(paths_.size()),
              missingAtLoad_ > 0
                  ? qUtf8Printable(QStringLiteral(", %1 of them missing for now (kept, passed over "
                                                  "until their files are there)")
@@ -175,23 +166,25 @@ void TPlaylistDlg::LoadPlaylist() {
   WatchPlaylistFile();
 }
 
-void TPlaylistDlg::ShowStoredList(const QStringList& stored, std::function<void()> then) {
+void TPlaylistModel::ShowStoredList(const QStringList& stored, std::function<void()> then) {
   fileChecks_ = std::make_unique<TFileChecks>(stored);
   checkedList_ = stored;
   afterCheck_ = std::move(then);
-  if (fileChecks_->WaitFor(kCheckWaitMs)) {
+  if (fileChecks_->WaitFor(limits_.checkWait)) {
     TakeCheckedList();
     return;
   }
   qCInfo(lcPlaylist, "the files of the playlist are slow to answer; it plays once they have");
   // Meanwhile the list shows as stored.
-  if (FileList != stored) SetEntries(stored);
+  if (paths_ != stored) SetEntries(stored);
   checkClock_.start();
   checkTimer_.start();
 }
 
-void TPlaylistDlg::TakeCheckedList() {
-  if (CheckingFiles() && !fileChecks_->Finished() && checkClock_.elapsed() < kCheckLimitMs) return;
+void TPlaylistModel::TakeCheckedList() {
+  if (CheckingFiles() && !fileChecks_->Finished() &&
+      checkClock_.elapsed() < limits_.checkLimit.count())
+    return;
   checkTimer_.stop();
   bool anyThere = false;
   missingAtLoad_ = 0;
@@ -217,87 +210,92 @@ void TPlaylistDlg::TakeCheckedList() {
   if (then) then();
 }
 
-void TPlaylistDlg::SetEntries(const QStringList& paths) {
-  FileList = paths;
-  QStringList texts;
-  texts.reserve(paths.size());
+void TPlaylistModel::SetEntries(const QStringList& paths) {
+  paths_ = paths;
+  texts_.clear();
+  texts_.reserve(paths.size());
   for (const QString& path : paths)
-    texts << DisplayText(path);
-  ListBox->SetItems(texts);
-  ClearSelection();
+    texts_ << DisplayText(path);
+  selection_ = TPlaylistSelection();
+  selection_.flags.assign(static_cast<size_t>(Count()), false);
+  Q_EMIT ListChanged();
 }
 
-void TPlaylistDlg::ResumePlace() {
+void TPlaylistModel::ResumePlace() {
   // With no place stored there is no current entry yet, and the first entry plays first.
   bool stored = false;
-  int current = ReadRegString(RegSection(), Setting::kLastNum).toInt(&stored, 10);
-  if (!stored || FileList.isEmpty()) current = -1;
-  const QString lastFile = PathFromStored(ReadRegString(RegSection(), Setting::kLastFile));
-  const bool elsewhere = current < 0 || current >= FileList.size() || FileList[current] != lastFile;
-  if (lastFile != Setting::kMissing && elsewhere && FileList.contains(lastFile))
-    current = static_cast<int>(FileList.indexOf(lastFile));
-  ListBox->SetCurIndex(current);
-  placeFile_ = current >= 0 && current < FileList.size() ? FileList[current] : lastFile;
+  int current = ReadRegString(section_, Setting::kLastNum).toInt(&stored, 10);
+  if (!stored || paths_.isEmpty()) current = -1;
+  const QString lastFile = PathFromStored(ReadRegString(section_, Setting::kLastFile));
+  const bool elsewhere = current < 0 || current >= paths_.size() || paths_[current] != lastFile;
+  if (lastFile != Setting::kMissing && elsewhere && paths_.contains(lastFile))
+    current = static_cast<int>(paths_.indexOf(lastFile));
+  MoveCurrent(current);
+  placeFile_ = current >= 0 && current < paths_.size() ? paths_[current] : lastFile;
 }
 
-void TPlaylistDlg::LookForMissingFiles() {
+void TPlaylistModel::LookForMissingFiles() {
   // A look still under way, or one whose worker hangs on a dead mount, is not doubled.
   if (!waitingForFiles_ || CheckingFiles() || (fileChecks_ && fileChecks_->Busy())) return;
   // Once some are there, the list loads as at a normal start, without the ones still missing.
-  ShowStoredList(FileList, [this] {
+  ShowStoredList(paths_, [this] {
     if (waitingForFiles_) return;
     ResumePlace();
-    EntriesChanged(TMarks::Reset);
+    Changed(TMarks::Reset);
   });
 }
 
-void TPlaylistDlg::StopWaitingForFiles() {
+void TPlaylistModel::StopWaitingForFiles() {
   waitingForFiles_ = false;
   lookForFilesTimer_.stop();
 }
 
-void TPlaylistDlg::SavePlace() {
-  const int current = ListBox->CurIndex();
-  if (leaveStored_ || current < 0 || current >= FileList.size()) return;
-  placeFile_ = FileList[current];
-  WriteRegInt(RegSection(), Setting::kLastNum, current);
-  WriteRegString(RegSection(), Setting::kLastFile, FilePaths::AsText(placeFile_));
+void TPlaylistModel::SavePlace() {
+  const int current = current_;
+  if (leaveStored_ || current < 0 || current >= paths_.size()) return;
+  placeFile_ = paths_[current];
+  WriteRegInt(section_, Setting::kLastNum, current);
+  WriteRegString(section_, Setting::kLastFile, FilePaths::AsText(placeFile_));
 }
 
-void TPlaylistDlg::SavePlaylist() {
+void TPlaylistModel::SavePlaylist() {
   if (leaveStored_ || !playlistFile_) return;
-  if (!fileUnreadable_) playlistFile_->Save(FileList);
-  WriteRegInt(RegSection(), Setting::kFileCnt, static_cast<int>(FileList.size()));
-  WriteRegString(RegSection(), Setting::kDir, OpenDlgInitialDir);
+  if (!fileUnreadable_) playlistFile_->Save(paths_);
+  WriteRegInt(section_, Setting::kFileCnt, static_cast<int>(paths_.size()));
+  WriteRegString(section_, Setting::kDir, dialogFolder_);
   // The place is the entry last started, wherever the list has moved it since; when it is gone
   // from the list, the current entry as the list keeps it.
-  const int current = ListBox->CurIndex();
+  const int current = current_;
   int place = current;
-  if (current < 0 || current >= FileList.size() || FileList[current] != placeFile_) {
-    const qsizetype found = FileList.indexOf(placeFile_);
+  if (current < 0 || current >= paths_.size() || paths_[current] != placeFile_) {
+    const qsizetype found = paths_.indexOf(placeFile_);
     if (found >= 0) place = static_cast<int>(found);
   }
-  WriteRegInt(RegSection(), Setting::kLastNum, place);
-  if (place >= 0 && place < FileList.size())
-    WriteRegString(RegSection(), Setting::kLastFile, FilePaths::AsText(FileList[place]));
+  WriteRegInt(section_, Setting::kLastNum, place);
+  if (place >= 0 && place < paths_.size())
+    WriteRegString(section_, Setting::kLastFile, FilePaths::AsText(paths_[place]));
 }
 
-void TPlaylistDlg::WatchPlaylistFile() {
+void TPlaylistModel::FlushPlaylist() {
+  if (playlistFile_) playlistFile_->Flush();
+}
+
+void TPlaylistModel::WatchPlaylistFile() {
   // The folder too: a script or a sync tool replaces the file by renaming a new one over it,
   // which ends a watch on the file itself.
   const QString path = playlistFile_->Path();
   QDir().mkpath(QFileInfo(path).absolutePath());
   fileWatcher_.addPath(QFileInfo(path).absolutePath());
   fileWatcher_.addPath(path);
-  connect(&fileWatcher_, &QFileSystemWatcher::fileChanged, this, &TPlaylistDlg::PlaylistFileChanged,
-          Qt::UniqueConnection);
+  connect(&fileWatcher_, &QFileSystemWatcher::fileChanged, this,
+          &TPlaylistModel::PlaylistFileChanged, Qt::UniqueConnection);
   connect(&fileWatcher_, &QFileSystemWatcher::directoryChanged, this,
-          &TPlaylistDlg::PlaylistFileChanged, Qt::UniqueConnection);
-  connect(&reloadTimer_, &QTimer::timeout, this, &TPlaylistDlg::ReloadPlaylistFile,
+          &TPlaylistModel::PlaylistFileChanged, Qt::UniqueConnection);
+  connect(&reloadTimer_, &QTimer::timeout, this, &TPlaylistModel::ReloadPlaylistFile,
           Qt::UniqueConnection);
 }
 
-void TPlaylistDlg::PlaylistFileChanged() {
+void TPlaylistModel::PlaylistFileChanged() {
   // A file replaced by a rename is another file: its watch is set again. (The folder also
   // changes with every write of the settings file beside it; the look that follows passes over
   // a playlist file that has not changed without reading it.)
@@ -306,7 +304,7 @@ void TPlaylistDlg::PlaylistFileChanged() {
   reloadTimer_.start();
 }
 
-void TPlaylistDlg::ReloadPlaylistFile() {
+void TPlaylistModel::ReloadPlaylistFile() {
   if (leaveStored_) return;
   const TStorageLimits& limits = StorageLimits();
   // One look at a time, unless the one under way hangs (a dead share): its answer, should it
@@ -329,7 +327,7 @@ void TPlaylistDlg::ReloadPlaylistFile() {
                         });
 }
 
-void TPlaylistDlg::TakeLook(const QString& path, const TWholeFile& file) {
+void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
   lookRunning_ = false;
   if (lookAgain_) {
     lookAgain_ = false;
@@ -384,18 +382,17 @@ void TPlaylistDlg::TakeLook(const QString& path, const TWholeFile& file) {
   qCInfo(lcPlaylist, "playlist file %s changed; %lld entries loaded",
          qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(read.paths.size()));
   // The current entry stays on its file when that is still listed; the movie playing goes on.
-  const int current = ListBox->CurIndex();
   const QString currentFile =
-      current >= 0 && current < FileList.size() ? FileList[current] : QString();
-  const int focus = ListBox->ItemIndex;
+      current_ >= 0 && current_ < paths_.size() ? paths_[current_] : QString();
+  const int focus = selection_.focus;
   const auto keepCurrent = [this, currentFile] {
-    const qsizetype found = currentFile.isEmpty() ? -1 : FileList.indexOf(currentFile);
-    ListBox->SetCurIndex(found >= 0 ? static_cast<int>(found) : -1);
+    const qsizetype found = currentFile.isEmpty() ? -1 : paths_.indexOf(currentFile);
+    MoveCurrent(found >= 0 ? static_cast<int>(found) : -1);
   };
   ShowStoredList(read.paths, [this, keepCurrent, focus] {
     keepCurrent();
-    if (focus >= 0 && focus < FileList.size()) ListBox->SetItemIndex(focus);
-    EntriesChanged(TMarks::Reset, TSave::No);
+    Focus(focus);
+    Changed(TMarks::Reset, TSave::No);
   });
   // Shown as read while its files answer, the current entry on its file all the same.
   if (CheckingFiles()) keepCurrent();

@@ -10,19 +10,13 @@
 #include "desktop/Cursors.h"
 #include "desktop/FileDrops.h"
 #include "desktop/Fonts.h"
-#include "playlist/DisplayText.h"
 #include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"
-#include "shell/VelRegi.h"
-#include "storage/PlaylistFile.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
 
 namespace {
-
-// How long a change waits for the files of a list whose drive is awaited.
-constexpr std::chrono::milliseconds kFileLookTime{100};
 
 QPixmap Picture(const QString& name) {
   return QPixmap(QStringLiteral(":/playlist/%1.png").arg(name));
@@ -41,17 +35,20 @@ const QString TPlaylistDlg::kOpenDlgFilter =
         "Quick Time Movie files(*.mov; *.qt) (*.mov *.qt);;"
         "All files (*.*) (*)");
 
-TPlaylistDlg::TPlaylistDlg(TStore store)
-    : TVelmoraForm(nullptr, Qt::Tool),
-      leaveStored_(store == TStore::ReadOnly),
-      dropReturn_(std::make_shared<TReturnPath>(this)) {
+TPlaylistDlg::TPlaylistDlg(TPlaylistModel& model) : TVelmoraForm(nullptr, Qt::Tool), model_(model) {
+  CreateParts();
+  FormCreate();
+}
+
+TPlaylistDlg::TPlaylistDlg(TStore store) : TPlaylistDlg(std::make_unique<TPlaylistModel>(store)) {}
+
+TPlaylistDlg::TPlaylistDlg(std::unique_ptr<TPlaylistModel> own)
+    : TVelmoraForm(nullptr, Qt::Tool), ownModel_(std::move(own)), model_(*ownModel_) {
   CreateParts();
   FormCreate();
 }
 
 TPlaylistDlg::~TPlaylistDlg() {
-  // A walk still running (or hung on a share) hands nothing in from here on.
-  dropReturn_->Close();
   FormDestroy();
 }
 
@@ -141,6 +138,17 @@ void TPlaylistDlg::CreateParts() {
     ListBoxKeyDown(key);
   };
   ListBox->OnItemMove = [this](TColorListBox*) { ListBoxItemMove(); };
+  // The user's own selections in the list.
+  ListBox->OnSelected = [this](TColorListBox*) { TakeSelection(); };
+  ListBox->OnChange = [this](TColorListBox*) { TakeSelection(); };
+  ListBox->OnMouseUp = [this](TColorListBox*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    TakeSelection();
+  };
+
+  connect(&model_, &TPlaylistModel::ListChanged, this, &TPlaylistDlg::ShowEntries);
+  connect(&model_, &TPlaylistModel::CurrentChanged, this, &TPlaylistDlg::ShowCurrent);
+  connect(&model_, &TPlaylistModel::SelectionChanged, this, &TPlaylistDlg::ShowSelection);
+  connect(&model_, &TPlaylistModel::RandomChanged, this, &TPlaylistDlg::ShowRandom);
 }
 
 void TPlaylistDlg::FormCreate() {
@@ -151,18 +159,12 @@ void TPlaylistDlg::FormCreate() {
   TVelmoraForm::FormCreate();
   SetOuterMinimumSize(QSize(290, 170));
 
-  FilesSection = RegSection() + QStringLiteral("\\Files");
-  LoadPlaylist();
-  RandomBtn->SetDown(ReadRegFlag(RegSection(), Setting::kRandom));
-  MuteBtn->SetDown(ReadRegFlag(RegSection(), Setting::kMute));
-  // A missing folder reads as the store's "Error", which is no folder to open or to save.
-  const QString dir = ReadRegString(RegSection(), Setting::kDir);
-  OpenDlgInitialDir = dir == Setting::kMissing ? QString() : dir;
-  SortAscending = true;
+  ShowEntries();
+  ShowRandom(model_.RandomOn());
+  MuteBtn->SetDown(model_.MuteOn());
   ListBox->SetButtonColor(Colors::RGB(0, 102, 150));
   ListBox->SetCurItemColor(Colors::RGB(0, 136, 200));
   MTImg->setVisible(MuteBtn->Down());
-  RDImg->setVisible(RandomBtn->Down());
   // The mute flag is loaded and saved, but has no control and no effect.
   MuteBtn->hide();
   MTImg->hide();
@@ -174,67 +176,46 @@ void TPlaylistDlg::FormCreate() {
 
 void TPlaylistDlg::FormDestroy() {
   TVelmoraForm::FormDestroy();
-  SavePlaylist();
-  if (playlistFile_) playlistFile_->Flush();
 }
 
-void TPlaylistDlg::EntriesChanged(TMarks marks, TSave save) {
-  if (marks == TMarks::Reset) ResetPlayedMarks(static_cast<int>(FileList.size()));
-  // A change while the stored list's files are looked for: the list as it is now stands.
-  if (CheckingFiles()) {
-    checkTimer_.stop();
-    checkedList_.clear();
-    afterCheck_ = nullptr;
-  }
-  // An empty list has no current entry: the list built next starts at its first entry.
-  if (FileList.isEmpty()) ListBox->SetCurIndex(-1);
-  // An entry the user put in while the stored files were missing: play from the list as it is.
-  if (waitingForFiles_) {
-    // Looked at off this thread, briefly: the stored files' drive may be a share that hangs.
-    const TFileChecks checks(FileList);
-    checks.WaitFor(kFileLookTime);
-    for (qsizetype i = 0; i < FileList.size(); ++i) {
-      if (checks.Answer(i) == TFileChecks::TAnswer::File) {
-        StopWaitingForFiles();
-        break;
-      }
-    }
-  }
-  // The file is written off this thread, within a second; a burst of changes is one write.
-  if (save == TSave::Yes) SavePlaylist();
-  Q_EMIT OnOrderChanged(this);
+void TPlaylistDlg::ShowEntries() {
+  if (syncing_) return;
+  syncing_ = true;
+  // One repaint for the whole list; a focus entry that moved is scrolled into view.
+  ListBox->Updating = true;
+  ListBox->SetItems(model_.Texts());
+  ListBox->SetCurIndex(model_.Current());
+  ListBox->Updating = false;
+  syncing_ = false;
+  ShowSelection();
 }
 
-bool TPlaylistDlg::RandomOn() const {
-  return !RDImg->isHidden();
+void TPlaylistDlg::ShowCurrent(int index) {
+  if (syncing_) return;
+  ListBox->SetCurIndex(index);
 }
 
-QString TPlaylistDlg::StepToNextEntry() {
-  if (FileList.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
-  ListBox->SetCurIndex(
-      NextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(), &drawnPick_));
-  return FileList[ListBox->CurIndex()];
+void TPlaylistDlg::ShowSelection() {
+  if (syncing_) return;
+  syncing_ = true;
+  const TPlaylistSelection& selection = model_.Selection();
+  ListBox->SetItemIndex(selection.focus);
+  ListBox->Selected = selection.flags;
+  ListBox->AnchorIndex = selection.anchor;
+  ListBox->DrawItems();
+  syncing_ = false;
 }
 
-QString TPlaylistDlg::PeekNextEntry() {
-  if (FileList.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
-  return FileList[PeekNextEntryIndex(ListBox->CurIndex(), ListBox->Items().Count(), RandomOn(),
-                                     drawnPick_)];
+void TPlaylistDlg::ShowRandom(bool on) {
+  RandomBtn->SetDown(on);
+  RDImg->setVisible(on);
 }
 
-QString TPlaylistDlg::TakeFocusEntry() {
-  const int chosen = ListBox->ItemIndex;
-  // Enter over an entry with nothing selected: there is no entry to play.
-  if (chosen < 0 || chosen >= FileList.size()) return QString();
-  ListBox->SetCurIndex(chosen);
-  if (RandomOn()) MarkPlayed(chosen, static_cast<int>(FileList.size()));
-  return FileList[chosen];
-}
-
-void TPlaylistDlg::ClearSelection() {
-  ListBox->SetItemIndex(-1);
-  ListBox->AnchorIndex = -1;
-  ListBox->Selected.assign(static_cast<size_t>(FileList.size()), false);
+void TPlaylistDlg::TakeSelection() {
+  if (syncing_) return;
+  syncing_ = true;
+  model_.SetSelection({ListBox->ItemIndex, ListBox->AnchorIndex, ListBox->Selected});
+  syncing_ = false;
 }
 
 void TPlaylistDlg::showEvent(QShowEvent* event) {

@@ -3,16 +3,29 @@
 // program on a private session bus (the test runs under dbus-run-session), and playerctl as the
 // client. Each request must give what the window then shows: a movie held by Pause stays held
 // through Next, the volume and the random switch are saved as the window saves them, a file URL
-// plays at once. Without a session bus the player plays on and says so once.
+// plays at once. Without a session bus the player plays on and says so once. Shuffle is the
+// playlist model's random flag, served from this process with no widget pressed.
+#include "app/Mpris.h"
+#include "controls/CoolButton.h"
+#include "movie/Movie.h"
+#include "movie/PlaybackController.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
 #include "support/Clips.h"
+#include "support/FakeMediaDevice.h"
 #include "support/TempSettings.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,6 +40,20 @@ QString Playerctl(const QStringList& arguments) {
   client.start(QStringLiteral("playerctl"),
                QStringList{QStringLiteral("--player=velmora_movie")} + arguments);
   if (!client.waitForFinished(kAnswerMs) || client.exitCode() != 0) {
+    client.kill();
+    client.waitForFinished();
+    return QString();
+  }
+  return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+// The same, while this process serves the bus: its event loop runs until playerctl is done.
+QString PlayerctlServed(const QStringList& arguments) {
+  QProcess client;
+  client.start(QStringLiteral("playerctl"),
+               QStringList{QStringLiteral("--player=velmora_movie")} + arguments);
+  if (!QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, kAnswerMs) ||
+      client.exitCode() != 0) {
     client.kill();
     client.waitForFinished();
     return QString();
@@ -290,6 +317,53 @@ class MprisTest : public QObject {
     QCOMPARE(player.log.count("no session bus"), 1);
     // And the player on the test's own bus is not it.
     QCOMPARE(Playerctl({QStringLiteral("status")}), QString());
+  }
+
+  // Shuffle from outside switches the playlist model's random flag, and the playlist window's
+  // picture follows the model; a change made in the model is what a client then reads, and is
+  // announced. No widget is pressed. (Last: it offers the player's name from this process.)
+  void shuffleIsThePlaylistsRandomFlag() {
+    TempSettings settings;
+    TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
+    movie.Playback->Stop();
+    TPlaylistModel playlist;
+    TPlaylistDlg window(playlist);
+    movie.SetPlaylist(&window);
+    auto* service = new TMprisService(movie, &playlist);  // owned by the movie window
+    QVERIFY(service->Register());
+    QVERIFY(window.RDImg->isHidden());
+    QCOMPARE(PlayerctlServed({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+
+    QSignalSpy random(&playlist, &TPlaylistModel::RandomChanged);
+    PlayerctlServed({QStringLiteral("shuffle"), QStringLiteral("On")});
+    QTRY_VERIFY_WITH_TIMEOUT(playlist.RandomOn(), kAnswerMs);
+    QCOMPARE(random.count(), 1);
+    QVERIFY(!window.RDImg->isHidden());
+    QVERIFY(window.RandomBtn->Down());
+    QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kRandom), QStringLiteral("1"));
+    QCOMPARE(PlayerctlServed({QStringLiteral("shuffle")}), QStringLiteral("On"));
+
+    // Switched off in the playlist: announced, and read so.
+    QProcess monitor;
+    QByteArray seen;
+    monitor.start(
+        QStringLiteral("stdbuf"),
+        {QStringLiteral("-oL"), QStringLiteral("dbus-monitor"), QStringLiteral("--session"),
+         QStringLiteral("type='signal',interface='org.freedesktop.DBus.Properties',"
+                        "member='PropertiesChanged'")});
+    QVERIFY(monitor.waitForStarted(kAnswerMs));
+    QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput()).contains("NameAcquired"),
+                             kAnswerMs);
+    playlist.SetRandom(false);
+    QVERIFY(window.RDImg->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput()).contains("\"Shuffle\""),
+                             kAnswerMs);
+    const QByteArray change = seen.mid(seen.indexOf("\"Shuffle\""));
+    QVERIFY2(change.left(200).contains("boolean false"), change.left(200).constData());
+    monitor.kill();
+    monitor.waitForFinished();
+    QCOMPARE(PlayerctlServed({QStringLiteral("shuffle")}), QStringLiteral("Off"));
+    QDBusConnection::sessionBus().unregisterService(TMprisService::kServiceName);
   }
 };
 

@@ -7,7 +7,7 @@
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
-#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
@@ -164,7 +164,7 @@ class StartOptionsTest : public QObject {
     SaveStartModes(ParseCommandLine(line));
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
-    TPlaylistDlg playlist(TPlaylistDlg::TStore::ReadOnly);
+    TPlaylistModel playlist(TPlaylistModel::TStore::ReadOnly);
     QCOMPARE(movie.FullScreenMI->isChecked(), modes.contains(QLatin1Char('f')));
     QCOMPARE(movie.BlackBackgroundMI->isChecked(), modes.contains(QLatin1Char('b')));
     QCOMPARE(movie.StayOnTopMI->isChecked(), modes.contains(QLatin1Char('t')));

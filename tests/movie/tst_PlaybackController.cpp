@@ -4,7 +4,7 @@
 // no window: the controller drives an unshown player and says what to show through its signals.
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
-#include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
 #include "support/TempSettings.h"
@@ -26,7 +26,7 @@ struct Fixture {
   FakeMediaDevice* device = nullptr;
   std::unique_ptr<TVideoPlayer> player;
   std::unique_ptr<TPlaybackController> controller;
-  std::unique_ptr<TPlaylistDlg> playlist;
+  std::unique_ptr<TPlaylistModel> playlist;
   // The last thing the controller asked to be shown was the still picture.
   bool still = false;
 
@@ -46,11 +46,8 @@ struct Fixture {
 
   // The playlist the next entries come from, with these entries and the first one current.
   void List(const QStringList& entries) {
-    playlist = std::make_unique<TPlaylistDlg>(TPlaylistDlg::TStore::ReadOnly);
-    for (const QString& entry : entries) {
-      playlist->InsertPos = static_cast<int>(playlist->FileList.size());
-      playlist->InsertFile(entry);
-    }
+    playlist = std::make_unique<TPlaylistModel>(TPlaylistModel::TStore::ReadOnly);
+    playlist->Insert(0, entries);
     controller->SetPlaylist(playlist.get());
   }
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "controls/ColorBoxs.h"
-#include "playlist/MovieCom.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "storage/PlaylistFile.h"
@@ -15,10 +15,13 @@
 
 #include <memory>
 
-// A playlist window on fresh settings, with real (empty) movie files to put in it.
+// A playlist model on fresh settings, and the window that shows it where a test needs one, with
+// real (empty) movie files to put in it.
 struct PlaylistFixture {
   TempSettings settings;
   QTemporaryDir files;
+  std::unique_ptr<TPlaylistModel> model;
+  // Goes before the model it shows.
   std::unique_ptr<TPlaylistDlg> dlg;
 
   // Creates the file (and its folder) and answers its path.
@@ -31,9 +34,9 @@ struct PlaylistFixture {
     return path;
   }
 
-  // Saves a playlist as a previous run would have, then opens the window on it.
+  // Saves a playlist as a previous run would have, then makes the model on it.
   void Open(const QStringList& stored = {}, int lastNum = 0) {
-    dlg.reset();
+    Close();
     QDir().mkpath(QFileInfo(PlaylistFile()).absolutePath());
     QFile file(PlaylistFile());
     file.open(QIODevice::WriteOnly);
@@ -41,7 +44,25 @@ struct PlaylistFixture {
     file.close();
     WriteRegInt(Setting::kMovieSection, Setting::kFileCnt, static_cast<int>(stored.size()));
     WriteRegInt(Setting::kMovieSection, Setting::kLastNum, lastNum);
-    dlg = std::make_unique<TPlaylistDlg>();
+    model = std::make_unique<TPlaylistModel>();
+  }
+
+  // The same, with the window showing the model.
+  void OpenWindow(const QStringList& stored = {}, int lastNum = 0) {
+    Open(stored, lastNum);
+    dlg = std::make_unique<TPlaylistDlg>(*model);
+  }
+
+  // A new start on what the last one saved.
+  void Restart() {
+    Close();
+    model = std::make_unique<TPlaylistModel>();
+  }
+
+  // The window goes, then the model, which saves the list.
+  void Close() {
+    dlg.reset();
+    model.reset();
   }
 
   QString PlaylistFile() const {
@@ -54,7 +75,7 @@ struct PlaylistFixture {
   // The entries' file names, for short comparisons.
   QStringList Names() const {
     QStringList names;
-    for (const QString& path : dlg->FileList)
+    for (const QString& path : model->Paths())
       names << QFileInfo(path).fileName();
     return names;
   }
@@ -68,3 +89,14 @@ struct PlaylistFixture {
     return list->mapToGlobal(QPoint(40, list->height() - 3));
   }
 };
+
+// A selection of the entries, the first of them the focus entry.
+inline TPlaylistSelection Selecting(int count, const QList<int>& entries) {
+  TPlaylistSelection selection;
+  selection.flags.assign(static_cast<size_t>(count), false);
+  for (int i : entries)
+    selection.flags[static_cast<size_t>(i)] = true;
+  selection.focus = entries.isEmpty() ? -1 : entries.first();
+  selection.anchor = selection.focus;
+  return selection;
+}

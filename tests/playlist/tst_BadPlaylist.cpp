@@ -36,7 +36,7 @@ class BadPlaylistTest : public QObject {
     const QStringList bad{
         ClipPath(QStringLiteral("random.avi")), ClipPath(QStringLiteral("empty.avi")),
         ClipPath(QStringLiteral("tone.mp3")), ClipPath(QStringLiteral("tone-cover.mp3"))};
-    fixture.Open(bad, -1);
+    fixture.OpenWindow(bad, -1);
     TMovieForm form({});
     form.SetPlaylist(fixture.dlg.get());
     const QtMessageHandler previous = qInstallMessageHandler(Capture);

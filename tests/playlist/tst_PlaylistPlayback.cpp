@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Playing through the playlist: the next-entry rule, random play without repeats, a chosen
-// entry, crash safety of the saved playlist, and a whole run on real clips with real libmpv.
+// Playing through the playlist with the movie window: the movie prepared to follow is the one
+// that plays, the place saved, random play, a chosen entry, commands after a failed round, a
+// drive that comes late, and a whole run on real clips with real libmpv.
 #include "PlaylistFixture.h"
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
@@ -38,17 +39,18 @@ struct Playback : PlaylistFixture {
       device->Movies[path] = {true, 2000};
     form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
     form->Playback->Stop();
-    Open(paths, lastNum);
+    OpenWindow(paths, lastNum);
     form->SetPlaylist(dlg.get());
     form->FormShow();
   }
-  ~Playback() { dlg.reset(); }
+  // The playlist goes first, as at the end of the program.
+  ~Playback() { Close(); }
 
   // Lets the current movie end and runs the tick; answers the index of the entry now playing.
   int Next() {
     device->AtEndNow = true;
     TickAndSettle(*form);
-    return dlg->ListBox->CurIndex();
+    return model->Current();
   }
 };
 
@@ -58,87 +60,6 @@ class PlaylistPlaybackTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void sequentialRule_data() {
-    QTest::addColumn<int>("current");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("next");
-    QTest::newRow("middle") << 1 << 3 << 2;
-    QTest::newRow("last wraps") << 2 << 3 << 0;
-    QTest::newRow("none yet") << -1 << 3 << 0;
-    QTest::newRow("saved beyond the list") << 7 << 3 << 0;
-    QTest::newRow("saved far below the list") << -5 << 3 << 0;
-    QTest::newRow("one entry") << 0 << 1 << 0;
-  }
-
-  void sequentialRule() {
-    QFETCH(int, current);
-    QFETCH(int, count);
-    QFETCH(int, next);
-    QCOMPARE(NextEntryIndex(current, count, false), next);
-  }
-
-  void randomCycles() {
-    PlayedMarks.clear();  // as at start-up: no reset yet
-    for (int cycle = 0; cycle < 20; ++cycle) {
-      QSet<int> seen;
-      for (int i = 0; i < 3; ++i)
-        seen.insert(NextEntryIndex(0, 3, true));
-      QCOMPARE(seen.size(), 3);
-      QCOMPARE(PlayedMarks, QStringLiteral("111"));
-    }
-    // The pick after a full cycle starts a new one: one mark set.
-    NextEntryIndex(0, 3, true);
-    QCOMPARE(PlayedMarks.count(QLatin1Char('1')), 1);
-    // Marks shorter than the list (random switched on before any reset) are rebuilt first.
-    PlayedMarks = QStringLiteral("0");
-    const int pick = NextEntryIndex(0, 5, true);
-    QVERIFY(pick >= 0 && pick < 5);
-    QCOMPARE(PlayedMarks.size(), 5);
-    QCOMPARE(PlayedMarks.count(QLatin1Char('1')), 1);
-  }
-
-  void sequencingOnThePlaylistAlone() {
-    PlaylistFixture f;
-    const QStringList abc{f.MakeFile(QStringLiteral("a.avi")), f.MakeFile(QStringLiteral("b.avi")),
-                          f.MakeFile(QStringLiteral("c.avi"))};
-    f.Open(abc, 1);
-    // List order: the step moves the current entry, the last wraps; the place is saved only
-    // when the entry starts to play.
-    QCOMPARE(f.dlg->PeekNextEntry(), abc[2]);
-    QCOMPARE(f.dlg->StepToNextEntry(), abc[2]);
-    QCOMPARE(f.dlg->ListBox->CurIndex(), 2);
-    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
-    f.dlg->SavePlace();
-    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 2);
-    QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kLastFile), abc[2]);
-    QCOMPARE(f.dlg->StepToNextEntry(), abc[0]);
-    // Random: the peek is what the step then gives, and a cycle plays each entry once.
-    f.dlg->RandomBtn->SetDown(true);
-    f.dlg->RandomBtnClick();
-    PlayedMarks.clear();
-    QSet<QString> cycle;
-    for (int i = 0; i < 3; ++i) {
-      const QString peeked = f.dlg->PeekNextEntry();
-      QCOMPARE(f.dlg->PeekNextEntry(), peeked);
-      QCOMPARE(f.dlg->StepToNextEntry(), peeked);
-      cycle.insert(peeked);
-    }
-    QCOMPARE(cycle.size(), 3);
-    // The focus entry to play now becomes the current one, marked played.
-    ResetPlayedMarks(3);
-    f.dlg->ListBox->SetItemIndex(1);
-    QCOMPARE(f.dlg->TakeFocusEntry(), abc[1]);
-    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
-    QCOMPARE(PlayedMarks, QStringLiteral("010"));
-    // No focus entry, or no entries: nothing to play, nothing moves.
-    f.dlg->ListBox->SetItemIndex(-1);
-    QCOMPARE(f.dlg->TakeFocusEntry(), QString());
-    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
-    f.Open();
-    QCOMPARE(f.dlg->StepToNextEntry(), QString());
-    QCOMPARE(f.dlg->PeekNextEntry(), QString());
-  }
-
   void preparedNextIsTheOneThatPlays_data() {
     QTest::addColumn<bool>("random");
     QTest::newRow("list order") << false;
@@ -150,15 +71,15 @@ class PlaylistPlaybackTest : public QObject {
     // the tick then steps to at the end is that one, also when random picks it.
     QFETCH(bool, random);
     Playback p(5, 0, random);
-    PlayedMarks.clear();
     TickAndSettle(*p.form);
-    QSet<int> cycle{p.dlg->ListBox->CurIndex()};
+    QSet<int> cycle{p.model->Current()};
     for (int i = 0; i < 15; ++i) {
-      if (i == 7) ResetPlayedMarks(5);  // the marks change (a sort): the pick is drawn again
-      TickAndSettle(*p.form);           // a tick while the movie plays
+      // The marks change (a sort that leaves the order): the pick is drawn again.
+      if (i == 7) p.model->Sort(TSortKey::Path);
+      TickAndSettle(*p.form);  // a tick while the movie plays
       const QString prepared = p.device->Prepared;
       QVERIFY(!prepared.isEmpty());
-      QCOMPARE(p.form->PlaylistDlg->PeekNextEntry(),
+      QCOMPARE(p.model->PeekNextEntry(),
                prepared);  // the same answer while nothing changes
       const int next = p.Next();
       QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
@@ -173,20 +94,21 @@ class PlaylistPlaybackTest : public QObject {
     Playback p(5, 0);
     TickAndSettle(*p.form);  // plays entry 1
     TickAndSettle(*p.form);  // and names entry 2 as the next
-    QCOMPARE(p.device->Prepared, p.dlg->FileList[2]);
+    QCOMPARE(p.device->Prepared, p.model->Paths()[2]);
     // Sorted the other way round, another movie follows the playing one: the player hears of
     // it at once, not at the next tick.
     p.dlg->FileBtn->Click();
     p.dlg->FileBtn->Click();
-    QCOMPARE(QFileInfo(p.dlg->FileList[3]).fileName(), QStringLiteral("1.avi"));
-    QCOMPARE(p.device->Prepared, p.dlg->FileList[4]);
+    QCOMPARE(QFileInfo(p.model->Paths()[3]).fileName(), QStringLiteral("1.avi"));
+    QCOMPARE(p.device->Prepared, p.model->Paths()[4]);
     // So it does when random play is switched on.
     p.dlg->RandomBtn->SetDown(true);
     p.dlg->RandomBtnClick();
-    QVERIFY(p.dlg->RandomOn());
-    const QString peeked = p.form->PlaylistDlg->PeekNextEntry();
+    QVERIFY(p.model->RandomOn());
+    QVERIFY(!p.dlg->RDImg->isHidden());
+    const QString peeked = p.model->PeekNextEntry();
     QCOMPARE(p.device->Prepared, peeked);
-    QCOMPARE(p.form->PlaylistDlg->StepToNextEntry(), peeked);
+    QCOMPARE(p.model->StepToNextEntry(), peeked);
   }
 
   void playlistOutlivesTheMovieWindow() {
@@ -197,14 +119,14 @@ class PlaylistPlaybackTest : public QObject {
     p.form.reset();
     p.dlg->FileBtn->Click();
     p.dlg->FileBtn->Click();
-    QCOMPARE(QFileInfo(p.dlg->FileList.first()).fileName(), QStringLiteral("2.avi"));
+    QCOMPARE(QFileInfo(p.model->Paths().first()).fileName(), QStringLiteral("2.avi"));
   }
 
   void playsInOrderAndWraps() {
     Playback p(3, 1);
     QCOMPARE(p.Next(), 2);
     QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
-             QStringLiteral("load ") + p.dlg->FileList[2]);
+             QStringLiteral("load ") + p.model->Paths()[2]);
     QCOMPARE(p.Next(), 0);
     QCOMPARE(p.Next(), 1);
     // The place reached is saved at once.
@@ -215,48 +137,23 @@ class PlaylistPlaybackTest : public QObject {
     // Entries that cannot be played are skipped without becoming the place to resume from, at
     // once and at the save on exit.
     Playback p(4, 0);
-    p.device->Movies.remove(p.dlg->FileList[2]);
-    p.device->Movies.remove(p.dlg->FileList[3]);
+    p.device->Movies.remove(p.model->Paths()[2]);
+    p.device->Movies.remove(p.model->Paths()[3]);
     QCOMPARE(p.Next(), 1);
-    const QString played = p.dlg->FileList[1];
+    const QString played = p.model->Paths()[1];
     p.device->AtEndNow = true;
     TickAndSettle(*p.form);  // 2 fails
     TickAndSettle(*p.form);  // 3 fails
-    QCOMPARE(p.dlg->ListBox->CurIndex(), 3);
+    QCOMPARE(p.model->Current(), 3);
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
     QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kLastFile), played);
-    p.dlg->SavePlaylist();
+    p.model->SavePlaylist();
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kLastNum), 1);
-  }
-
-  void resumesByFile_data() {
-    QTest::addColumn<int>("lastNum");
-    QTest::addColumn<QString>("lastFile");
-    QTest::addColumn<int>("current");
-    QTest::newRow("both agree") << 1 << QStringLiteral("b.avi") << 1;
-    QTest::newRow("entries moved: the file wins") << 1 << QStringLiteral("c.avi") << 2;
-    QTest::newRow("index past the end, file listed") << 9 << QStringLiteral("a.avi") << 0;
-    QTest::newRow("file listed twice: the first") << 0 << QStringLiteral("b.avi") << 1;
-    QTest::newRow("file no longer listed: the index") << 2 << QStringLiteral("gone.avi") << 2;
-    QTest::newRow("no file stored: the index") << 7 << QString() << 7;
-  }
-
-  void resumesByFile() {
-    QFETCH(int, lastNum);
-    QFETCH(QString, lastFile);
-    QFETCH(int, current);
-    PlaylistFixture f;
-    const QString b = f.MakeFile(QStringLiteral("b.avi"));
-    const QStringList stored{f.MakeFile(QStringLiteral("a.avi")), b,
-                             f.MakeFile(QStringLiteral("c.avi")), b};
-    if (!lastFile.isEmpty())
-      WriteRegString(Setting::kMovieSection, Setting::kLastFile, f.files.filePath(lastFile));
-    f.Open(stored, lastNum);
-    QCOMPARE(f.dlg->ListBox->CurIndex(), current);
   }
 
   void waitsForALateDrive() {
-    // Every stored entry lies on a drive that is mounted a few seconds after the start.
+    // Every stored entry lies on a drive that is mounted a moment after the start.
+    PlaylistLimits().lookForFiles = std::chrono::milliseconds(200);
     PlaylistFixture f;
     const QString drive = f.files.filePath(QStringLiteral("stick"));
     const QStringList stored{drive + QStringLiteral("/a.avi"), drive + QStringLiteral("/b.avi")};
@@ -265,25 +162,25 @@ class PlaylistPlaybackTest : public QObject {
     for (const QString& path : stored)
       device->Movies[path] = {true, 2000};
     TMovieForm form({}, std::move(owned));
-    f.Open(stored, -1);
+    f.OpenWindow(stored, -1);
     form.SetPlaylist(f.dlg.get());
     form.show();
-    QVERIFY(f.dlg->WaitingForFiles());
-    QCOMPARE(f.dlg->FileList, stored);  // shown as stored, not pruned
+    QVERIFY(f.model->WaitingForFiles());
+    QCOMPARE(f.model->Paths(), stored);                          // kept as stored, not pruned
+    QCOMPARE(f.dlg->ListBox->Items().List(), f.model->Texts());  // and shown so
     QTRY_VERIFY_WITH_TIMEOUT(form.StillMessage().contains(QStringLiteral("cannot be found")), 2000);
-    // A save meanwhile keeps the list whole.
-    f.dlg->SavePlaylist();
-    FlushRegistry();
-    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 2);
     QVERIFY(device->Calls.filter(stored[0]).isEmpty());
-    // The drive comes; within the next look the first entry plays.
-    QTest::qWait(2500);
+    // A few looks find nothing; then the drive comes, and within the next look the first entry
+    // plays.
+    QTest::qWait(500);
+    QVERIFY(device->Calls.filter(stored[0]).isEmpty());
     f.MakeFile(QStringLiteral("stick/a.avi"));
-    QTRY_VERIFY_WITH_TIMEOUT(device->Calls.contains(QStringLiteral("load ") + stored[0]), 8000);
-    QVERIFY(!f.dlg->WaitingForFiles());
-    QCOMPARE(f.dlg->FileList, stored);  // b.avi is still missing: kept for when it comes
+    QTRY_VERIFY_WITH_TIMEOUT(device->Calls.contains(QStringLiteral("load ") + stored[0]), 2000);
+    QVERIFY(!f.model->WaitingForFiles());
+    QCOMPARE(f.model->Paths(), stored);  // b.avi is still missing: kept for when it comes
     QCOMPARE(form.StillMessage(), QString());
     form.close();
+    PlaylistLimits() = TPlaylistLimits();
   }
 
   // One local clip plays while three entries wait for a drive that mounts later: none of them is
@@ -297,17 +194,17 @@ class PlaylistPlaybackTest : public QObject {
     const QStringList stored = QStringList{red} + onDrive;
     QStringList opened;
     TMovieForm form({});
-    f.Open(stored, -1);
+    f.OpenWindow(stored, -1);
     form.SetPlaylist(f.dlg.get());
-    QCOMPARE(f.dlg->FileList, stored);
-    QVERIFY(!f.dlg->WaitingForFiles());
+    QCOMPARE(f.model->Paths(), stored);
+    QVERIFY(!f.model->WaitingForFiles());
     QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
       if (playing) opened << form.Vp1->FileName;
     });
     form.show();
     QTRY_VERIFY_WITH_TIMEOUT(opened.contains(red), 10000);
     // A save while the drive is away keeps its entries.
-    f.dlg->SavePlaylist();
+    f.model->SavePlaylist();
     FlushRegistry();
     QCOMPARE(f.Saved(), stored);
     QVERIFY(QDir().mkpath(drive));
@@ -317,7 +214,7 @@ class PlaylistPlaybackTest : public QObject {
         opened.contains(onDrive[0]) && opened.contains(onDrive[1]) && opened.contains(onDrive[2]),
         15000);
     form.close();
-    QCOMPARE(f.dlg->FileList, stored);
+    QCOMPARE(f.model->Paths(), stored);
   }
 
   void savedIndexBeyondTheList() {
@@ -327,7 +224,6 @@ class PlaylistPlaybackTest : public QObject {
 
   void randomPlaysEachOncePerCycle() {
     Playback p(3, 0, true);
-    PlayedMarks.clear();
     QSet<int> seen;
     for (int i = 0; i < 3; ++i)
       seen.insert(p.Next());
@@ -336,23 +232,21 @@ class PlaylistPlaybackTest : public QObject {
 
   void chosenEntryWhilePaused() {
     Playback p(4, 0, true);
-    PlayedMarks.clear();
     TickAndSettle(*p.form);  // plays entry 0 ... or a random one
     p.form->Playback->Pause();
     QCOMPARE(p.form->Playback->PlayState(), TPlayState::Held);
-    p.dlg->ListBox->SetItemIndex(2);
-    Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
+    p.model->PlayEntry(2);
     QCOMPARE(p.form->Playback->PlayState(), TPlayState::Fetch);
-    QCOMPARE(p.dlg->ListBox->CurIndex(), 2);
-    QCOMPARE(PlayedMarks.size(), 4);
-    QCOMPARE(PlayedMarks[2], QLatin1Char('1'));
+    QCOMPARE(p.model->Current(), 2);
+    QCOMPARE(p.dlg->ListBox->CurIndex(), 2);  // and the window shows it
+    QCOMPARE(p.model->PlayedMarks().size(), 4);
+    QCOMPARE(p.model->PlayedMarks()[2], QLatin1Char('1'));
     TickAndSettle(*p.form);
     QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
-             QStringLiteral("load ") + p.dlg->FileList[2]);
+             QStringLiteral("load ") + p.model->Paths()[2]);
     QCOMPARE(p.form->Playback->PlayState(), TPlayState::Playing);
-    // No focus entry: nothing changes.
-    p.dlg->ListBox->SetItemIndex(-1);
-    Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
+    // No entry: nothing changes.
+    p.model->PlayEntry(-1);
     QCOMPARE(p.form->Playback->PlayState(), TPlayState::Playing);
     QVERIFY(!p.form->Playback->HasPendingFile());
   }
@@ -387,97 +281,30 @@ class PlaylistPlaybackTest : public QObject {
     else if (command == QStringLiteral("Pause"))
       p.form->Playback->Pause();
     else if (command == QStringLiteral("chosen entry")) {
-      p.dlg->ListBox->SetItemIndex(1);
-      Q_EMIT p.dlg->OnPlayEntry(p.dlg.get());
+      p.model->PlayEntry(1);
     } else {
-      p.form->Playback->PlayUrls({QUrl::fromLocalFile(p.dlg->FileList[0])});
+      p.form->Playback->PlayUrls({QUrl::fromLocalFile(p.model->Paths()[0])});
     }
     TickAndSettle(*p.form);
     QCOMPARE(loads(), 4);
-  }
-
-  void playedMarksFollowTheCommands() {
-    Playback p(4);
-    PlayedMarks = QStringLiteral("1010");
-    p.dlg->FileBtn->Click();
-    QCOMPARE(PlayedMarks, QStringLiteral("0000"));
-    PlayedMarks = QStringLiteral("1010");
-    p.dlg->WMDropFiles({QUrl::fromLocalFile(p.dlg->FileList[0])}, QPoint(-500, -500));
-    QCOMPARE(PlayedMarks, QStringLiteral("00000"));
   }
 
   void dropInRandomPlayPreparesTheMovieThatPlays() {
     // A drop resets the marks before the movie window hears of it: the movie it prepares to
     // follow is drawn on the new marks, so it is the one that plays.
     Playback p(4, 0, true);
-    PlayedMarks.clear();
     TickAndSettle(*p.form);
     for (int i = 0; i < 8; ++i) {
       const QString dropped = p.MakeFile(QStringLiteral("dropped%1.avi").arg(i));
       p.device->Movies[dropped] = {true, 2000};
       p.dlg->WMDropFiles({QUrl::fromLocalFile(dropped)}, QPoint(-500, -500));
-      QCOMPARE(PlayedMarks, QString(p.dlg->FileList.size(), QLatin1Char('0')));
+      QCOMPARE(p.model->PlayedMarks(), QString(p.model->Paths().size(), QLatin1Char('0')));
       const QString prepared = p.device->Prepared;
-      QCOMPARE(prepared, p.form->PlaylistDlg->PeekNextEntry());
+      QCOMPARE(prepared, p.model->PeekNextEntry());
       p.Next();
       QCOMPARE(p.device->Calls.filter(QStringLiteral("load")).last(),
                QStringLiteral("load ") + prepared);
     }
-  }
-
-  void aChangeReachesTheDiskWithinASecond() {
-    // The place reached is written while an added entry waits to be saved: the entry must not
-    // wait behind that write for the store's next turn.
-    PlaylistFixture f;
-    const QString a = f.MakeFile(QStringLiteral("a.avi"));
-    const QString b = f.MakeFile(QStringLiteral("b.avi"));
-    f.Open({a}, 0);
-    FlushRegistry();
-    QTest::qWait(1100);  // the store may write at once again
-    const auto onDisk = [&] {
-      QFile file(f.settings.MovieFile());
-      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    QElapsedTimer clock;
-    clock.start();
-    f.dlg->ChooseFiles = [&](TPlaylistDlg*) { return QStringList{b}; };
-    f.dlg->AddBtnClick();
-    QTest::qWait(400);
-    f.dlg->StepToNextEntry();
-    f.dlg->SavePlace();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-          return f.Saved() == QStringList{a, b};
-        },
-        static_cast<int>(1150 - clock.elapsed())));
-    // And the place reached follows within a second of its change.
-    QVERIFY(QTest::qWaitFor([&] { return onDisk().contains("LastNum=1"); }, 1150));
-  }
-
-  void killedAfterAChangeKeepsIt() {
-    PlaylistFixture f;
-    const QString a = f.MakeFile(QStringLiteral("a.avi"));
-    const QString b = f.MakeFile(QStringLiteral("b.avi"));
-    f.Open({a}, 0);
-    f.dlg.reset();
-    FlushRegistry();
-    // A child adds b and is killed three seconds later, without any shutdown.
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), f.settings.ConfigHome());
-    env.insert(QStringLiteral("VELMORA_TEST_ADD"), b);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForStarted());
-    QVERIFY(child.waitForReadyRead(10000));  // "added"
-    QTest::qWait(3000);
-    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
-    QVERIFY(child.waitForFinished());
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    // The next start sees the changed playlist.
-    QSettings saved(f.settings.MovieFile(), QSettings::IniFormat);
-    QCOMPARE(saved.value(Setting::kFileCnt).toString(), QStringLiteral("2"));
-    QCOMPARE(f.Saved(), (QStringList{a, b}));
   }
 
   void wholeRunOnRealClips() {
@@ -488,9 +315,9 @@ class PlaylistPlaybackTest : public QObject {
     QStringList opened;
     {
       TMovieForm form({});
-      f.Open(stored, -1);
+      f.OpenWindow(stored, -1);
       form.SetPlaylist(f.dlg.get());
-      QCOMPARE(f.dlg->FileList, stored);  // the missing one stays, passed over when its turn comes
+      QCOMPARE(f.model->Paths(), stored);  // the missing one stays, passed over when its turn comes
       QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
         if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();
       });
@@ -502,13 +329,15 @@ class PlaylistPlaybackTest : public QObject {
                (QStringList{QStringLiteral("red.avi"), QStringLiteral("mpeg1.mpg"),
                             QStringLiteral("red.avi")}));
       form.close();
-      f.dlg.reset();  // saves, with red.avi current
+      f.Close();  // saves, with red.avi current
     }
     // After a restart the run goes on after the entry that was current.
     opened.clear();
     TMovieForm form({});
-    f.dlg = std::make_unique<TPlaylistDlg>();
+    f.Restart();
+    f.dlg = std::make_unique<TPlaylistDlg>(*f.model);
     form.SetPlaylist(f.dlg.get());
+    QCOMPARE(f.model->Current(), 0);
     QCOMPARE(f.dlg->ListBox->CurIndex(), 0);
     QObject::connect(form.Vp1, &TMediaPlayer::PlayingChanged, [&](bool playing) {
       if (playing) opened << QFileInfo(form.Vp1->FileName).fileName();
@@ -516,24 +345,9 @@ class PlaylistPlaybackTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
     QCOMPARE(opened.first(), QStringLiteral("mpeg1.mpg"));
-    f.dlg.reset();
+    f.Close();
   }
 };
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  const QString add = qEnvironmentVariable("VELMORA_TEST_ADD");
-  if (!add.isEmpty()) {
-    // The child of killedAfterAChangeKeepsIt: one change, then it waits to be killed.
-    TPlaylistDlg dlg;
-    dlg.InsertPos = static_cast<int>(dlg.FileList.size());
-    dlg.InsertFile(add);
-    std::puts("added");
-    std::fflush(stdout);
-    return app.exec();
-  }
-  PlaylistPlaybackTest test;
-  return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_MAIN(PlaylistPlaybackTest)
 #include "tst_PlaylistPlayback.moc"

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The stored playlist in real deployments: its own file, moved once out of the settings file
-// whatever the stored count says, edits from outside followed while a movie plays, shares that
-// stop answering under the stored list or a drop, drops that take long going in whole, and
-// names of every kind kept byte for byte from a drop to libmpv.
+// The stored playlist in real deployments, on the playlist model (a window only where a key or
+// the movie window take part): its own file, moved once out of the settings file whatever the
+// stored count says, edits from outside followed while a movie plays, shares that stop answering
+// under the stored list or a drop, drops that take long going in whole, and names of every kind
+// kept byte for byte from a drop to libmpv.
 #include "PlaylistFixture.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
@@ -71,6 +72,8 @@ class PlaylistStoreTest : public QObject {
   void hungShareHoldsNothingUp() {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    PlaylistLimits().checkLimit = std::chrono::milliseconds(500);
+    PlaylistLimits().dropNameWait = std::chrono::milliseconds(300);
     PlaylistFixture f;
     const QString good = f.MakeFile(QStringLiteral("good.avi"));
     const QStringList stored{share.Path(QStringLiteral("a.avi")), good,
@@ -79,26 +82,25 @@ class PlaylistStoreTest : public QObject {
     clock.start();
     f.Open(stored, 0);
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(f.dlg->CheckingFiles());
-    QCOMPARE(f.dlg->FileList, stored);
-    QCOMPARE(f.dlg->StepToNextEntry(), QString());
+    QVERIFY(f.model->CheckingFiles());
+    QCOMPARE(f.model->Paths(), stored);
+    QCOMPARE(f.model->StepToNextEntry(), QString());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!f.dlg->CheckingFiles(), 8000);
-    QCOMPARE(f.dlg->FileList, stored);
-    QVERIFY(!f.dlg->WaitingForFiles());
-    QVERIFY(stored.contains(f.dlg->StepToNextEntry()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.model->CheckingFiles(), 3000);
+    QCOMPARE(f.model->Paths(), stored);
+    QVERIFY(!f.model->WaitingForFiles());
+    QVERIFY(stored.contains(f.model->StepToNextEntry()));
 
     // A drop from the share that hangs is left out, and the rest of the drop goes in once the
-    // hung name's time is up; the window is not held up meanwhile.
+    // hung name's time is up; the model's thread is not held up meanwhile.
     const QString other = f.MakeFile(QStringLiteral("other.avi"));
     clock.restart();
-    f.dlg->WMDropFiles(
-        {QUrl::fromLocalFile(share.Path(QStringLiteral("c.avi"))), QUrl::fromLocalFile(other)},
-        QPoint(-10000, -10000));
+    f.model->Drop(f.model->Count(), {share.Path(QStringLiteral("c.avi")), other});
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, stored + QStringList{other}, 5000);
-    f.dlg.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), stored + QStringList{other}, 3000);
+    f.Close();
     QCOMPARE(f.Saved(), stored + QStringList{other});
+    PlaylistLimits() = TPlaylistLimits();
   }
 
   // A dropped folder whose walk hangs on a share that stopped answering: the drop comes back at
@@ -109,26 +111,26 @@ class PlaylistStoreTest : public QObject {
     if (!share->Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
     PlaylistFixture f;
     const QString a = f.MakeFile(QStringLiteral("a.avi"));
-    f.Open({a});
+    f.OpenWindow({a});
     QElapsedTimer clock;
     clock.start();
     f.dlg->WMDropFiles({QUrl::fromLocalFile(share->Path(QString()))}, QPoint(-10000, -10000));
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(f.dlg->FileList, QStringList{a});
+    QCOMPARE(f.model->Paths(), QStringList{a});
 
     // A key through the event queue while the walk hangs: Delete removes the focus entry.
     f.dlg->ListBox->Selected.assign(1, true);
     f.dlg->ListBox->SetItemIndex(0);
     QCoreApplication::postEvent(f.dlg->ListBox,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
-    QTRY_VERIFY_WITH_TIMEOUT(f.dlg->FileList.isEmpty(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.model->Paths().isEmpty(), 2000);
 
     const QString b = f.MakeFile(QStringLiteral("b.avi"));
     f.dlg->WMDropFiles({QUrl::fromLocalFile(b)}, QPoint(-10000, -10000));
-    QCOMPARE(f.dlg->FileList, QStringList{b});
+    QCOMPARE(f.model->Paths(), QStringList{b});
 
     clock.restart();
-    f.dlg.reset();
+    f.Close();
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.Saved(), QStringList{b});
     // The share goes: the stuck walk ends with the window already gone, and nothing reaches it.
@@ -143,6 +145,7 @@ class PlaylistStoreTest : public QObject {
   void lateBlockGoesInWhole() {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    PlaylistLimits().dropNameWait = std::chrono::milliseconds(300);
     PlaylistFixture f;
     QStringList three;
     for (const char* name : {"1.avi", "2.avi", "3.avi"})
@@ -158,45 +161,39 @@ class PlaylistStoreTest : public QObject {
     const QString x = f.MakeFile(QStringLiteral("x.txt"));
     const QString y = f.MakeFile(QStringLiteral("y.avi"));
     f.Open(three, 2);
-    f.dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
-    PlayedMarks = QStringLiteral("111");
+    // Every entry played in this cycle.
+    f.model->SetRandom(true);
+    for (int i = 0; i < 3; ++i)
+      f.model->PlayEntry(i);
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("111"));
 
     QElapsedTimer clock;
     clock.start();
-    f.dlg->WMDropFiles(
-        {QUrl::fromLocalFile(x), QUrl::fromLocalFile(tree),
-         QUrl::fromLocalFile(share.Path(QStringLiteral("c.avi"))), QUrl::fromLocalFile(y)},
-        f.OverEntry(1));
+    f.model->Drop(1, {x, tree, share.Path(QStringLiteral("c.avi")), y});
     QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(f.dlg->FileList, three);
+    QCOMPARE(f.model->Paths(), three);
     // Meanwhile the first entry is removed.
-    f.dlg->ListBox->Selected = {true, false, false};
-    f.dlg->ListBox->SetItemIndex(0);
-    f.dlg->DelBtnClick();
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList.size(), 3004, 5000);
-    QCOMPARE(f.dlg->FileList, (QStringList{three[1], x} + walked + QStringList{y, three[2]}));
-    QCOMPARE(f.dlg->ListBox->Items().Count(), 3004);
-    QCOMPARE(f.dlg->ListBox->Selected, std::vector<bool>(3004, false));
-    QCOMPARE(f.dlg->FileList[f.dlg->ListBox->CurIndex()], three[2]);
-    QCOMPARE(PlayedMarks, QString(3004, QLatin1Char('0')));
+    f.model->SetSelection(Selecting(3, {0}));
+    f.model->RemoveSelected();
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Count(), 3004, 5000);
+    QCOMPARE(f.model->Paths(), (QStringList{three[1], x} + walked + QStringList{y, three[2]}));
+    QCOMPARE(f.model->Texts().size(), 3004);
+    QCOMPARE(f.model->Selection(), Selecting(3004, {}));
+    QCOMPARE(f.model->Paths()[f.model->Current()], three[2]);
+    QCOMPARE(f.model->PlayedMarks(), QString(3004, QLatin1Char('0')));
 
     // Dropped below the last entry; the last two entries go before the block comes.
     const QString z = f.MakeFile(QStringLiteral("z.avi"));
-    f.dlg->WMDropFiles(
-        {QUrl::fromLocalFile(z), QUrl::fromLocalFile(share.Path(QStringLiteral("d.avi")))},
-        f.OverEntry(-1));
-    QCOMPARE(f.dlg->FileList.size(), 3004);
-    f.dlg->ListBox->Selected.assign(3004, false);
-    f.dlg->ListBox->Selected[3002] = true;
-    f.dlg->ListBox->Selected[3003] = true;
-    f.dlg->ListBox->SetItemIndex(3003);
-    f.dlg->DelBtnClick();
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList.size(), 3003, 5000);
-    QCOMPARE(f.dlg->FileList.last(), z);
-    QCOMPARE(f.dlg->FileList[3001], walked.last());
-    f.dlg.reset();
+    f.model->Drop(f.model->Count(), {z, share.Path(QStringLiteral("d.avi"))});
+    QCOMPARE(f.model->Count(), 3004);
+    f.model->SetSelection(Selecting(3004, {3003, 3002}));
+    f.model->RemoveSelected();
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Count(), 3003, 5000);
+    QCOMPARE(f.model->Paths().last(), z);
+    QCOMPARE(f.model->Paths()[3001], walked.last());
+    f.Close();
     QCOMPARE(f.Saved().size(), 3003);
+    PlaylistLimits() = TPlaylistLimits();
   }
 
   void movesTheOldFilesSection_data() {
@@ -225,18 +222,18 @@ class PlaylistStoreTest : public QObject {
     WriteRegInt(Setting::kMovieSection, Setting::kSize, 2);
     QElapsedTimer clock;
     clock.start();
-    f.dlg = std::make_unique<TPlaylistDlg>();
+    f.Restart();
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(f.dlg->FileList, (QStringList{a, b, c}));
+    QCOMPARE(f.model->Paths(), (QStringList{a, b, c}));
     QCOMPARE(f.Saved(), (QStringList{a, b, c}));
     // The old section is gone; nothing else of the settings changed.
     QVERIFY(ReadRegValueNames(Setting::kFilesSection).isEmpty());
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kSize), 2);
-    f.dlg.reset();
+    f.Close();
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 3);
     // The next start reads the file.
-    f.dlg = std::make_unique<TPlaylistDlg>();
-    QCOMPARE(f.dlg->FileList, (QStringList{a, b, c}));
+    f.Restart();
+    QCOMPARE(f.model->Paths(), (QStringList{a, b, c}));
   }
 
   void followsEditsFromOutside() {
@@ -253,13 +250,13 @@ class PlaylistStoreTest : public QObject {
       device->Movies[path] = {true, 2000};
     TMovieForm form({}, std::move(owned));
     form.Playback->Stop();
-    f.Open(first, 0);
+    f.OpenWindow(first, 0);
     form.SetPlaylist(f.dlg.get());
     form.FormShow();
     TickAndSettle(form);  // plays first1
     TickAndSettle(form);  // and prepares first2
     QCOMPARE(device->Prepared, first[2]);
-    QSignalSpy changes(f.dlg.get(), &TPlaylistDlg::OnOrderChanged);
+    QSignalSpy changes(f.model.get(), &TPlaylistModel::OrderChanged);
 
     // The program's own saves are not taken for edits from outside.
     f.dlg->ChooseFiles = [&](TPlaylistDlg*) { return QStringList{second[0]}; };
@@ -268,9 +265,9 @@ class PlaylistStoreTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.Saved().size(), 4, 2000);
     QTest::qWait(700);
     QCOMPARE(changes.count(), 1);
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("0000"));
 
     // A script puts a new list in place, the current movie's file among it at another place.
-    PlayedMarks = QStringLiteral("1111");
     const QByteArray script = PlaylistFileBytes({second[1], first[1], second[2]});
     {
       QFile next(f.PlaylistFile() + QStringLiteral(".new"));
@@ -279,9 +276,12 @@ class PlaylistStoreTest : public QObject {
     }
     QVERIFY(::rename(QFile::encodeName(f.PlaylistFile() + QStringLiteral(".new")).constData(),
                      QFile::encodeName(f.PlaylistFile()).constData()) == 0);
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, (QStringList{second[1], first[1], second[2]}), 2000);
-    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);  // still on the playing movie's file
-    QCOMPARE(PlayedMarks, QStringLiteral("000"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), (QStringList{second[1], first[1], second[2]}),
+                              2000);
+    QCOMPARE(f.model->Current(), 1);  // still on the playing movie's file
+    QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
+    QCOMPARE(f.dlg->ListBox->Items().List(), f.model->Texts());
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("000"));
     QCOMPARE(device->Prepared, second[2]);
     QCOMPARE(device->Calls.filter(QStringLiteral("load")).size(), 1);  // the movie goes on
     // The script's file is left as the script wrote it, and the next movie comes from it.
@@ -315,23 +315,19 @@ class PlaylistStoreTest : public QObject {
     });
     QTimer edits;
     edits.setInterval(70);
-    QObject::connect(&edits, &QTimer::timeout, [&] {
-      f.dlg->InsertPos = 0;
-      f.dlg->InsertFile(files[39]);
-    });
+    QObject::connect(&edits, &QTimer::timeout, [&] { f.model->Insert(0, {files[39]}); });
     outside.start();
     edits.start();
     QTest::qWait(2000);
     outside.stop();
     edits.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, lastOutside, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), lastOutside, 3000);
     // Nothing of the player's came over the tool's list meanwhile.
     QTest::qWait(1200);
     QCOMPARE(f.Saved(), lastOutside);
-    f.dlg->InsertPos = static_cast<int>(f.dlg->FileList.size());
-    f.dlg->InsertFile(files[39]);
+    f.model->Insert(f.model->Count(), {files[39]});
     QTRY_COMPARE_WITH_TIMEOUT(f.Saved(), lastOutside + QStringList{files[39]}, 3000);
-    QCOMPARE(f.dlg->FileList, f.Saved());
+    QCOMPARE(f.model->Paths(), f.Saved());
     StorageLimits() = TStorageLimits();
   }
 
@@ -342,6 +338,11 @@ class PlaylistStoreTest : public QObject {
     for (int i = 0; i < 100; ++i)
       files << f.MakeFile(QStringLiteral("m%1.avi").arg(i));
     f.Open(files.mid(0, 3));
+    // A list read from outside starts a new random cycle.
+    f.model->SetRandom(true);
+    for (int i = 0; i < 3; ++i)
+      f.model->StepToNextEntry();
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("111"));
     QFile file(f.PlaylistFile());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("#EXTM3U\n");
@@ -351,10 +352,11 @@ class PlaylistStoreTest : public QObject {
       file.write(FilePaths::ToNative(path) + '\n');
       file.flush();
       QTest::qWait(20);
-      seen << f.dlg->FileList.size();
+      seen << f.model->Paths().size();
     }
     file.close();
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, files, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), files, 3000);
+    QCOMPARE(f.model->PlayedMarks(), QString(100, QLatin1Char('0')));
     for (const qsizetype size : seen)
       QVERIFY2(size == 3 || size == 100, qPrintable(QString::number(size)));
   }
@@ -397,19 +399,18 @@ class PlaylistStoreTest : public QObject {
     if (atStart) {
       QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
       QVERIFY(putInPlace());
-      f.dlg = std::make_unique<TPlaylistDlg>();
-      QVERIFY(f.dlg->FileList.isEmpty());
+      f.Restart();
+      QVERIFY(f.model->Paths().isEmpty());
     } else {
       f.Open(first);
       QVERIFY(QFile::remove(path));
       QVERIFY(putInPlace());
       QTest::qWait(400);
-      QCOMPARE(f.dlg->FileList, first);  // not read, the list in the window kept
+      QCOMPARE(f.model->Paths(), first);  // not read, the list in the model kept
     }
     // An edit meanwhile is not saved over it.
-    f.dlg->InsertPos = 0;
-    f.dlg->InsertFile(later[0]);
-    f.dlg->SavePlaylist();
+    f.model->Insert(0, later);
+    f.model->SavePlaylist();
     FlushRegistry();
     QTest::qWait(1200);
     struct stat info {};
@@ -421,8 +422,8 @@ class PlaylistStoreTest : public QObject {
     else
       QVERIFY(QFile::remove(path));
     QVERIFY(ReplaceFile(path, PlaylistFileBytes(later + first)));
-    QTRY_COMPARE_WITH_TIMEOUT(f.dlg->FileList, later + first, 3000);
-    f.dlg.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), later + first, 3000);
+    f.Close();
     StorageLimits() = TStorageLimits();
   }
 
@@ -452,18 +453,17 @@ class PlaylistStoreTest : public QObject {
     const QString walked = MakeNativeFile(root + "/folder/" + name, clip);
     QVERIFY(!file.isEmpty() && !walked.isEmpty());
     f.Open();
-    f.dlg->WMDropFiles(
-        {QUrl::fromEncoded(FilePaths::ToUrl(file)),
-         QUrl::fromEncoded(FilePaths::ToUrl(f.files.filePath(QStringLiteral("folder"))))},
-        QPoint(-500, -500));
-    QCOMPARE(f.dlg->FileList, (QStringList{file, walked}));
+    // As the window hands a drop on: names from the dropped URLs.
+    f.model->Drop(0, {FilePaths::FromUrl(QUrl::fromEncoded(FilePaths::ToUrl(file))),
+                      FilePaths::FromUrl(QUrl::fromEncoded(
+                          FilePaths::ToUrl(f.files.filePath(QStringLiteral("folder")))))});
+    QCOMPARE(f.model->Paths(), (QStringList{file, walked}));
     // Saved on close, loaded by the next start.
-    f.dlg.reset();
-    f.dlg = std::make_unique<TPlaylistDlg>();
-    QCOMPARE(f.dlg->FileList, (QStringList{file, walked}));
-    QCOMPARE(FilePaths::ToNative(f.dlg->FileList[1]), root + "/folder/" + name);
+    f.Restart();
+    QCOMPARE(f.model->Paths(), (QStringList{file, walked}));
+    QCOMPARE(FilePaths::ToNative(f.model->Paths()[1]), root + "/folder/" + name);
     TVideoPlayer player(nullptr);
-    for (const QString& path : f.dlg->FileList) {
+    for (const QString& path : f.model->Paths()) {
       QVERIFY(player.OpenVideo(path));
       QCOMPARE(FilePaths::ToNative(player.FileName), FilePaths::ToNative(path));
     }

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The playlist model: its entries and their commands, the one change path, the selection, the
+// flags and the sequencing. Its storage is in PlaylistStore.cpp.
+#include "playlist/PlaylistModel.h"
+
+#include "base/ReturnPath.h"
+#include "playlist/DisplayText.h"
+#include "playlist/DroppedEntries.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+#include "storage/FilePaths.h"
+#include "storage/PlaylistFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
+
+TPlaylistLimits& PlaylistLimits() {
+  static TPlaylistLimits limits;
+  return limits;
+}
+
+TPlaylistModel::TPlaylistModel(TStore store)
+    : limits_(PlaylistLimits()),
+      section_(Setting::kMovieSection),
+      filesSection_(section_ + QStringLiteral("\\Files")),
+      leaveStored_(store == TStore::ReadOnly),
+      dropReturn_(std::make_shared<TReturnPath>(this)) {
+  LoadPlaylist();
+  random_ = ReadRegFlag(section_, Setting::kRandom);
+  mute_ = ReadRegFlag(section_, Setting::kMute);
+  // A missing folder reads as the store's "Error", which is no folder to open or to save.
+  const QString dir = ReadRegString(section_, Setting::kDir);
+  dialogFolder_ = dir == Setting::kMissing ? QString() : dir;
+}
+
+TPlaylistModel::~TPlaylistModel() {
+  // A walk still running (or hung on a share) hands nothing in from here on.
+  dropReturn_->Close();
+  SavePlaylist();
+  FlushPlaylist();
+}
+
+void TPlaylistModel::Changed(TMarks marks, TSave save) {
+  if (marks == TMarks::Reset) ResetPlayedMarks(marks_, Count());
+  // A change while the stored list's files are looked for: the list as it is now stands.
+  if (CheckingFiles()) {
+    checkTimer_.stop();
+    checkedList_.clear();
+    afterCheck_ = nullptr;
+  }
+  // An empty list has no current entry: the list built next starts at its first entry.
+  if (paths_.isEmpty()) current_ = -1;
+  selection_.flags.resize(static_cast<size_t>(Count()), false);
+  // An entry the user put in while the stored files were missing: play from the list as it is.
+  if (waitingForFiles_) {
+    // Looked at off this thread, briefly: the stored files' drive may be a share that hangs.
+    const TFileChecks checks(paths_);
+    checks.WaitFor(limits_.fileWait);
+    for (qsizetype i = 0; i < paths_.size(); ++i) {
+      if (checks.Answer(i) == TFileChecks::TAnswer::File) {
+        StopWaitingForFiles();
+        break;
+      }
+    }
+  }
+  // The file is written off this thread, within a second; a burst of changes is one write.
+  if (save == TSave::Yes) SavePlaylist();
+  Q_EMIT ListChanged();
+  Q_EMIT OrderChanged();
+}
+
+void TPlaylistModel::MoveCurrent(int index) {
+  if (index == current_) return;
+  current_ = index;
+  Q_EMIT CurrentChanged(index);
+}
+
+void TPlaylistModel::SetRandom(bool on) {
+  if (on == random_) return;
+  random_ = on;
+  WriteRegFlag(section_, Setting::kRandom, on);
+  Q_EMIT RandomChanged(on);
+  // The order changes; the marks stay as they are.
+  Q_EMIT OrderChanged();
+}
+
+void TPlaylistModel::SetMute(bool on) {
+  mute_ = on;
+  WriteRegFlag(section_, Setting::kMute, on);
+}
+
+void TPlaylistModel::SetSelection(TPlaylistSelection selection) {
+  const auto inList = [this](int index) { return index >= 0 && index < Count() ? index : -1; };
+  selection.focus = inList(selection.focus);
+  selection.anchor = inList(selection.anchor);
+  selection.flags.resize(static_cast<size_t>(Count()), false);
+  if (selection == selection_) return;
+  selection_ = std::move(selection);
+  Q_EMIT SelectionChanged();
+}
+
+void TPlaylistModel::Focus(int index) {
+  if (index < 0 || index >= Count()) return;
+  selection_.focus = index;
+  selection_.flags[static_cast<size_t>(index)] = true;
+  if (selection_.anchor == -1) selection_.anchor = index;
+}
+
+void TPlaylistModel::InsertBlock(int position, const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  const int count = static_cast<int>(paths.size());
+  position = std::clamp(position, 0, Count());
+  if (current_ >= position) current_ += count;
+  const auto follow = [position, count](int& index) {
+    if (index >= position) index += count;
+  };
+  follow(selection_.focus);
+  follow(selection_.anchor);
+  QStringList texts;
+  texts.reserve(count);
+  for (const QString& path : paths)
+    texts << DisplayText(path);
+  paths_.insert(position, count, QString());
+  std::copy(paths.begin(), paths.end(), paths_.begin() + position);
+  texts_.insert(position, count, QString());
+  std::copy(texts.begin(), texts.end(), texts_.begin() + position);
+  auto& flags = selection_.flags;
+  flags.insert(flags.begin() + std::min<qsizetype>(position, static_cast<qsizetype>(flags.size())),
+               static_cast<size_t>(count), false);
+}
+
+void TPlaylistModel::Insert(int position, const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  InsertBlock(position, paths);
+  Changed(TMarks::Reset);
+}
+
+void TPlaylistModel::AddChosen(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  // At the end, whatever the extension; the current entry stays where it is.
+  paths_ << paths;
+  for (const QString& path : paths)
+    texts_ << DisplayText(path);
+  dialogFolder_ = QFileInfo(paths.first()).absolutePath() + QLatin1Char('/');
+  Changed(TMarks::Reset);
+}
+
+void TPlaylistModel::Drop(int position, const QStringList& names) {
+  selection_ = TPlaylistSelection();
+  selection_.flags.assign(static_cast<size_t>(Count()), false);
+  Q_EMIT SelectionChanged();
+  // A share that stops answering, or a tree of many thousand files, must not hold up this
+  // thread: the names are looked at and the folders walked off it.
+  const std::optional<QStringList> block =
+      DroppedEntriesWithin(names, limits_.fileWait, limits_.dropNameWait, dropReturn_,
+                           [this, position](const QStringList& late) {
+                             // Nothing came of the drop, and the list has not changed since: the
+                             // marks stay. The block goes in whole at the position the drop pointed
+                             // at. The list may have been edited meanwhile: the position is then
+                             // only a number, kept within the list (a list grown shorter takes the
+                             // block at its end); following an entry through the edits would put it
+                             // nowhere better when that entry has gone.
+                             Insert(position, late);
+                           });
+  if (!block) return;
+  InsertBlock(position, *block);
+  Changed(TMarks::Reset);
+}
+
+void TPlaylistModel::RemoveSelected() {
+  if (selection_.focus == -1) return;
+  // The same positions leave both lists, in one pass each. The current entry goes to -1 when
+  // it is removed, else down by the entries removed before it.
+  QStringList keptPaths;
+  QStringList keptTexts;
+  keptPaths.reserve(paths_.size());
+  keptTexts.reserve(texts_.size());
+  const auto& flags = selection_.flags;
+  int before = 0;
+  bool currentGone = false;
+  for (qsizetype i = 0; i < paths_.size(); ++i) {
+    if (static_cast<size_t>(i) < flags.size() && flags[static_cast<size_t>(i)]) {
+      if (i == current_) currentGone = true;
+      if (i < current_) ++before;
+      continue;
+    }
+    keptPaths << paths_[i];
+    keptTexts << texts_[i];
+  }
+  paths_.swap(keptPaths);
+  texts_.swap(keptTexts);
+  if (currentGone)
+    current_ = -1;
+  else
+    current_ -= before;
+  selection_ = TPlaylistSelection();
+  selection_.flags.assign(static_cast<size_t>(Count()), false);
+  Changed(TMarks::Reset);
+}
+
+void TPlaylistModel::Move(int from, int to) {
+  const int count = Count();
+  if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  const auto follow = [from, to](int index) {
+    if (index == from) return to;
+    if (from < index && index <= to) return index - 1;
+    if (to <= index && index < from) return index + 1;
+    return index;
+  };
+  paths_.move(from, to);
+  texts_.move(from, to);
+  current_ = follow(current_);
+  selection_.focus = follow(selection_.focus);
+  selection_.anchor = follow(selection_.anchor);
+  auto& flags = selection_.flags;
+  const bool moved = flags[static_cast<size_t>(from)];
+  flags.erase(flags.begin() + from);
+  flags.insert(flags.begin() + to, moved);
+  // The marks stay with the positions, not with the moved entries.
+  Changed(TMarks::Keep);
+}
+
+void TPlaylistModel::Sort(TSortKey key) {
+  const int n = Count();
+  const std::vector<int> order = key == TSortKey::Shuffle
+                                     ? ShuffleOrder(n)
+                                     : SortOrder(SortKeys(key, texts_, paths_), sortAscending_);
+  if (!order.empty()) {
+    // Every entry goes to its new place with its state: path, text, selection flag, and the
+    // anchor, current and focus marks.
+    std::vector<int> newIndex(static_cast<size_t>(n));
+    for (int v = 0; v < n; ++v)
+      newIndex[static_cast<size_t>(order[static_cast<size_t>(v)])] = v;
+    const auto moved = [&](int index) {
+      return index >= 0 && index < n ? newIndex[static_cast<size_t>(index)] : index;
+    };
+    QStringList paths;
+    QStringList texts;
+    paths.reserve(n);
+    texts.reserve(n);
+    std::vector<bool> flags(static_cast<size_t>(n), false);
+    for (int v = 0; v < n; ++v) {
+      const int from = order[static_cast<size_t>(v)];
+      paths << paths_[from];
+      texts << texts_[from];
+      flags[static_cast<size_t>(v)] = selection_.flags[static_cast<size_t>(from)];
+    }
+    paths_.swap(paths);
+    texts_.swap(texts);
+    selection_.flags.swap(flags);
+    selection_.anchor = moved(selection_.anchor);
+    selection_.focus = moved(selection_.focus);
+    current_ = moved(current_);
+  }
+  sortAscending_ = !sortAscending_;
+  Changed(TMarks::Reset);
+}
+
+QString TPlaylistModel::StepToNextEntry() {
+  if (paths_.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
+  MoveCurrent(NextEntryIndex(current_, Count(), random_, marks_, &drawnPick_));
+  return paths_[current_];
+}
+
+QString TPlaylistModel::PeekNextEntry() {
+  if (paths_.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
+  return paths_[PeekNextEntryIndex(current_, Count(), random_, marks_, drawnPick_)];
+}
+
+void TPlaylistModel::PlayEntry(int index) {
+  if (index < 0 || index >= Count()) return;
+  if (random_) MarkPlayed(marks_, index, Count());
+  MoveCurrent(index);
+  Q_EMIT PlayRequested(paths_[index]);
+}

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "playlist/MovieCom.h"
+#include "playlist/PlaylistSort.h"
+
+#include "storage/FileCheck.h"
+#include "storage/OwnFileRead.h"
+
+#include <QElapsedTimer>
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TPlaylistFile;
+struct TPlaylistFileRead;
+struct TWholeFile;
+class TReturnPath;
+
+// Every time limit of the playlist, in one place, so that tests can shorten them. Read when a
+// model is made or a command starts.
+struct TPlaylistLimits {
+  using ms = std::chrono::milliseconds;
+
+  // How often the files of a stored list are looked for while none of them is there.
+  ms lookForFiles{5000};
+  // How long a load waits for the stored list's files before it shows the list as stored and
+  // takes their answers as they come; how long they may take in all; how often they are asked.
+  ms checkWait{100};
+  ms checkLimit{5000};
+  ms checkPoll{50};
+  // How long a command holds up the model's (and the window's) thread for the file system: a
+  // drop (a few files, or a folder of a few hundred, go in within it), a change while the stored
+  // files are awaited, the add dialog's folder.
+  ms fileWait{100};
+  // How long the dropped names themselves get to answer; one that has not is left out.
+  ms dropNameWait{1000};
+};
+
+// The limits in force; tests may change them before the objects that use them are made.
+TPlaylistLimits& PlaylistLimits();
+
+// The selection of the playlist: the focus entry, the fixed end of a Shift range, and one flag
+// per entry.
+struct TPlaylistSelection {
+  int focus = -1;
+  int anchor = -1;
+  std::vector<bool> flags;
+
+  bool operator==(const TPlaylistSelection&) const = default;
+};
+
+// The playlist: the ordered list of movie files that is played one after another, with its
+// current entry, the played marks of random play, the random flag, the pick drawn ahead, the
+// selection, and its storage (the playlist file, watched for edits from outside, and the place to
+// resume from in the settings). It has no widgets: the playlist window shows it and turns the
+// user's input into calls on it, and the movie side asks it for the next entry.
+//
+// Every change to the entries or their order goes through one path, which resets the played
+// marks where the change calls for it, queues the save (on disk within a second) and then
+// announces the change: ListChanged for views, then OrderChanged.
+class TPlaylistModel final : public QObject {
+  Q_OBJECT
+ public:
+  // How this run treats the stored playlist: a movie played once from the command line leaves
+  // it as it was (the list may change; what the next run loads does not).
+  enum class TStore { ReadWrite, ReadOnly };
+  // Loads the stored list (its files looked for off this thread) and the flags.
+  explicit TPlaylistModel(TStore store = TStore::ReadWrite);
+  // Saves the list and waits until it is on disk.
+  ~TPlaylistModel() override;
+  TPlaylistModel(const TPlaylistModel&) = delete;
+  TPlaylistModel& operator=(const TPlaylistModel&) = delete;
+
+  // The entries: full paths, and the display text of each, in step.
+  int Count() const { return static_cast<int>(paths_.size()); }
+  const QStringList& Paths() const { return paths_; }
+  const QStringList& Texts() const { return texts_; }
+  // The entry being played or last played; -1 for none. After loading it may lie beyond the
+  // list; the next step then starts from the first entry.
+  int Current() const { return current_; }
+  // One mark per entry in random play: "1" played in this cycle, "0" not yet.
+  const QString& PlayedMarks() const { return marks_; }
+  const TPlaylistSelection& Selection() const { return selection_; }
+  // Direction of the next sort.
+  bool SortAscending() const { return sortAscending_; }
+
+  // The random flag, saved as "Random" at once on a change.
+  bool RandomOn() const { return random_; }
+  void SetRandom(bool on);
+  // The mute flag: loaded and saved ("Mute"), with no effect on playback.
+  bool MuteOn() const { return mute_; }
+  void SetMute(bool on);
+  // The add dialog's initial folder ("Dir"); empty when none was saved.
+  const QString& DialogFolder() const { return dialogFolder_; }
+
+  // The user's selection, as a view took it: sized to the entries, a focus or anchor outside
+  // them is none.
+  void SetSelection(TPlaylistSelection selection);
+
+  // Commands; each ends in the one change path.
+  // Inserts the paths as one block at position (within the list), the current entry and the
+  // selection staying on their entries.
+  void Insert(int position, const QStringList& paths);
+  // Appends the files chosen in the add dialog, whose folder becomes the dialog's folder.
+  void AddChosen(const QStringList& paths);
+  // Inserts the entries the dropped names make (files whatever their extension, and the movie
+  // files of folders) as one block at position, and clears the selection. They are looked for
+  // off this thread: when that takes longer than a moment (a big tree, a slow share), the call
+  // returns, and the block goes in when it is ready, at that position as a number within the
+  // list as it is then.
+  void Drop(int position, const QStringList& names);
+  // Removes the selected entries, unless there is no focus entry; clears the selection.
+  void RemoveSelected();
+  // Moves one entry; the current entry and the selection follow their entries, the marks stay
+  // with the positions.
+  void Move(int from, int to);
+  // Sorts by the key in the current direction, or shuffles; then turns the direction round.
+  void Sort(TSortKey key);
+
+  // Sequencing, for the movie side.
+  // Moves the current entry to the one to play next (list order, or random without repeats) and
+  // answers its path; empty when the playlist has no entries, or while its files are missing.
+  QString StepToNextEntry();
+  // The path StepToNextEntry will answer next, changing nothing anyone sees; empty with no
+  // entries. A random pick drawn here is kept for that step.
+  QString PeekNextEntry();
+  // Asks for the entry to be played now: it becomes the current one (marked played in random
+  // play) and PlayRequested is sent. An index outside the list does nothing.
+  void PlayEntry(int index);
+  // The current entry started to play: it is the place the next run resumes from ("LastNum",
+  // and "LastFile" for when the entries have moved by then). Entries skipped on the way are not.
+  void SavePlace();
+  // Stored entries exist but none of their files is there (a drive not mounted yet): the list is
+  // kept as stored, nothing plays, and the files are looked for again every few seconds.
+  bool WaitingForFiles() const { return waitingForFiles_; }
+  // The stored list's files are being looked for (a long list, or a slow or dead mount): the
+  // list shows as stored and nothing plays until they have answered or their time is up.
+  bool CheckingFiles() const { return checkTimer_.isActive(); }
+
+  // Queues a save of the whole playlist: the entries, "FileCnt", "Dir" and "LastNum".
+  void SavePlaylist();
+  // Writes what is queued now and waits until it is on disk; for shutdown.
+  void FlushPlaylist();
+
+ Q_SIGNALS:
+  // The entries changed (paths, texts, their order or number), and with them maybe the current
+  // entry and the selection: a view shows the whole list again.
+  void ListChanged();
+  // The entries or the play order changed (the marks already reset): the movie after the playing
+  // one may be another one now.
+  void OrderChanged();
+  // The current entry moved, the list staying as it is.
+  void CurrentChanged(int index);
+  // The selection changed, the list staying as it is.
+  void SelectionChanged();
+  void RandomChanged(bool on);
+  // An entry is to be played now.
+  void PlayRequested(const QString& path);
+
+ private:
+  enum class TMarks { Keep, Reset };
+  enum class TSave { Yes, No };
+  // Where every change to the entries or their order ends: the marks first, then the save
+  // (on disk within a second, so a crash loses nothing), then the listeners. A list read back
+  // from the file is not saved again.
+  void Changed(TMarks marks, TSave save = TSave::Yes);
+  void MoveCurrent(int index);
+  void InsertBlock(int position, const QStringList& paths);
+  // Selects the entry alone as the focus entry, as a view does when given a focus entry.
+  void Focus(int index);
+
+  // Storage.
+  // Loads the stored entries, those whose files are missing for now included, and the place to
+  // resume.
+  void LoadPlaylist();
+  QStringList ReadStoredEntries();
+  // The entries of a [Files] section in the settings file, where earlier versions kept them:
+  // moved once into the playlist file.
+  QStringList MoveOldFilesSection();
+  // The playlist file changed: reloaded when anything else than this program wrote it.
+  void WatchPlaylistFile();
+  void PlaylistFileChanged();
+  // Looks at the file off this thread; TakeLook takes what the look found.
+  void ReloadPlaylistFile();
+  void TakeLook(const QString& path, const TWholeFile& file);
+  // A list read from the file becomes the version this model has taken in.
+  void TakeInRead(const TPlaylistFileRead& read);
+  // Something that is not a list of ours stands at the path: it is not saved over.
+  void RefuseFile(const QString& why);
+  // A file too large to be ours is renamed aside; the list in memory is saved in its place.
+  void SetAsideTooBig(const QString& why);
+  // The stored list's files are looked for off this thread; then the entries become the whole
+  // stored list, missing files included (when none is there, its drive is awaited); then runs
+  // then. An answer within a moment is taken at once; a later one when it comes, while the list
+  // shows as stored. A file that has not answered in time stays listed. A change to the entries
+  // meanwhile ends the look, and then never runs.
+  void ShowStoredList(const QStringList& stored, std::function<void()> then);
+  void TakeCheckedList();
+  void SetEntries(const QStringList& paths);
+  // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
+  void ResumePlace();
+  void LookForMissingFiles();
+  void StopWaitingForFiles();
+
+  const TPlaylistLimits limits_;
+  QString section_;
+  QString filesSection_;
+  QStringList paths_;
+  QStringList texts_;
+  int current_ = -1;
+  QString marks_;
+  TDrawnPick drawnPick_;
+  TPlaylistSelection selection_;
+  bool random_ = false;
+  bool mute_ = false;
+  bool sortAscending_ = true;
+  QString dialogFolder_;
+
+  std::unique_ptr<TPlaylistFile> playlistFile_;
+  QFileSystemWatcher fileWatcher_;
+  QTimer reloadTimer_;
+  // What the file held when last read, so that a notice of no real change is passed over.
+  QByteArray loadedBytes_;
+  // The playlist file's version when last looked at.
+  TFileStamp seenStamp_;
+  // A look at the file is under way; another was asked for meanwhile.
+  bool lookRunning_ = false;
+  bool lookAgain_ = false;
+  QElapsedTimer lookClock_;
+  // Looks started; only the newest one's answer is taken.
+  quint64 lookCount_ = 0;
+  // A save of ours was dropped for someone else's version: once that is read, the list in memory
+  // is saved again unless it is replaced.
+  bool resaveAfterLook_ = false;
+  // Something that cannot be read stands where the playlist file should be: the list is not
+  // saved over it.
+  bool fileUnreadable_ = false;
+  bool leaveStored_ = false;
+  bool waitingForFiles_ = false;
+  // Entries of the list last loaded whose files were not there, for the log.
+  qsizetype missingAtLoad_ = 0;
+  QTimer lookForFilesTimer_;
+  std::unique_ptr<TFileChecks> fileChecks_;
+  QStringList checkedList_;
+  std::function<void()> afterCheck_;
+  QTimer checkTimer_;
+  QElapsedTimer checkClock_;
+  // The entry last started, as the next run is to find it.
+  QString placeFile_;
+  // Where walks of dropped folders that took longer than a moment hand in their blocks, and
+  // looks at the playlist file their findings.
+  std::shared_ptr<TReturnPath> dropReturn_;
+};
