@@ -394,16 +394,19 @@ class SettingsStoreTest : public QObject {
 
   // What stood in the file's place at start, then replaced by a good settings file while the
   // program runs: the file is taken in (its values, not those set meanwhile, are read from then
-  // on) and written over as usual.
+  // on) and written over as usual. Removed and not replaced: the settings are saved there.
   void refusedFileIsTakenInOnceGood_data() {
     QTest::addColumn<QString>("what");
-    QTest::newRow("folder") << QStringLiteral("folder");
-    QTest::newRow("pipe") << QStringLiteral("pipe");
-    QTest::newRow("larger than the cap") << QStringLiteral("over the cap");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("folder") << QStringLiteral("folder") << true;
+    QTest::newRow("pipe") << QStringLiteral("pipe") << true;
+    QTest::newRow("larger than the cap") << QStringLiteral("over the cap") << true;
+    QTest::newRow("folder, removed") << QStringLiteral("folder") << false;
   }
 
   void refusedFileIsTakenInOnceGood() {
     QFETCH(QString, what);
+    QFETCH(bool, replaced);
     const auto restore = qScopeGuard([] { StorageLimits() = TStorageLimits(); });
     StorageLimits().settingsLookAgain = std::chrono::milliseconds(20);
     StorageLimits().settle = std::chrono::milliseconds(0);
@@ -435,6 +438,13 @@ class SettingsStoreTest : public QObject {
     // Looks at what still stands there say nothing.
     QTest::qWait(60);
     QCOMPARE(log.Lines(), QStringList());
+
+    if (!replaced) {
+      QVERIFY(QDir().rmdir(path));
+      QTRY_VERIFY(OnDisk(temp).contains("LastNum=1\n"));
+      QCOMPARE(log.Lines(), QStringList());
+      return;
+    }
 
     // The user's fix: a good file renamed into the place of what stood there.
     const QString fixed = folder + QStringLiteral("/fixed.conf");
