@@ -74,6 +74,8 @@ class TMovieForm final : public TVelmoraForm {
   // Display.
   void ChangeSize(int delta);
   void PlaceWindow(int left, int top);
+  // The window (and panel) for the current mode, the picture where it is now, at the current step.
+  void PlaceForMode();
   void BlackBackgroundMIClick();
   void FullScreenMIClick();
   void StayOnTopMIClick();

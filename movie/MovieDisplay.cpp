@@ -90,6 +90,12 @@ void TMovieForm::PlaceWindow(int left, int top) {
   }
 }
 
+void TMovieForm::PlaceForMode() {
+  const QPoint picture = PicturePlace();
+  PlaceWindow(picture.x(), picture.y());
+  ChangeSize(0);
+}
+
 // The mode commands run when their menu item has been triggered, which has already inverted its
 // check mark.
 void TMovieForm::BlackBackgroundMIClick() {
@@ -117,7 +123,8 @@ void TMovieForm::FullScreenMIClick() {
   } else {
     ShowPointer();
   }
-  WindowPlacement::SetFullScreenState(this, on);
+  // A compositor that answers later may resize the window after this: it is placed again then.
+  WindowPlacement::SetFullScreenState(this, on, [this] { PlaceForMode(); });
   PlaceWindow(FullScreenLeft, FullScreenTop);
   ChangeSize(0);
 }

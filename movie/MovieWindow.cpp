@@ -158,7 +158,7 @@ void TMovieForm::FormCreate() {
   if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
   if (FullScreenMI->isChecked()) {
     HidePointer();
-    WindowPlacement::SetFullScreenState(this, true);
+    WindowPlacement::SetFullScreenState(this, true, [this] { PlaceForMode(); });
   }
   PlaceWindow(stored.x(), stored.y());
 

@@ -145,6 +145,11 @@ void TAtomicFile::Hold() {
   failed_.reset();
 }
 
+void TAtomicFile::Resume() {
+  const std::lock_guard lock(mutex_);
+  held_ = false;
+}
+
 void TAtomicFile::GuardOutsideEdits(std::function<void()> superseded) {
   const std::lock_guard lock(mutex_);
   guarded_ = true;

@@ -63,6 +63,8 @@ class TAtomicFile final {
   // Nothing is written from now on, Flush included: what stands at the path is not ours to
   // replace.
   void Hold();
+  // Writes are allowed again after Hold: the path holds something of ours again, or nothing.
+  void Resume();
 
   // For a file that others edit too: a write never replaces a version of the file this object
   // has not taken in. Just before its rename, the writer looks at the file; when it is neither

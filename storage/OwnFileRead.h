@@ -21,6 +21,10 @@ struct TStorageLimits {
   std::chrono::milliseconds settle{300};
   // Reads that may hang on a dead share at once; more are answered NoAnswer at once.
   int maxHangingReads = 4;
+  // How often a settings file that could not be taken in at start (something else in its place,
+  // a damaged file, a share that did not answer) is looked at again, until a good one stands
+  // there.
+  std::chrono::milliseconds settingsLookAgain{2000};
 };
 
 // The limits in force; tests may change them before the objects that use them are made.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window under a Wayland desktop compositor (weston, headless; run through
 // tests/wayland/under_compositor.sh): leaving Full Screen and Black Background, in any order,
-// gives the window its size step again; places saved by an X11 session are neither applied nor
-// overwritten, for the movie window and for a window that keeps its place; Stay on Top says once
-// that Wayland has no such request.
+// gives the window its size step again, also while a movie plays; places saved by an X11 session
+// are neither applied nor overwritten, for the movie window and for a window that keeps its place;
+// Stay on Top says once that Wayland has no such request.
 #include "movie/Movie.h"
+#include "movie/PlaybackController.h"
 #include "shell/SettingNames.h"
 #include "shell/VelForm.h"
 #include "shell/VelRegi.h"
@@ -39,39 +40,54 @@ class WaylandWindowTest : public QObject {
   void modesReturnToTheSizeStep_data() {
     // The modes saved on at the start, those then turned on, then those turned off, as menu items
     // in that order: f Full Screen, b Black Background.
+    // playing: a movie plays throughout, from before the first mode is turned on.
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("on");
     QTest::addColumn<QString>("off");
-    QTest::newRow("full screen") << ""
-                                 << "f"
-                                 << "f";
-    QTest::newRow("black background") << ""
-                                      << "b"
-                                      << "b";
-    QTest::newRow("both, full screen left first") << ""
-                                                  << "bf"
-                                                  << "fb";
-    QTest::newRow("both, black background left first") << ""
-                                                       << "fb"
-                                                       << "bf";
-    QTest::newRow("started full screen") << "f"
-                                         << ""
-                                         << "f";
-    QTest::newRow("started with both") << "fb"
-                                       << ""
-                                       << "bf";
+    QTest::addColumn<bool>("playing");
+    for (const bool playing : {false, true}) {
+      const auto row = [playing](const char* name) -> QTestData& {
+        return QTest::addRow("%s%s", name, playing ? ", playing" : "");
+      };
+      row("full screen") << ""
+                         << "f"
+                         << "f" << playing;
+      row("black background") << ""
+                              << "b"
+                              << "b" << playing;
+      row("both, full screen left first") << ""
+                                          << "bf"
+                                          << "fb" << playing;
+      row("both, black background left first") << ""
+                                               << "fb"
+                                               << "bf" << playing;
+      row("started full screen") << "f"
+                                 << ""
+                                 << "f" << playing;
+      row("started with both") << "fb"
+                               << ""
+                               << "bf" << playing;
+    }
   }
   void modesReturnToTheSizeStep() {
     QFETCH(QString, start);
     QFETCH(QString, on);
     QFETCH(QString, off);
+    QFETCH(bool, playing);
     TempSettings settings;
     WriteRegInt(kMovie, Setting::kSize, 2);
     WriteRegFlag(kMovie, Setting::kFullScreen, start.contains(QLatin1Char('f')));
     WriteRegFlag(kMovie, Setting::kBackground, start.contains(QLatin1Char('b')));
-    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+    auto device = std::make_unique<FakeMediaDevice>();
+    const QString clip = QStringLiteral("/movies/clip.mkv");
+    device->Movies.insert(clip, {});
+    TMovieForm movie(QStringList{}, std::move(device));
     movie.show();
     QVERIFY(QTest::qWaitForWindowExposed(&movie));
+    if (playing) {
+      movie.Playback->PlayFile(clip);
+      QTRY_COMPARE(movie.Playback->PlayState(), TPlayState::Playing);
+    }
     const QSize step = movie.StepSize();
     QCOMPARE(step, QSize(384, 288));
     const QSize screen = movie.screen()->size();
@@ -93,6 +109,7 @@ class WaylandWindowTest : public QObject {
     // It stays so once the compositor has had its say.
     QTest::qWait(300);
     QCOMPARE(movie.size(), step);
+    if (playing) QCOMPARE(movie.Playback->PlayState(), TPlayState::Playing);
   }
 
   void placesAreLeftAsSaved() {

@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
@@ -389,6 +390,88 @@ class SettingsStoreTest : public QObject {
     WriteRegInt(kMovie, Setting::kSize, 4);
     FlushRegistry();
     QVERIFY(OnDisk(temp).contains("Size=4\n"));
+  }
+
+  // What stood in the file's place at start, then replaced by a good settings file while the
+  // program runs: the file is taken in (its values, not those set meanwhile, are read from then
+  // on) and written over as usual. Removed and not replaced: the settings are saved there.
+  void refusedFileIsTakenInOnceGood_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("folder") << QStringLiteral("folder") << true;
+    QTest::newRow("pipe") << QStringLiteral("pipe") << true;
+    QTest::newRow("larger than the cap") << QStringLiteral("over the cap") << true;
+    QTest::newRow("folder, removed") << QStringLiteral("folder") << false;
+  }
+
+  void refusedFileIsTakenInOnceGood() {
+    QFETCH(QString, what);
+    QFETCH(bool, replaced);
+    const auto restore = qScopeGuard([] { StorageLimits() = TStorageLimits(); });
+    StorageLimits().settingsLookAgain = std::chrono::milliseconds(20);
+    StorageLimits().settle = std::chrono::milliseconds(0);
+    TempSettings temp;
+    const QString folder = temp.ConfigHome() + QStringLiteral("/Velmora");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = temp.MovieFile();
+    const QByteArray native = QFile::encodeName(path);
+    if (what == QStringLiteral("folder")) {
+      QVERIFY(QDir().mkdir(path));
+    } else if (what == QStringLiteral("pipe")) {
+      QVERIFY(::mkfifo(native.constData(), 0600) == 0);
+    } else {
+      QFile big(path);
+      QVERIFY(big.open(QIODevice::WriteOnly));
+      QVERIFY(big.resize((qint64(1) << 20) + 1));
+    }
+    QCOMPARE(ReadRegString(kMovie, Setting::kSize), QStringLiteral("Error"));
+    if (what != QStringLiteral("over the cap")) {
+      // Set while refused: kept in memory, and what stands there is left as it is.
+      WriteRegInt(kMovie, Setting::kLastNum, 1);
+      FlushRegistry();
+      QCOMPARE(ReadRegInt(kMovie, Setting::kLastNum), 1);
+      struct stat info {};
+      QCOMPARE(::lstat(native.constData(), &info), 0);
+      QVERIFY(what == QStringLiteral("folder") ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode));
+    }
+    CategoryLog log("velmora.storage");
+    // Looks at what still stands there say nothing.
+    QTest::qWait(60);
+    QCOMPARE(log.Lines(), QStringList());
+
+    if (!replaced) {
+      QVERIFY(QDir().rmdir(path));
+      QTRY_VERIFY(OnDisk(temp).contains("LastNum=1\n"));
+      QCOMPARE(log.Lines(), QStringList());
+      return;
+    }
+
+    // The user's fix: a good file renamed into the place of what stood there.
+    const QString fixed = folder + QStringLiteral("/fixed.conf");
+    {
+      QFile file(fixed);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[General]\nSize=2\n\n[Files]\n1=/x y.avi\n");
+    }
+    if (what == QStringLiteral("folder"))
+      QVERIFY(QDir().rmdir(path));
+    else if (what == QStringLiteral("pipe"))
+      QVERIFY(QFile::remove(path));
+    QVERIFY(::rename(QFile::encodeName(fixed).constData(), native.constData()) == 0);
+
+    QTRY_COMPARE(ReadRegString(kMovie, Setting::kSize), QStringLiteral("2"));
+    QCOMPARE(ReadRegString(kFiles, QStringLiteral("1")), QStringLiteral("/x y.avi"));
+    QCOMPARE(ReadRegString(kMovie, Setting::kLastNum), QStringLiteral("Error"));
+    QCOMPARE(log.Lines().size(), 1);
+    QVERIFY2(log.Lines()[0].contains(QStringLiteral("taken in")), qPrintable(log.Lines()[0]));
+    // Saved over as any settings file is.
+    WriteRegInt(kMovie, Setting::kLastNum, 7);
+    FlushRegistry();
+    const QByteArray saved = OnDisk(temp);
+    QVERIFY2(saved.contains("Size=2\n") && saved.contains("LastNum=7\n") &&
+                 saved.contains("1=/x y.avi\n"),
+             saved.constData());
+    QCOMPARE(log.Lines().size(), 1);
   }
 
   // Every write goes to the file either from the store's writer thread, once the event loop runs,
