@@ -7,7 +7,7 @@
 class TVideoPlayer final : public TMediaPlayer {
   Q_OBJECT
  public:
-  // A player on libmpv.
+  // A player on libmpv, with the limits of MediaLimitsFromEnvironment.
   explicit TVideoPlayer(QWidget* parent);
   // A player on the given device (tests).
   TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -121,6 +122,45 @@ class MpvDeviceTest : public QObject {
     // The device is not harmed by it: a movie plays.
     QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("h264.mp4"))));
     QVERIFY(device.HasVideo());
+  }
+
+  // The program takes its limits from the environment where tests shorten them; a part that
+  // does not read as a limit is left out, and said so.
+  void limitsFromEnvironment_data() {
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<int>("probe");
+    QTest::addColumn<int>("open");
+    QTest::addColumn<int>("stall");
+    QTest::addColumn<int>("warnings");
+    const TMediaLimits d;
+    const int probe = static_cast<int>(d.probe.count());
+    const int open = static_cast<int>(d.open.count());
+    const int stall = static_cast<int>(d.stall.count());
+    QTest::newRow("none") << QByteArray() << probe << open << stall << 0;
+    QTest::newRow("two") << QByteArray("probe=500, open=2500") << 500 << 2500 << stall << 0;
+    QTest::newRow("all kinds of wrong")
+        << QByteArray("stall=x,open=-5,probe=0,bogus=7,stall,=3,stall=2000") << probe << open
+        << 2000 << 6;
+  }
+
+  void limitsFromEnvironment() {
+    QFETCH(QByteArray, given);
+    QFETCH(int, probe);
+    QFETCH(int, open);
+    QFETCH(int, stall);
+    QFETCH(int, warnings);
+    const QByteArray before = qgetenv("VELMORA_MEDIA_LIMITS");
+    qputenv("VELMORA_MEDIA_LIMITS", given);
+    for (int i = 0; i < warnings; ++i)
+      QTest::ignoreMessage(
+          QtWarningMsg, QRegularExpression(QStringLiteral("^VELMORA_MEDIA_LIMITS: .* left out")));
+    const TMediaLimits limits = MediaLimitsFromEnvironment();
+    qputenv("VELMORA_MEDIA_LIMITS", before);
+    QCOMPARE(static_cast<int>(limits.probe.count()), probe);
+    QCOMPARE(static_cast<int>(limits.open.count()), open);
+    QCOMPARE(static_cast<int>(limits.stall.count()), stall);
+    QCOMPARE(limits.stop, TMediaLimits().stop);
+    QCOMPARE(limits.watch, TMediaLimits().watch);
   }
 
   // A name that is not absolute names a file of the working folder, even one that reads as a

@@ -311,6 +311,9 @@ class ProgramTest : public QObject {
         {share->Path(QStringLiteral("read-a.mp4")), share->Path(QStringLiteral("b.mp4")), good}));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    // The engine's limits shortened (a look 1.5 s, an open 4 s in the program), so that the files
+    // on the share are given up sooner; an open still outlasts the wait below.
+    env.insert(QStringLiteral("VELMORA_MEDIA_LIMITS"), QStringLiteral("probe=500,open=2500"));
     process.setProcessEnvironment(env);
     process.start(ProgramPath(), {});
     QVERIFY(process.waitForStarted());
