@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MediaPlayer.h"
 
-#include <QEventLoop>
 
 #include <algorithm>
 
@@ -38,15 +37,6 @@ void TMediaPlayer::SetState(Mode state) {
 
 void TMediaPlayer::RequireOpen() const {
   if (!opened_) throw EMCIDeviceError("no media device is open");
-}
-
-void TMediaPlayer::WaitForOpen() {
-  if (!opening_) return;
-  QEventLoop loop;
-  const QMetaObject::Connection done =
-      connect(this, &TMediaPlayer::OpenDone, &loop, &QEventLoop::quit);
-  loop.exec();
-  disconnect(done);
 }
 
 void TMediaPlayer::StartOpen() {

@@ -87,8 +87,6 @@ class TMediaPlayer : public QWidget {
  protected:
   // The outcome of an open is known, before OpenDone reports it.
   virtual void OpenFinished() {}
-  // Turns the event loop until the open under way has its outcome (for tools and tests).
-  void WaitForOpen();
 
  private:
   void DeviceEnded();

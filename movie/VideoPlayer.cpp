@@ -12,12 +12,6 @@ TVideoPlayer::TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
   hide();
 }
 
-bool TVideoPlayer::OpenVideo(const QString& path) {
-  StartOpenVideo(path);
-  WaitForOpen();
-  return OpenVideoProgress() == TProgress::Opened;
-}
-
 void TVideoPlayer::StartOpenVideo(const QString& path) {
   // One try: the device reads every form of a name (relative, through links) as the file it
   // names, so a second try under another name of the same file could only fail again.

@@ -3,7 +3,7 @@
 
 #include "media/MediaPlayer.h"
 
-// The movie window's player: the media player control plus OpenVideo.
+// The movie window's player: the media player control, opening movies as video.
 class TVideoPlayer final : public TMediaPlayer {
   Q_OBJECT
  public:
@@ -12,11 +12,7 @@ class TVideoPlayer final : public TMediaPlayer {
   // A player on the given device (tests).
   TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);
 
-  // Opens the movie, turning the event loop until the outcome is known (for tools and tests), and
-  // answers whether it is open and can be shown as video. Never raises. A file that opens
-  // without video stays open until the next open, held still.
-  bool OpenVideo(const QString& path);
-  // OpenVideo without waiting: starts opening the movie; OpenDone reports the outcome, and
+  // Starts opening the movie, without waiting: OpenDone reports the outcome, and
   // OpenVideoProgress answers it from then on. Opened: open and shown as video.
   void StartOpenVideo(const QString& path);
   TProgress OpenVideoProgress() const;

@@ -3,6 +3,7 @@
 // the mode after each operation, exact steps, the guards, and files that must not freeze it.
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/OpenVideo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ class MediaPlayerTest : public QObject {
 
   // Plays the 1 s red clip to its end with the named clip prepared after it.
   static bool PlayRedWithNext(TVideoPlayer& player, const QString& next) {
-    if (!player.OpenVideo(ClipPath(QStringLiteral("red.avi")))) return false;
+    if (!OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi")))) return false;
     QSignalSpy ended(&player, &TMediaPlayer::Ended);
     player.Play();
     player.PrepareNext(ClipPath(next));
@@ -55,8 +56,8 @@ class MediaPlayerTest : public QObject {
     QFETCH(bool, staysOpen);
     TVideoPlayer player(nullptr);
     // Open something first: a failed open must also close what was open.
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
-    QCOMPARE(player.OpenVideo(file), video);
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
+    QCOMPARE(OpenVideoAndWait(player, file), video);
     QCOMPARE(player.DeviceID() != 0, staysOpen);
     QCOMPARE(player.GetMode(), staysOpen ? 1 : 0);
     if (video) {
@@ -68,7 +69,7 @@ class MediaPlayerTest : public QObject {
 
   void modesAndEnd() {
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
     QCOMPARE(player.GetMode(), 1);
     QSignalSpy ended(&player, &TMediaPlayer::Ended);
     player.Play();
@@ -100,7 +101,7 @@ class MediaPlayerTest : public QObject {
   void exactSteps() {
     QFETCH(QString, file);
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(file));
+    QVERIFY(OpenVideoAndWait(player, file));
     const int step = player.StepLength();
     QVERIFY(step > 0);
     player.Step();
@@ -134,7 +135,7 @@ class MediaPlayerTest : public QObject {
     player.GetDisplayRect(rect);
     QCOMPARE(rect, QRect(3, 4, 5, 6));
     // An audio file is open but has no picture: the rectangle stays the caller's too.
-    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("tone.mp3"))));
+    QVERIFY(!OpenVideoAndWait(player, ClipPath(QStringLiteral("tone.mp3"))));
     player.GetDisplayRect(rect);
     QCOMPARE(rect, QRect(3, 4, 5, 6));
     // Step and Back do nothing without video, and raise nothing.
@@ -146,7 +147,7 @@ class MediaPlayerTest : public QObject {
     QWidget panel;
     panel.resize(400, 300);
     TVideoPlayer player(&panel);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("mpeg4.avi"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("mpeg4.avi"))));
     player.SetDisplay(&panel);
     player.SetDisplayRect(QRect(10, 20, 0, 0));
     QRect rect;
@@ -162,7 +163,7 @@ class MediaPlayerTest : public QObject {
     // new itself: the end comes from the event loop alone, so no caller of the player is ever
     // re-entered, and a query changes nothing.
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));  // 1 s
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));  // 1 s
     QSignalSpy ended(&player, &TMediaPlayer::Ended);
     player.Play();
     QThread::msleep(2000);
@@ -176,10 +177,10 @@ class MediaPlayerTest : public QObject {
     int reports = 0;
     connect(&player, &TMediaPlayer::Ended, this, [&] {
       if (++reports >= 3) return;
-      QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+      QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
       player.Play();
     });
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
     player.Play();
     QTRY_COMPARE_WITH_TIMEOUT(reports, 3, 10000);
   }
@@ -189,7 +190,7 @@ class MediaPlayerTest : public QObject {
     QVERIFY(PlayRedWithNext(player, QStringLiteral("h264.mp4")));
     QCOMPARE(player.GetMode(), 1);
     // Opening the prepared file takes it as it is, already under way: its length is its own.
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("h264.mp4"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("h264.mp4"))));
     QVERIFY2(qAbs(player.Length() - 2000) <= 80, qPrintable(QString::number(player.Length())));
     player.Play();
     QCOMPARE(player.GetMode(), 2);
@@ -205,7 +206,7 @@ class MediaPlayerTest : public QObject {
     TVideoPlayer player(nullptr);
     QVERIFY(PlayRedWithNext(player, QStringLiteral("tone.mp3")));
     QTest::qWait(600);
-    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("tone.mp3"))));
+    QVERIFY(!OpenVideoAndWait(player, ClipPath(QStringLiteral("tone.mp3"))));
     QCOMPARE(player.GetMode(), 1);
     QVERIFY2(player.Position() < 100, qPrintable(QString::number(player.Position())));
     QTest::qWait(500);
@@ -224,7 +225,7 @@ class MediaPlayerTest : public QObject {
     // on into the file that was prepared.
     QFETCH(QString, cancel);
     TVideoPlayer player(nullptr);
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
     player.Play();
     player.PrepareNext(ClipPath(QStringLiteral("h264.mp4")));
     if (cancel == QStringLiteral("pause")) {
@@ -234,7 +235,7 @@ class MediaPlayerTest : public QObject {
       player.Seek(500);
       player.Play();
     } else {
-      QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+      QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
       player.Play();
     }
     QSignalSpy ended(&player, &TMediaPlayer::Ended);
@@ -249,10 +250,10 @@ class MediaPlayerTest : public QObject {
   void preparedNextThatFails() {
     TVideoPlayer player(nullptr);
     QVERIFY(PlayRedWithNext(player, QStringLiteral("random.avi")));
-    QVERIFY(!player.OpenVideo(ClipPath(QStringLiteral("random.avi"))));
+    QVERIFY(!OpenVideoAndWait(player, ClipPath(QStringLiteral("random.avi"))));
     QCOMPARE(player.DeviceID(), 0);
     // The player goes on with the next file as usual.
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("mpeg4.avi"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("mpeg4.avi"))));
     player.Play();
     QCOMPARE(player.GetMode(), 2);
   }
@@ -264,11 +265,11 @@ class MediaPlayerTest : public QObject {
     TVideoPlayer player(nullptr);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!player.OpenVideo(fifo));
+    QVERIFY(!OpenVideoAndWait(player, fifo));
     QVERIFY(clock.elapsed() < 2000);
     QCOMPARE(player.DeviceID(), 0);
     // The player still works afterwards.
-    QVERIFY(player.OpenVideo(ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("red.avi"))));
   }
 
   // Every form of a name opens the file it names: a link under its own name, a relative name
@@ -282,10 +283,10 @@ class MediaPlayerTest : public QObject {
     QVERIFY(QDir::setCurrent(dir.path()));
     TVideoPlayer player(nullptr);
     for (const QString& name : {link, QStringLiteral("link.avi"), QStringLiteral("-")}) {
-      QVERIFY2(player.OpenVideo(name), qPrintable(name));
+      QVERIFY2(OpenVideoAndWait(player, name), qPrintable(name));
       QCOMPARE(player.FileName, name);
     }
-    QVERIFY(!player.OpenVideo(QStringLiteral("gone.avi")));
+    QVERIFY(!OpenVideoAndWait(player, QStringLiteral("gone.avi")));
     QCOMPARE(player.Failure(), TOpenFailure::NoSuchFile);
     QDir::setCurrent(before);
   }

@@ -14,6 +14,7 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
+#include "support/OpenVideo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -464,7 +465,7 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(FilePaths::ToNative(f.model->Paths()[1]), root + "/folder/" + name);
     TVideoPlayer player(nullptr);
     for (const QString& path : f.model->Paths()) {
-      QVERIFY(player.OpenVideo(path));
+      QVERIFY(OpenVideoAndWait(player, path));
       QCOMPARE(FilePaths::ToNative(player.FileName), FilePaths::ToNative(path));
     }
     // Qt cannot remove names that are not UTF-8; the file system can.
