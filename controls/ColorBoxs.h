@@ -81,6 +81,9 @@ class TColorListBox : public QWidget {
   void SetItemDelete(bool Value) { FItemDelete = Value; }
   TColor FontColor() const;
   void SetFontColor(TColor Value);
+  // Rows for which this answers true are written in a dimmer colour (an entry whose file is not
+  // there); none when it is not set.
+  std::function<bool(int Index)> ItemDimmed;
 
   // Raised when ItemIndex changes to an item.
   TNotifyEvent OnChange;

@@ -80,6 +80,10 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
   const QColor bar = Colors::ToQColor(Colors::clBtnShadow);
   const QColor text = palette().color(foregroundRole());
   const QColor current = Colors::ToQColor(FCurItemColor);
+  // Half way from the text to the ground.
+  const QColor ground = Colors::ToQColor(FInsideColor);
+  const QColor dim((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+                   (text.blue() + ground.blue()) / 2);
   const int ascent = QFontMetrics(font()).ascent();
   const int count = FItems.Count();
 
@@ -97,7 +101,8 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
           bar);
     }
     Canvas.setClipRect(list);
-    Canvas.setPen(FCurItem && i == FCurIndex ? current : text);
+    const bool dimmed = ItemDimmed && ItemDimmed(i);
+    Canvas.setPen(FCurItem && i == FCurIndex ? current : dimmed ? dim : text);
     Canvas.drawText(textLeft, y + ascent, FItems[i]);
   }
   Canvas.restore();

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 
@@ -143,6 +144,9 @@ class TPlaylistModel final : public QObject {
   // The stored list's files are being looked for (a long list, or a slow or dead mount): the
   // list shows as stored and nothing plays until they have answered or their time is up.
   bool CheckingFiles() const { return checkTimer_.isActive(); }
+  // The entry's file was not there when the stored list was last looked at (and has not played
+  // since): it stays listed, shown as missing, and is passed over when its turn comes.
+  bool Missing(int index) const;
 
   // Queues a save of the whole playlist: the entries, "FileCnt", "Dir" and "LastNum".
   void SavePlaylist();
@@ -158,6 +162,8 @@ class TPlaylistModel final : public QObject {
   void OrderChanged();
   // The current entry moved, the list staying as it is.
   void CurrentChanged(int index);
+  // Which entries are missing changed (Missing).
+  void MissingChanged();
   // The selection changed, the list staying as it is.
   void SelectionChanged();
   void RandomChanged(bool on);
@@ -246,6 +252,8 @@ class TPlaylistModel final : public QObject {
   bool waitingForFiles_ = false;
   // Entries of the list last loaded whose files were not there, for the log.
   qsizetype missingAtLoad_ = 0;
+  // The files found missing at the last look at the stored list.
+  QSet<QString> missing_;
   QTimer lookForFilesTimer_;
   std::unique_ptr<TFileChecks> fileChecks_;
   QStringList checkedList_;

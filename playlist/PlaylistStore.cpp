@@ -188,11 +188,17 @@ void TPlaylistModel::TakeCheckedList() {
   checkTimer_.stop();
   bool anyThere = false;
   missingAtLoad_ = 0;
+  QSet<QString> missing;
   for (qsizetype i = 0; i < checkedList_.size(); ++i) {
     const TFileChecks::TAnswer answer = fileChecks_->Answer(i);
     anyThere = anyThere || answer == TFileChecks::TAnswer::File;
-    if (answer == TFileChecks::TAnswer::NoFile) ++missingAtLoad_;
+    if (answer == TFileChecks::TAnswer::NoFile) {
+      ++missingAtLoad_;
+      missing.insert(checkedList_[i]);
+    }
   }
+  const bool missingChanged = missing != missing_;
+  missing_ = std::move(missing);
   // Every entry stays, its file there or not: a drive that mounts later brings the missing ones
   // back, and only the user removes entries. Missing ones are passed over when their turn comes.
   SetEntries(checkedList_);
@@ -205,6 +211,7 @@ void TPlaylistModel::TakeCheckedList() {
     StopWaitingForFiles();
   }
   checkedList_.clear();
+  if (missingChanged) Q_EMIT MissingChanged();
   const std::function<void()> then = std::move(afterCheck_);
   afterCheck_ = nullptr;
   if (then) then();
@@ -250,9 +257,16 @@ void TPlaylistModel::StopWaitingForFiles() {
   lookForFilesTimer_.stop();
 }
 
+bool TPlaylistModel::Missing(int index) const {
+  return index >= 0 && index < paths_.size() && missing_.contains(paths_[index]);
+}
+
 void TPlaylistModel::SavePlace() {
   const int current = current_;
-  if (leaveStored_ || current < 0 || current >= paths_.size()) return;
+  if (current < 0 || current >= paths_.size()) return;
+  // It plays: its file is there now.
+  if (missing_.remove(paths_[current])) Q_EMIT MissingChanged();
+  if (leaveStored_) return;
   placeFile_ = paths_[current];
   WriteRegInt(section_, Setting::kLastNum, current);
   WriteRegString(section_, Setting::kLastFile, FilePaths::AsText(placeFile_));

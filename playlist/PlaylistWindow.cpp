@@ -146,6 +146,9 @@ void TPlaylistDlg::CreateParts() {
   };
 
   connect(&model_, &TPlaylistModel::ListChanged, this, &TPlaylistDlg::ShowEntries);
+  // Entries whose files are missing are written dimmer.
+  ListBox->ItemDimmed = [this](int index) { return model_.Missing(index); };
+  connect(&model_, &TPlaylistModel::MissingChanged, this, [this] { ListBox->DrawItems(); });
   connect(&model_, &TPlaylistModel::CurrentChanged, this, &TPlaylistDlg::ShowCurrent);
   connect(&model_, &TPlaylistModel::SelectionChanged, this, &TPlaylistDlg::ShowSelection);
   connect(&model_, &TPlaylistModel::RandomChanged, this, &TPlaylistDlg::ShowRandom);

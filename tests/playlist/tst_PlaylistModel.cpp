@@ -281,6 +281,9 @@ class PlaylistModelTest : public QObject {
                                             QStringLiteral("c"), QStringLiteral("a")}));
     QCOMPARE(f.model->Current(), 2);
     QCOMPARE(f.model->Selection().flags, std::vector<bool>(4, false));
+    // Shown as missing, the twice-listed file there as both its entries.
+    for (int i = 0; i < 4; ++i)
+      QCOMPARE(f.model->Missing(i), i == 1);
     // Saved again as it was, the twice-listed one twice.
     f.Close();
     QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kFileCnt), 4);
@@ -645,6 +648,8 @@ class PlaylistModelTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!f.model->WaitingForFiles(), 2000);
     QCOMPARE(order.count(), 1);
     QCOMPARE(f.model->Paths(), stored);  // b.avi is still missing: kept for when it comes
+    QVERIFY(!f.model->Missing(0));
+    QVERIFY(f.model->Missing(1));
     QCOMPARE(f.model->StepToNextEntry(), stored[0]);
     PlaylistLimits() = TPlaylistLimits();
   }

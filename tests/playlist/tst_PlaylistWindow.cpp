@@ -47,6 +47,40 @@ class PlaylistWindowTest : public QObject {
 
   // The picture shows the model's flag, whoever changes it; a click on the button changes the
   // model's flag.
+  // An entry whose file is not there is written dimmer than the others, until it plays.
+  void missingEntriesAreDimmed() {
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    const QString gone = f.files.filePath(QStringLiteral("gone.avi"));
+    const QString c = f.MakeFile(QStringLiteral("c.avi"));
+    f.OpenWindow({a, gone, c}, 0);
+    QVERIFY(f.model->Missing(1));
+    QVERIFY(!f.model->Missing(0) && !f.model->Missing(2));
+    // The brightest pixel of each row's text, as the list box draws it.
+    const auto brightest = [&] {
+      const QImage shot = f.dlg->ListBox->grab().toImage();
+      QMap<int, int> rows;
+      for (int y = 0; y < shot.height(); ++y) {
+        const int row = f.dlg->ListBox->ItemAtPos(10, y);
+        if (row < 0) continue;
+        for (int x = 0; x < shot.width() / 2; ++x)
+          rows[row] = std::max(rows[row], qGray(shot.pixel(x, y)));
+      }
+      return rows;
+    };
+    QMap<int, int> rows = brightest();
+    QVERIFY2(rows.value(2) > 180, qPrintable(QString::number(rows.value(2))));
+    QVERIFY2(rows.value(1) > 40 && rows.value(1) < rows.value(2) * 2 / 3,
+             qPrintable(QString::number(rows.value(1))));
+    // Found when it plays: written as the others are once another entry is current again.
+    f.model->PlayEntry(1);
+    f.model->SavePlace();
+    QVERIFY(!f.model->Missing(1));
+    f.model->PlayEntry(0);
+    rows = brightest();
+    QVERIFY2(rows.value(1) > 180, qPrintable(QString::number(rows.value(1))));
+  }
+
   void randomPictureFollowsTheModel() {
     PlaylistFixture f;
     f.OpenWindow();
