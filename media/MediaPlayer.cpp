@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MediaPlayer.h"
 
-
 #include <algorithm>
 
 TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
