@@ -163,7 +163,6 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   failedRounds_.MoviePlayed();
   if (commandLineMode_) exitStatus_ = 0;
   stillMessage_.clear();
-  stillShown_ = false;
   const QString length = LengthText(player_.Length());
   const bool held = state_ != TPlayState::Fetch;
   // The window sizes the picture before its first frame is shown.
@@ -209,7 +208,6 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
 
 void TPlaybackController::ShowStill(const QString& message) {
   stillMessage_ = message;
-  stillShown_ = true;
   Q_EMIT StillPicture(message);
 }
 

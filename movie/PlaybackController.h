@@ -151,7 +151,6 @@ class TPlaybackController final : public QObject {
   OpenUnderWay opening_;
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
-  bool stillShown_ = false;
   TFailedRounds failedRounds_;
   int exitStatus_ = 0;
 };

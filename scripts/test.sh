@@ -96,6 +96,8 @@ resources="$PWD/build/test-displays.json"
 export QT_QPA_PLATFORM=xcb
 step "starting the X servers"
 
+# The displays reach ctest through its own option for a resource file (the option's name is
+# ctest's); each window test then gets one display of its own.
 ctest --test-dir build -j"$jobs" --resource-spec-file "$resources" --output-on-failure || status=1
 step "the normal build's tests"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
