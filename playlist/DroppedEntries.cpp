@@ -2,6 +2,7 @@
 #include "playlist/DroppedEntries.h"
 
 #include "base/ReturnPath.h"
+#include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
 #include "playlist/FolderWalk.h"
 #include "storage/FileCheck.h"
@@ -23,25 +24,31 @@ struct TDropWalk {
   std::mutex mutex;
   std::condition_variable done;
   bool finished = false;  // under mutex
-  QStringList entries;    // under mutex
+  TEntryBlock block;      // under mutex
   // Set under mutex once the caller has stopped waiting.
-  std::function<void(const QStringList&)> later;
+  std::function<void(TEntryBlock)> later;
   std::shared_ptr<TReturnPath> back;
 
   void Work() {
-    QStringList found = DroppedEntries(names, nameWait);
-    std::function<void(const QStringList&)> deliver;
+    TEntryBlock found;
+    found.paths = DroppedEntries(names, nameWait);
+    found.texts.reserve(found.paths.size());
+    for (const QString& path : std::as_const(found.paths))
+      found.texts << DisplayText(path);
+    std::function<void(TEntryBlock)> deliver;
     std::shared_ptr<TReturnPath> path;
     {
       const std::lock_guard lock(mutex);
       finished = true;
-      entries = found;
+      if (!later) block = found;
       deliver = std::move(later);
       path = std::move(back);
     }
     done.notify_all();
     if (deliver)
-      path->Post([deliver = std::move(deliver), found = std::move(found)] { deliver(found); });
+      path->Post([deliver = std::move(deliver), found = std::move(found)]() mutable {
+        deliver(std::move(found));
+      });
   }
 };
 
@@ -62,16 +69,16 @@ QStringList DroppedEntries(const QStringList& names, std::chrono::milliseconds n
   return entries;
 }
 
-std::optional<QStringList> DroppedEntriesWithin(const QStringList& names,
+std::optional<TEntryBlock> DroppedEntriesWithin(const QStringList& names,
                                                 std::chrono::milliseconds wait,
                                                 std::chrono::milliseconds nameWait,
                                                 const std::shared_ptr<TReturnPath>& back,
-                                                std::function<void(const QStringList&)> later) {
+                                                std::function<void(TEntryBlock)> later) {
   auto walk = std::make_shared<TDropWalk>(names, nameWait);
   std::thread([walk] { walk->Work(); }).detach();
   std::unique_lock lock(walk->mutex);
   if (walk->done.wait_for(lock, wait, [&walk] { return walk->finished; }))
-    return std::move(walk->entries);
+    return std::move(walk->block);
   // Decided under the lock: either the worker has finished and answered above, or it finds
   // this and delivers when it does.
   walk->later = std::move(later);

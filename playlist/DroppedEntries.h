@@ -17,13 +17,20 @@ class TReturnPath;
 QStringList DroppedEntries(const QStringList& names,
                            std::chrono::milliseconds nameWait = std::chrono::seconds(1));
 
-// DroppedEntries on a thread of its own, waited for at most `wait`: the block when it is ready
-// by then. Otherwise nothing, and `later` gets the block on the return path's thread once it is
-// ready, unless the path is closed by then; a walk that never ends (a share that stopped
-// answering) never calls it. The caller is never held up longer than the wait, and the worker,
-// which holds only its own data, is never waited for.
-std::optional<QStringList> DroppedEntriesWithin(const QStringList& names,
+// A block of entries with the texts the playlist shows for them, made where the entries are
+// found so that a large block costs the window's thread only its splice.
+struct TEntryBlock {
+  QStringList paths;
+  QStringList texts;
+};
+
+// DroppedEntries on a thread of its own, waited for at most `wait`: the block, with its texts,
+// when it is ready by then. Otherwise nothing, and `later` gets the block on the return path's
+// thread once it is ready, unless the path is closed by then; a walk that never ends (a share that
+// stopped answering) never calls it. The caller is never held up longer than the wait, and the
+// worker, which holds only its own data, is never waited for.
+std::optional<TEntryBlock> DroppedEntriesWithin(const QStringList& names,
                                                 std::chrono::milliseconds wait,
                                                 std::chrono::milliseconds nameWait,
                                                 const std::shared_ptr<TReturnPath>& back,
-                                                std::function<void(const QStringList&)> later);
+                                                std::function<void(TEntryBlock)> later);

@@ -50,6 +50,14 @@ bool IsDigit(QChar c) {
   return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// A name's letter as a comparison without case sees it; ASCII, most names' letters, without
+// the table.
+char16_t Folded(QChar c) {
+  const char16_t unit = c.unicode();
+  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
+  return c.toCaseFolded().unicode();
+}
+
 // Negative, zero or positive as a comes before, with or after b in a file manager's order.
 int NaturalCompare(const QString& a, const QString& b) {
   qsizetype i = 0;
@@ -75,9 +83,11 @@ int NaturalCompare(const QString& a, const QString& b) {
       j = endB;
       continue;
     }
-    const char16_t left = a[i].toCaseFolded().unicode();
-    const char16_t right = b[j].toCaseFolded().unicode();
-    if (left != right) return left < right ? -1 : 1;
+    if (a[i] != b[j]) {
+      const char16_t left = Folded(a[i]);
+      const char16_t right = Folded(b[j]);
+      if (left != right) return left < right ? -1 : 1;
+    }
     ++i;
     ++j;
   }

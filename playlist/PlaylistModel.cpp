@@ -109,8 +109,16 @@ void TPlaylistModel::Focus(int index) {
 }
 
 void TPlaylistModel::InsertBlock(int position, const QStringList& paths) {
-  if (paths.isEmpty()) return;
-  const int count = static_cast<int>(paths.size());
+  QStringList texts;
+  texts.reserve(paths.size());
+  for (const QString& path : paths)
+    texts << DisplayText(path);
+  InsertBlock(position, {paths, texts});
+}
+
+void TPlaylistModel::InsertBlock(int position, const TEntryBlock& block) {
+  if (block.paths.isEmpty()) return;
+  const int count = static_cast<int>(block.paths.size());
   position = std::clamp(position, 0, Count());
   if (current_ >= position) current_ += count;
   const auto follow = [position, count](int& index) {
@@ -118,14 +126,10 @@ void TPlaylistModel::InsertBlock(int position, const QStringList& paths) {
   };
   follow(selection_.focus);
   follow(selection_.anchor);
-  QStringList texts;
-  texts.reserve(count);
-  for (const QString& path : paths)
-    texts << DisplayText(path);
   paths_.insert(position, count, QString());
-  std::copy(paths.begin(), paths.end(), paths_.begin() + position);
+  std::copy(block.paths.begin(), block.paths.end(), paths_.begin() + position);
   texts_.insert(position, count, QString());
-  std::copy(texts.begin(), texts.end(), texts_.begin() + position);
+  std::copy(block.texts.begin(), block.texts.end(), texts_.begin() + position);
   auto& flags = selection_.flags;
   flags.insert(flags.begin() + std::min<qsizetype>(position, static_cast<qsizetype>(flags.size())),
                static_cast<size_t>(count), false);
@@ -153,16 +157,18 @@ void TPlaylistModel::Drop(int position, const QStringList& names) {
   Q_EMIT SelectionChanged();
   // A share that stops answering, or a tree of many thousand files, must not hold up this
   // thread: the names are looked at and the folders walked off it.
-  const std::optional<QStringList> block =
+  const std::optional<TEntryBlock> block =
       DroppedEntriesWithin(names, limits_.fileWait, limits_.dropNameWait, dropReturn_,
-                           [this, position](const QStringList& late) {
+                           [this, position](TEntryBlock late) {
                              // Nothing came of the drop, and the list has not changed since: the
                              // marks stay. The block goes in whole at the position the drop pointed
                              // at. The list may have been edited meanwhile: the position is then
                              // only a number, kept within the list (a list grown shorter takes the
                              // block at its end); following an entry through the edits would put it
                              // nowhere better when that entry has gone.
-                             Insert(position, late);
+                             if (late.paths.isEmpty()) return;
+                             InsertBlock(position, late);
+                             Changed(TMarks::Reset);
                            });
   if (!block) return;
   InsertBlock(position, *block);

@@ -22,6 +22,7 @@
 class TPlaylistFile;
 struct TPlaylistFileRead;
 struct TWholeFile;
+struct TEntryBlock;
 class TReturnPath;
 
 // Every time limit of the playlist, in one place, so that tests can shorten them. Read when a
@@ -38,8 +39,8 @@ struct TPlaylistLimits {
   ms checkPoll{50};
   // How long a command holds up the model's (and the window's) thread for the file system: a
   // drop (a few files, or a folder of a few hundred, go in within it), a change while the stored
-  // files are awaited, the add dialog's folder.
-  ms fileWait{100};
+  // files are awaited, the add dialog's folder. Under the time a viewer notices.
+  ms fileWait{40};
   // How long the dropped names themselves get to answer; one that has not is left out.
   ms dropNameWait{1000};
 };
@@ -179,6 +180,7 @@ class TPlaylistModel final : public QObject {
   void Changed(TMarks marks, TSave save = TSave::Yes);
   void MoveCurrent(int index);
   void InsertBlock(int position, const QStringList& paths);
+  void InsertBlock(int position, const TEntryBlock& block);
   // Selects the entry alone as the focus entry, as a view does when given a focus entry.
   void Focus(int index);
 
