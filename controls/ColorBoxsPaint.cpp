@@ -106,6 +106,24 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
     Canvas.drawText(textLeft, y + ascent, FItems[i]);
   }
   Canvas.restore();
+  DrawFocusMark(Canvas);
 
   if (ScrollBarVisible) DrawScrollBar(Canvas);
+}
+
+void TColorListBox::DrawFocusMark(QPainter& Canvas) {
+  if (!FFocusColor || !hasFocus()) return;
+  QRect mark = ItemRect(ItemIndex);
+  if (mark.isEmpty()) mark = ListRect.ToQRect();
+  if (mark.isEmpty()) return;
+  // Every other pixel of the frame's edge, as a dotted focus rectangle is drawn.
+  const QColor color = Colors::ToQColor(*FFocusColor, palette());
+  for (int x = mark.left(); x <= mark.right(); x += 2) {
+    Canvas.fillRect(x, mark.top(), 1, 1, color);
+    Canvas.fillRect(x, mark.bottom(), 1, 1, color);
+  }
+  for (int y = mark.top(); y <= mark.bottom(); y += 2) {
+    Canvas.fillRect(mark.left(), y, 1, 1, color);
+    Canvas.fillRect(mark.right(), y, 1, 1, color);
+  }
 }
