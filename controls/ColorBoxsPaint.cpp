@@ -116,14 +116,19 @@ void TColorListBox::DrawFocusMark(QPainter& Canvas) {
   QRect mark = ItemRect(ItemIndex);
   if (mark.isEmpty()) mark = ListRect.ToQRect();
   if (mark.isEmpty()) return;
-  // Every other pixel of the frame's edge, as a dotted focus rectangle is drawn.
-  const QColor color = Colors::ToQColor(*FFocusColor, palette());
-  for (int x = mark.left(); x <= mark.right(); x += 2) {
-    Canvas.fillRect(x, mark.top(), 1, 1, color);
-    Canvas.fillRect(x, mark.bottom(), 1, 1, color);
+  // A dotted rectangle: the dots in the focus colour, the gaps in the inside colour, so that it
+  // shows on a selection bar as well as on the bare inside area.
+  const QColor dot = Colors::ToQColor(*FFocusColor, palette());
+  const QColor gap = Colors::ToQColor(FInsideColor, palette());
+  const auto plot = [&](int x, int y, int step) {
+    Canvas.fillRect(x, y, 1, 1, step % 2 == 0 ? dot : gap);
+  };
+  for (int x = mark.left(); x <= mark.right(); ++x) {
+    plot(x, mark.top(), x - mark.left());
+    plot(x, mark.bottom(), x - mark.left());
   }
-  for (int y = mark.top(); y <= mark.bottom(); y += 2) {
-    Canvas.fillRect(mark.left(), y, 1, 1, color);
-    Canvas.fillRect(mark.right(), y, 1, 1, color);
+  for (int y = mark.top(); y <= mark.bottom(); ++y) {
+    plot(mark.left(), y, y - mark.top());
+    plot(mark.right(), y, y - mark.top());
   }
 }
