@@ -512,7 +512,6 @@ class PlaylistWindowTest : public QObject {
     XKey(QStringLiteral("space"));
     QTRY_VERIFY_WITH_TIMEOUT(f.model->RandomOn(), 2000);
     QVERIFY(f.dlg->RDImg->isVisible());
-    QVERIFY(f.dlg->RandomBtn->toolTip().contains(QStringLiteral("Alt+N")));
   }
 
   // What a screen reader finds: the list with its rows, their selection and the current entry;
@@ -578,6 +577,8 @@ class PlaylistWindowTest : public QObject {
       const QString key = face->text(QAccessible::Accelerator);
       QVERIFY2(key.startsWith(QStringLiteral("Alt+")), qPrintable(key));
       keys.insert(key);
+      QVERIFY2(button->toolTip().endsWith(QStringLiteral("(%1)").arg(key)),
+               qPrintable(button->toolTip()));
       QVERIFY(face->state().focusable);
       QCOMPARE(face->state().checkable, button == f.dlg->RandomBtn);
       QVERIFY(face->actionInterface() != nullptr);
