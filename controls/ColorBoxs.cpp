@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/ColorBoxs.h"
 
+#include "controls/ControlsAccessible.h"
+
+#include <QAccessible>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -19,6 +22,7 @@ TColorListBox::TColorListBox(QWidget* Owner) : QWidget(Owner) {
   FItems.OnChange = [this](TStringList*) { ItemsChange(); };
   RepeatTimer.setInterval(100);
   connect(&RepeatTimer, &QTimer::timeout, this, &TColorListBox::RepeatTimerTimer);
+  InstallControlsAccessibility();
 }
 
 TColorListBox::~TColorListBox() {
@@ -38,8 +42,15 @@ void TColorListBox::SetCurItemColor(TColor Value) {
 }
 
 void TColorListBox::SetCurIndex(int Value) {
+  const bool changed = Value != FCurIndex;
   FCurIndex = Value;
   if (!ItemDragging && !Updating) DrawItems();
+  if (changed && QAccessible::isActive()) {
+    // The list's value is the current item's text.
+    const bool shown = FCurItem && Value >= 0 && Value < FItems.Count();
+    QAccessibleValueChangeEvent event(this, shown ? FItems[Value] : QString());
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void TColorListBox::SetStyle(TStyle Value) {
@@ -91,6 +102,12 @@ void TColorListBox::SetMultiSelect(bool Value) {
   }
 }
 
+void TColorListBox::SetFocusColor(std::optional<TColor> Value) {
+  if (FFocusColor == Value) return;
+  FFocusColor = Value;
+  DrawItems();
+}
+
 TColor TColorListBox::FontColor() const {
   return Colors::FromQColor(palette().color(foregroundRole()));
 }
@@ -104,6 +121,24 @@ void TColorListBox::SetFontColor(TColor Value) {
 int TColorListBox::RowHeight() const {
   // A font of no height gives no rows; one pixel keeps the arithmetic defined.
   return std::max(1, QFontInfo(font()).pixelSize());
+}
+
+bool TColorListBox::ItemSelected(int Index) const {
+  return FMultiSelect ? IsSelected(Index) : Index >= 0 && Index == ItemIndex;
+}
+
+QRect TColorListBox::ItemRect(int Index) const {
+  if (Index < TopIndex || Index >= FItems.Count() || VisibleRows == 0) return {};
+  const int y = ListRect.Top + (Index - TopIndex) * RowHeight();
+  return ListRect.ToQRect().intersected(
+      QRect(ListRect.Left, y, ListRect.Right - ListRect.Left, RowHeight()));
+}
+
+void TColorListBox::NotifyAccessible(int Event, int Child) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(this, static_cast<QAccessible::Event>(Event));
+  event.setChild(Child);
+  QAccessible::updateAccessibility(&event);
 }
 
 bool TColorListBox::IsSelected(int Index) const {
@@ -140,6 +175,7 @@ void TColorListBox::SetItemIndex(int Value) {
     if (OnChange) OnChange(this);
   }
   DrawItems();
+  if (Value >= 0 && hasFocus()) NotifyAccessible(QAccessible::Focus, Value);
 }
 
 void TColorListBox::SelectItem(int Index, Qt::KeyboardModifiers Shift) {
@@ -174,6 +210,7 @@ void TColorListBox::SelectItem(int Index, Qt::KeyboardModifiers Shift) {
   }
   SetItemIndex(Index);
   DrawItems();
+  NotifyAccessible(QAccessible::SelectionWithin);
   if (OnSelected) OnSelected(this);
 }
 
@@ -200,6 +237,7 @@ void TColorListBox::ItemsChange() {
   }
   if (FMultiSelect) Selected.resize(static_cast<std::size_t>(count), false);
   if (!ItemDragging && !Updating) update();
+  NotifyAccessible(QAccessible::ObjectReorder);
 }
 
 void TColorListBox::DeleteSelected() {
@@ -254,10 +292,26 @@ void TColorListBox::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
         SelectItem(std::max(0, ItemIndex - 1), rangeOnly);
       break;
     case Qt::Key_PageDown:
-      ScrollRows(kScrollDown, kScrollPage);
+      if (!FFocusKeys)
+        ScrollRows(kScrollDown, kScrollPage);
+      else if (ItemIndex == -1)  // the last row in view
+        SelectItem(std::min(FItems.Count() - 1, TopIndex + std::max(1, VisibleRows) - 1), Shift);
+      else
+        SelectItem(std::min(FItems.Count() - 1, ItemIndex + std::max(1, VisibleRows)), rangeOnly);
       break;
     case Qt::Key_PageUp:
-      ScrollRows(kScrollUp, kScrollPage);
+      if (!FFocusKeys)
+        ScrollRows(kScrollUp, kScrollPage);
+      else if (ItemIndex == -1)  // the first row in view
+        SelectItem(TopIndex, Shift);
+      else
+        SelectItem(std::max(0, ItemIndex - std::max(1, VisibleRows)), rangeOnly);
+      break;
+    case Qt::Key_Home:
+      if (FFocusKeys) SelectItem(0, ItemIndex == -1 ? Shift : rangeOnly);
+      break;
+    case Qt::Key_End:
+      if (FFocusKeys) SelectItem(FItems.Count() - 1, ItemIndex == -1 ? Shift : rangeOnly);
       break;
     case Qt::Key_Delete:
       if (FItemDelete) DeleteSelected();
@@ -286,6 +340,16 @@ void TColorListBox::wheelEvent(QWheelEvent* event) {
     ScrollRows(kScrollUp, 1);
   else
     ScrollRows(kScrollDown, 1);
+}
+
+void TColorListBox::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  if (FFocusColor) DrawItems();
+}
+
+void TColorListBox::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  if (FFocusColor) DrawItems();
 }
 
 void TColorListBox::changeEvent(QEvent* event) {

@@ -22,6 +22,12 @@ class QPainter;
 // The font colour is the palette's foreground colour (FontColor / SetFontColor); row height is
 // the font's pixel size.
 //
+// Keys: Up, Down, Ctrl+A, Page Up and Page Down (which scroll a page and leave the selection),
+// Delete where ItemDelete allows it. With FocusKeys on, Home and End and the page keys move the
+// focus item and the selection instead, as Up and Down do, whether or not an item is selected.
+// With a FocusColor, the keyboard focus is marked while the control has it: a dotted frame
+// around the focus item's row, or around the whole list area while there is no focus item.
+//
 // Repaints: a change of style, colour, items or size repaints the whole control (the frame
 // comes from a cached image); selection, scrolling and current-item changes repaint only the
 // inside area and the scroll bar (DrawItems), and only the rows in view.
@@ -84,6 +90,13 @@ class TColorListBox : public QWidget {
   // Rows for which this answers true are written in a dimmer colour (an entry whose file is not
   // there); none when it is not set.
   std::function<bool(int Index)> ItemDimmed;
+  bool FocusKeys() const { return FFocusKeys; }
+  void SetFocusKeys(bool Value) { FFocusKeys = Value; }
+  // The colour of the focus mark; none: no mark is drawn.
+  std::optional<TColor> FocusColor() const { return FFocusColor; }
+  void SetFocusColor(std::optional<TColor> Value);
+  // What assistive tools are told of the current item (its mark is a colour only).
+  QString CurItemDescription = QStringLiteral("current item");
 
   // Raised when ItemIndex changes to an item.
   TNotifyEvent OnChange;
@@ -122,6 +135,10 @@ class TColorListBox : public QWidget {
   void DeleteSelected();
   // Repaints the inside area, the visible rows and the scroll bar; the frame is left alone.
   void DrawItems();
+  // Whether the item is selected: its flag with MultiSelect, else whether it is the focus item.
+  bool ItemSelected(int Index) const;
+  // The part of the item's row in view, in client coordinates; empty when it is out of view.
+  QRect ItemRect(int Index) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -132,6 +149,8 @@ class TColorListBox : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
   void Paint(QPainter& Canvas);
   void MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
@@ -167,11 +186,14 @@ class TColorListBox : public QWidget {
   void DragItems(int Y);
   void MoveItem(int From, int To);
   void StartFreeDrag();
+  // Tells assistive tools what changed.
+  void NotifyAccessible(int Event, int Child = -1);
 
   // DrawItems in two halves: the layout (scroll bar shown or not, TopIndex clamped, scroll bar
   // geometry) happens at once, the drawing in the next paint of the area. False: nothing fits.
   bool LayoutItems();
   void DrawItemsOn(QPainter& Canvas);
+  void DrawFocusMark(QPainter& Canvas);
   QRect ItemsArea() const;
   const QImage& FrameImage();
 
@@ -219,6 +241,8 @@ class TColorListBox : public QWidget {
   bool FMultiSelect = false;
   TDragType FItemDrag = dtNon;
   bool FItemDelete = false;
+  bool FFocusKeys = false;
+  std::optional<TColor> FFocusColor;
 
   // Where a dtFree drag was armed (the first move after the press); the drag starts once the
   // pointer is 3 pixels away from it.

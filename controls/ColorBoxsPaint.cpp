@@ -106,6 +106,29 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
     Canvas.drawText(textLeft, y + ascent, FItems[i]);
   }
   Canvas.restore();
+  DrawFocusMark(Canvas);
 
   if (ScrollBarVisible) DrawScrollBar(Canvas);
+}
+
+void TColorListBox::DrawFocusMark(QPainter& Canvas) {
+  if (!FFocusColor || !hasFocus()) return;
+  QRect mark = ItemRect(ItemIndex);
+  if (mark.isEmpty()) mark = ListRect.ToQRect();
+  if (mark.isEmpty()) return;
+  // A dotted rectangle: the dots in the focus colour, the gaps in the inside colour, so that it
+  // shows on a selection bar as well as on the bare inside area.
+  const QColor dot = Colors::ToQColor(*FFocusColor, palette());
+  const QColor gap = Colors::ToQColor(FInsideColor, palette());
+  const auto plot = [&](int x, int y, int step) {
+    Canvas.fillRect(x, y, 1, 1, step % 2 == 0 ? dot : gap);
+  };
+  for (int x = mark.left(); x <= mark.right(); ++x) {
+    plot(x, mark.top(), x - mark.left());
+    plot(x, mark.bottom(), x - mark.left());
+  }
+  for (int y = mark.top(); y <= mark.bottom(); ++y) {
+    plot(mark.left(), y, y - mark.top());
+    plot(mark.right(), y, y - mark.top());
+  }
 }

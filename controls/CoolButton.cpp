@@ -4,7 +4,9 @@
 #include "controls/CoolButton.h"
 
 #include "controls/Accelerator.h"
+#include "controls/ControlsAccessible.h"
 
+#include <QAccessible>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcutEvent>
@@ -20,9 +22,12 @@ TCoolButton::TCoolButton(QWidget* parent)
   GlyphRenderer->SetPalette(palette());
   GlyphRenderer->OnImageChange = [this] { GlyphImageChanged(); };
   SetNumGlyphs(4);
+  InstallControlsAccessibility();
 }
 
-TCoolButton::~TCoolButton() = default;
+TCoolButton::~TCoolButton() {
+  delete FocusMark.data();
+}
 
 void TCoolButton::SetAllowAllUp(bool value) {
   if (value == FAllowAllUp) return;
@@ -42,6 +47,12 @@ void TCoolButton::SetDown(bool value) {
   // Without AllowAllUp the down button of a group goes up only when a group mate goes down.
   if (FDown && !FAllowAllUp) return;
   FDown = value;
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
   if (value) {
     if (FState == gsUp) update();
     FState = gsHot;
@@ -150,9 +161,13 @@ void TCoolButton::UpdateAccelerator() {
 }
 
 bool TCoolButton::event(QEvent* event) {
-  if (event->type() == QEvent::Shortcut &&
-      static_cast<QShortcutEvent*>(event)->shortcutId() == AccelShortcut) {
-    if (DialogChar(AcceleratorOf(FCaption))) return true;
+  if (event->type() == QEvent::Shortcut) {
+    const int id = static_cast<QShortcutEvent*>(event)->shortcutId();
+    if (id == AccelShortcut && DialogChar(AcceleratorOf(FCaption))) return true;
+    if (id != 0 && id == KeyShortcut) {
+      Press();
+      return true;
+    }
   }
   return QWidget::event(event);
 }

@@ -3,15 +3,25 @@
 
 #include "controls/ButtonGlyph.h"
 
+#include "desktop/Colors.h"
+
+#include <QKeySequence>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 // A picture button: its face is one of four frames of a horizontal strip (up, disabled, pressed,
-// hot), with an optional caption beside, above or below the picture. It never takes the focus;
-// the only key it answers is its caption's accelerator. A button with a GroupIndex toggles
-// (Down); the buttons of one group on the same parent release each other, and AllowAllUp, shared
-// by the whole group, lets the last one be released too. The face never shows Down.
+// hot), with an optional caption beside, above or below the picture. A button with a GroupIndex
+// toggles (Down); the buttons of one group on the same parent release each other, and
+// AllowAllUp, shared by the whole group, lets the last one be released too. The face never shows
+// Down.
+//
+// Keys: the caption's accelerator (with Alt), and a key of its own (ShortcutKey) while its
+// window is active. It takes no focus unless its owner gives it a focus policy; then Space and
+// Enter press it while it has the focus, and the focus is marked by a dotted line in FocusColor
+// just below the button, on its parent (the face keeps its size and look).
 class TCoolButton : public QWidget {
   Q_OBJECT
 
@@ -53,6 +63,17 @@ class TCoolButton : public QWidget {
 
   // Raises OnClick.
   void Click();
+  // What a click with the mouse does: a toggle changes its Down first; then OnClick. Nothing for
+  // a disabled button.
+  void Press();
+  // A key of the button's own that presses it while its window is active; none when empty.
+  QKeySequence ShortcutKey() const { return FShortcutKey; }
+  void SetShortcutKey(const QKeySequence& value);
+  // The colour of the focus mark; none: no mark is drawn.
+  std::optional<TColor> FocusColor() const { return FFocusColor; }
+  void SetFocusColor(std::optional<TColor> value);
+  // Where the focus mark is drawn, in the parent's coordinates: the row below the button.
+  QRect FocusMarkRect() const;
   // After the owner has set the stored properties: builds the face for the enabled state.
   void Loaded();
   // The accelerator character: clicks an enabled button whose caption has it; answers whether
@@ -80,8 +101,14 @@ class TCoolButton : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void ShowFocusMark();
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
   void MouseMove(Qt::KeyboardModifiers shift, QPoint screenPos, int x, int y);
   void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -109,4 +136,9 @@ class TCoolButton : public QWidget {
   TGlyphState FState = gsUp;
   QString FCaption;
   int AccelShortcut = 0;
+  QKeySequence FShortcutKey;
+  int KeyShortcut = 0;
+  std::optional<TColor> FFocusColor;
+  // Lives on the parent, beside the button; made when first needed.
+  QPointer<QWidget> FocusMark;
 };

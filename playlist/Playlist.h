@@ -93,6 +93,8 @@ class TPlaylistDlg final : public TVelmoraForm {
   explicit TPlaylistDlg(std::unique_ptr<TPlaylistModel> own);
   void CreateParts();
   TCoolButton* MakeButton(const QString& picture, QRect bounds);
+  // Keyboard use: the tab order, each button's name, key and tooltip, the focus marks.
+  void SetUpKeyboard();
   bool PointerOverEntry() const;
   // The model's state into the list box: the whole list, the current entry, the selection.
   void ShowEntries();

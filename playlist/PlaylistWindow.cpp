@@ -152,6 +152,7 @@ void TPlaylistDlg::CreateParts() {
   connect(&model_, &TPlaylistModel::CurrentChanged, this, &TPlaylistDlg::ShowCurrent);
   connect(&model_, &TPlaylistModel::SelectionChanged, this, &TPlaylistDlg::ShowSelection);
   connect(&model_, &TPlaylistModel::RandomChanged, this, &TPlaylistDlg::ShowRandom);
+  SetUpKeyboard();
 }
 
 void TPlaylistDlg::FormCreate() {

@@ -129,6 +129,56 @@ class ColorListBoxScrollTest : public QObject {
     QCOMPARE(f.Probe().TopIndex(), 0);
   }
 
+  // With FocusKeys the page keys, Home and End move the focus item (and the selection) as the
+  // arrows do, also from no focus item, and the view follows; Shift extends a range.
+  void focusKeys_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("start");  // the item clicked first; -1: none
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("itemIndex");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("end from none") << 50 << -1 << "End" << 49 << 41 << QList<int>{49};
+    QTest::newRow("home from none") << 50 << -1 << "Home" << 0 << 0 << QList<int>{0};
+    QTest::newRow("page down from none: the last row in view")
+        << 50 << -1 << "PgDn" << 8 << 0 << QList<int>{8};
+    QTest::newRow("page up from none: the first row in view")
+        << 50 << -1 << "PgUp" << 0 << 0 << QList<int>{0};
+    QTest::newRow("page down") << 50 << 3 << "PgDn" << 12 << 4 << QList<int>{12};
+    QTest::newRow("page down clamped")
+        << 50 << 3 << "PgDn PgDn PgDn PgDn PgDn PgDn" << 49 << 41 << QList<int>{49};
+    QTest::newRow("page up from the end") << 50 << -1 << "End PgUp" << 40 << 40 << QList<int>{40};
+    QTest::newRow("home from an item") << 50 << 3 << "Home" << 0 << 0 << QList<int>{0};
+    QTest::newRow("shift+page down extends")
+        << 12 << 3 << "sPgDn" << 11 << 3 << QList<int>{3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("empty list") << 0 << -1 << "Home End PgDn PgUp" << -1 << 0 << QList<int>{};
+  }
+
+  void focusKeys() {
+    QFETCH(int, count);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    ListBoxFixture f(count);
+    f.box->SetMultiSelect(true);
+    f.box->SetFocusKeys(true);
+    if (start >= 0) QTest::mouseClick(f.box, Qt::LeftButton, {}, f.RowPoint(start));
+    for (QString key : keys.split(QLatin1Char(' '))) {
+      Qt::KeyboardModifiers mods;
+      if (key.startsWith(QLatin1Char('s'))) {
+        mods = Qt::ShiftModifier;
+        key = key.mid(1);
+      }
+      const QHash<QString, Qt::Key> codes{{QStringLiteral("Home"), Qt::Key_Home},
+                                          {QStringLiteral("End"), Qt::Key_End},
+                                          {QStringLiteral("PgDn"), Qt::Key_PageDown},
+                                          {QStringLiteral("PgUp"), Qt::Key_PageUp}};
+      QTest::keyClick(f.box, codes.value(key), mods);
+    }
+    QTEST(f.box->ItemIndex, "itemIndex");
+    QTEST(f.Probe().TopIndex(), "top");
+    QTEST(f.SelectedPositions(), "selected");
+  }
+
   void trackClicks() {
     ListBoxFixture f(50);
     QTest::mouseClick(f.box, Qt::LeftButton, {}, f.RowPoint(3));

@@ -11,14 +11,40 @@
 #include "desktop/Screens.h"
 #include "support/WindowManager.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <sys/time.h>
+
+namespace {
+
+// A key pressed and released on the X server, as a user types it: to the window with the
+// keyboard focus.
+void XKey(const QString& key) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+// The lettering of a lit button, in which the focus is marked.
+constexpr QRgb kLavender = qRgb(132, 132, 198);
+
+int LavenderPixels(const QImage& image, const QRect& area) {
+  int count = 0;
+  const QRect inside = area.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y)
+    for (int x = inside.left(); x <= inside.right(); ++x)
+      count += (image.pixel(x, y) & 0xFFFFFF) == (kLavender & 0xFFFFFF) ? 1 : 0;
+  return count;
+}
+
+}  // namespace
 
 class PlaylistWindowTest : public QObject {
   Q_OBJECT
@@ -378,6 +404,216 @@ class PlaylistWindowTest : public QObject {
     // With no focus item, Remove does nothing.
     f.dlg->DelBtnClick();
     QCOMPARE(f.model->Count(), 2);
+  }
+
+  // The whole window from the keyboard, with real key presses: Tab and Shift+Tab go round the
+  // list and every shown button, the focus is drawn where it is, Space, Enter and each button's
+  // own key press it, and Home works with nothing selected.
+  void keyboardWalk() {
+    PlaylistFixture f;
+    QStringList three;
+    for (const char* name : {"b.avi", "a.avi", "c.avi"})
+      three << f.MakeFile(QString::fromLatin1(name));
+    f.OpenWindow(three, 0);
+    int chosen = 0;
+    f.dlg->ChooseFiles = [&chosen](TPlaylistDlg*) {
+      ++chosen;
+      return QStringList();
+    };
+    f.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    f.dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    TColorListBox* list = f.dlg->ListBox;
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == list, 2000);
+
+    // Home with nothing selected selects the first entry.
+    XKey(QStringLiteral("Home"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 0, 2000);
+    XKey(QStringLiteral("End"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 2, 2000);
+    // The focus mark around the selected row, and none elsewhere in the list.
+    const auto shot = [&] { return f.dlg->grab().toImage(); };
+    const QRect row = list->ItemRect(2).translated(list->mapTo(f.dlg.get(), QPoint(0, 0)));
+    QVERIFY(LavenderPixels(shot(), row) > row.width() / 2);
+    QCOMPARE(LavenderPixels(shot(), list->geometry().translated(
+                                        list->parentWidget()->mapTo(f.dlg.get(), QPoint(0, 0)))),
+             LavenderPixels(shot(), row));
+
+    const QList<TCoolButton*> buttons{f.dlg->RandomBtn, f.dlg->FileBtn, f.dlg->PathBtn,
+                                      f.dlg->DateBtn,   f.dlg->SizeBtn, f.dlg->ShuffleBtn,
+                                      f.dlg->AddBtn,    f.dlg->DelBtn};
+    const auto markOf = [&](TCoolButton* button) {
+      return button->FocusMarkRect().translated(f.dlg->BtnPanel->pos());
+    };
+    for (TCoolButton* button : buttons) {
+      XKey(QStringLiteral("Tab"));
+      QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == button, 2000);
+      // Marked under the button, not under the others, and no longer in the list.
+      QTRY_VERIFY_WITH_TIMEOUT(LavenderPixels(shot(), markOf(button)) >= button->width() / 2 - 1,
+                               2000);
+      for (TCoolButton* other : buttons)
+        if (other != button) QCOMPARE(LavenderPixels(shot(), markOf(other)), 0);
+      QCOMPARE(LavenderPixels(shot(), row), 0);
+    }
+    XKey(QStringLiteral("Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == list, 2000);
+    XKey(QStringLiteral("shift+Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == f.dlg->DelBtn, 2000);
+    XKey(QStringLiteral("shift+Tab"));
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == f.dlg->AddBtn, 2000);
+
+    // Each button by Space (with the focus on it) and by its own key (with the focus in the
+    // list); Enter presses Random play. The sorts show in the shared direction, which every
+    // press turns round.
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
+    for (TCoolButton* button : buttons)
+      clicks.push_back(std::make_unique<QSignalSpy>(button, &TCoolButton::OnClick));
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+      TCoolButton* button = buttons[i];
+      if (button == f.dlg->DelBtn) f.model->SetSelection(Selecting(f.model->Count(), {0}));
+      const int count = f.model->Count();
+      const bool ascending = f.model->SortAscending();
+      const bool random = f.model->RandomOn();
+      button->setFocus(Qt::TabFocusReason);
+      QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == button, 2000);
+      XKey(button == f.dlg->RandomBtn ? QStringLiteral("Return") : QStringLiteral("space"));
+      QTRY_COMPARE_WITH_TIMEOUT(clicks[static_cast<size_t>(i)]->count(), 1, 2000);
+      list->setFocus();
+      if (button == f.dlg->DelBtn) f.model->SetSelection(Selecting(f.model->Count(), {0}));
+      XKey(button->ShortcutKey().toString().toLower());
+      QTRY_COMPARE_WITH_TIMEOUT(clicks[static_cast<size_t>(i)]->count(), 2, 2000);
+      QVERIFY(QApplication::focusWidget() == list);  // the key leaves the focus where it was
+      if (button == f.dlg->RandomBtn) {
+        QCOMPARE(f.model->RandomOn(), random);  // on and off again
+        QVERIFY(f.dlg->RDImg->isVisible() == random);
+      } else if (button == f.dlg->AddBtn) {
+        QCOMPARE(chosen, 2);
+      } else if (button == f.dlg->DelBtn) {
+        QCOMPARE(f.model->Count(), count - 2);
+      } else {
+        QCOMPARE(f.model->SortAscending(), ascending);  // turned round twice
+        QCOMPARE(f.model->Count(), count);
+      }
+      for (qsizetype j = 0; j < buttons.size(); ++j)
+        if (j != i) QCOMPARE(clicks[static_cast<size_t>(j)]->count(), j < i ? 2 : 0);
+    }
+  }
+
+  // Random play's button, pressed with Space alone, turns random play on: the model's flag.
+  void spaceOnTheToggle() {
+    PlaylistFixture f;
+    f.OpenWindow();
+    f.dlg->show();
+    f.dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    f.dlg->RandomBtn->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == f.dlg->RandomBtn, 2000);
+    XKey(QStringLiteral("space"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.model->RandomOn(), 2000);
+    QVERIFY(f.dlg->RDImg->isVisible());
+  }
+
+  // What a screen reader finds: the list with its rows, their selection and the current entry;
+  // the buttons with their names, keys, toggled state and press action.
+  void accessibility() {
+    PlaylistFixture f;
+    QStringList three;
+    for (const char* name : {"b.avi", "a.avi", "c.avi"})
+      three << f.MakeFile(QString::fromLatin1(name));
+    f.OpenWindow(three, 1);
+    f.dlg->show();
+    f.dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    f.model->SetSelection(Selecting(3, {2}));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.dlg->ListBox);
+    QVERIFY(list != nullptr);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Playlist"));
+    QVERIFY(list->state().multiSelectable);
+    QCOMPARE(list->text(QAccessible::Value), QStringLiteral("a"));
+    QCOMPARE(list->childCount(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->child(2)->rect().isEmpty(), 2000);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+      QAccessibleInterface* row = list->child(i);
+      QCOMPARE(row->role(), QAccessible::ListItem);
+      QCOMPARE(row->parent(), list);
+      QCOMPARE(list->indexOfChild(row), i);
+      names << row->text(QAccessible::Name);
+      QCOMPARE(row->state().selected, i == 2);
+      QCOMPARE(row->state().active, i == 1);
+      QCOMPARE(row->text(QAccessible::Description),
+               i == 1 ? QStringLiteral("current entry") : QString());
+      QVERIFY(!row->rect().isEmpty());
+      QCOMPARE(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+    }
+    QCOMPARE(names, f.model->Texts());
+    QTRY_VERIFY_WITH_TIMEOUT(f.dlg->ListBox->hasFocus(), 2000);
+    QCOMPARE(list->focusChild(), list->child(2));
+    QVERIFY(list->child(2)->state().focused);
+    // The rows follow the model: the current entry moves, an entry goes.
+    f.model->PlayEntry(0);
+    QCOMPARE(list->child(0)->text(QAccessible::Description), QStringLiteral("current entry"));
+    QCOMPARE(list->text(QAccessible::Value), QStringLiteral("b"));
+    f.model->SetSelection(Selecting(3, {1}));
+    f.model->RemoveSelected();
+    QCOMPARE(list->childCount(), 2);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("c"));
+    QVERIFY(list->child(2) == nullptr);
+
+    const QList<std::pair<TCoolButton*, const char*>> buttons{
+        {f.dlg->RandomBtn, "Random play"}, {f.dlg->FileBtn, "File"},
+        {f.dlg->PathBtn, "Path"},          {f.dlg->DateBtn, "Date"},
+        {f.dlg->SizeBtn, "Size"},          {f.dlg->ShuffleBtn, "Shuffle"},
+        {f.dlg->AddBtn, "Add file(s)"},    {f.dlg->DelBtn, "Remove file(s)"}};
+    QSet<QString> keys;
+    for (const auto& [button, name] : buttons) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+      QVERIFY(face != nullptr);
+      QCOMPARE(face->role(), QAccessible::Button);
+      QCOMPARE(face->text(QAccessible::Name), QString::fromLatin1(name));
+      const QString key = face->text(QAccessible::Accelerator);
+      QVERIFY2(key.startsWith(QStringLiteral("Alt+")), qPrintable(key));
+      keys.insert(key);
+      QVERIFY2(button->toolTip().endsWith(QStringLiteral("(%1)").arg(key)),
+               qPrintable(button->toolTip()));
+      QVERIFY(face->state().focusable);
+      QCOMPARE(face->state().checkable, button == f.dlg->RandomBtn);
+      QVERIFY(face->actionInterface() != nullptr);
+      QVERIFY(face->actionInterface()->actionNames().contains(
+          QAccessibleActionInterface::pressAction()));
+    }
+    QCOMPARE(keys.size(), buttons.size());  // a key of its own each
+    // Random play's state is the model's flag, and its action sets it.
+    QAccessibleInterface* random = QAccessible::queryAccessibleInterface(f.dlg->RandomBtn);
+    QVERIFY(!random->state().checked);
+    random->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(f.model->RandomOn());
+    QVERIFY(random->state().checked);
+    f.model->SetRandom(false);
+    QVERIFY(!random->state().checked);
+    const bool ascending = f.model->SortAscending();
+    QAccessible::queryAccessibleInterface(f.dlg->FileBtn)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.model->SortAscending(), !ascending);
+  }
+
+  // The help lists every button of the playlist with its own key.
+  void helpNamesEveryButtonWithItsKey() {
+    PlaylistFixture f;
+    f.OpenWindow();
+    QFile file(QStringLiteral(":/help/VelMovie.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(file.readAll());
+    for (TCoolButton* button : f.dlg->BtnPanel->findChildren<TCoolButton*>()) {
+      if (button->isHidden()) continue;
+      const QString row = QStringLiteral("<tr><td>%1</td><td>%2")
+                              .arg(button->ShortcutKey().toString(), button->accessibleName());
+      QVERIFY2(help.contains(row), qPrintable(row));
+    }
   }
 
   void layout() {
