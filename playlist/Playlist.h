@@ -90,6 +90,8 @@ class TPlaylistDlg final : public TVelmoraForm {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Plays the entry the keyboard focus marks, if there is one.
+  void PlayFocusEntry();
   explicit TPlaylistDlg(std::unique_ptr<TPlaylistModel> own);
   void CreateParts();
   TCoolButton* MakeButton(const QString& picture, QRect bounds);

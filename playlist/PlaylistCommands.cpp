@@ -74,7 +74,11 @@ bool TPlaylistDlg::PointerOverEntry() const {
 
 void TPlaylistDlg::ListBoxDblClick() {
   if (!PointerOverEntry()) return;
-  // The focus entry; with none (Enter over an entry while nothing is selected) nothing plays.
+  PlayFocusEntry();
+}
+
+void TPlaylistDlg::PlayFocusEntry() {
+  // With no focus entry (nothing selected) nothing plays.
   TakeSelection();
   model_.PlayEntry(model_.Selection().focus);
 }
@@ -83,7 +87,9 @@ void TPlaylistDlg::ListBoxKeyDown(int& key) {
   switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      ListBoxDblClick();
+      // The entry the keyboard marks, wherever the pointer is: a list walked with the keys
+      // plays from them alone.
+      PlayFocusEntry();
       break;
     case Qt::Key_Delete:
       DelBtnClick();

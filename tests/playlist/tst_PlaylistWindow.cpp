@@ -354,9 +354,10 @@ class PlaylistWindowTest : public QObject {
     f.dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
     QSignalSpy asked(f.model.get(), &TPlaylistModel::PlayRequested);
-    // Enter plays the focus entry, only while the pointer is over an entry.
-    QCursor::setPos(f.OverEntry(1));
-    QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == f.OverEntry(1); }, 2000));
+    // Enter plays the focus entry wherever the pointer is; a double click plays only over an
+    // entry.
+    QCursor::setPos(f.OverEntry(-1));
+    QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == f.OverEntry(-1); }, 2000));
     int key = Qt::Key_Return;
     f.dlg->ListBoxKeyDown(key);
     QCOMPARE(asked.count(), 0);  // nothing selected: no entry to play
@@ -367,10 +368,14 @@ class PlaylistWindowTest : public QObject {
     QCOMPARE(f.model->Current(), 1);
     QCOMPARE(f.dlg->ListBox->CurIndex(), 1);
     QCOMPARE(key, int(Qt::Key_Return));  // left for the list's own handling
-    QCursor::setPos(f.OverEntry(-1));
-    QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == f.OverEntry(-1); }, 2000));
+    f.dlg->ListBox->SetItemIndex(0);
     f.dlg->ListBoxDblClick();
     QCOMPARE(asked.count(), 1);
+    QCursor::setPos(f.OverEntry(0));
+    QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == f.OverEntry(0); }, 2000));
+    f.dlg->ListBoxDblClick();
+    QCOMPARE(asked.count(), 2);
+    QCOMPARE(asked.last().first().toString(), ab[0]);
     // F1 opens the playlist's help topic.
     Help::SetHelpFile(QStringLiteral("VelMovie.html"));
     key = Qt::Key_F1;
