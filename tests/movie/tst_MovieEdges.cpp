@@ -5,6 +5,7 @@
 // back onto the screen; and a saved place partly off the screen comes up wholly on it.
 #include "movie/Movie.h"
 #include "shell/SettingNames.h"
+#include "shell/VelForm.h"
 #include "shell/VelRegi.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
@@ -114,6 +115,33 @@ class MovieEdgesTest : public QObject {
       QVERIFY(shown.left() == screen.left() || shown.top() == screen.top());
     else
       QVERIFY(shown.right() == screen.right() || shown.bottom() == screen.bottom());
+  }
+
+  // A framed window that keeps its place and size, as the playlist window does: its frame too.
+  void framedWindowPartlyOffComesWhollyOn_data() { placePartlyOffComesWhollyOn_data(); }
+
+  void framedWindowPartlyOffComesWhollyOn() {
+    QFETCH(QPoint, fromTopLeft);
+    QFETCH(QPoint, fromBottomRight);
+    QFETCH(QString, side);
+    TempSettings settings;
+    const QRect screen = Screen();
+    const QSize outer(300, 200);
+    const QPoint saved = side == QStringLiteral("tl")
+                             ? screen.topLeft() + fromTopLeft
+                             : screen.bottomRight() + QPoint(1, 1) + fromBottomRight;
+    WriteRegInt(kMovie, Setting::kFormLeft, saved.x());
+    WriteRegInt(kMovie, Setting::kFormTop, saved.y());
+    WriteRegInt(kMovie, Setting::kFormWidth, outer.width());
+    WriteRegInt(kMovie, Setting::kFormHeight, outer.height());
+    TVelmoraForm form;
+    form.SetRegSection(Setting::kMovieSectionName);
+    form.GeometryMode = TVelmoraForm::kGeometryPositionAndSize;
+    form.FormCreate();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(200);
+    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(Text(form.frameGeometry())));
   }
 };
 
