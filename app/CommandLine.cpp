@@ -22,6 +22,7 @@ constexpr TSwitch kSwitches[] = {
     {"--black-background", &TCommandLine::blackBackground},
     {"--stay-on-top", &TCommandLine::stayOnTop},
     {"--random", &TCommandLine::random},
+    {"--resume", &TCommandLine::resume},
 };
 
 // The options that take a value, and the field it goes to.
@@ -105,6 +106,8 @@ QString UsageText() {
       "  --stay-on-top         start with Stay on Top\n"
       "  --random              start with Random play\n"
       "                        (each of these four is saved, as if chosen in the window)\n"
+      "  --resume              play on from where the last run's movie left off, when more\n"
+      "                        than a minute of it was left (for this run; not saved)\n"
       "  --screen NAME|NUMBER  start on this screen (a name such as HDMI-1, or 0 for the first)\n"
       "  --log FILE            also append every log line to FILE, with its time\n"
       "  --                    end of options: the next argument is the movie\n"

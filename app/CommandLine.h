@@ -16,6 +16,8 @@ struct TCommandLine {
   bool blackBackground = false;
   bool stayOnTop = false;
   bool random = false;
+  // Resume the interrupted movie at start, for this run only (the setting "Resume" does so always).
+  bool resume = false;
   // The screen to start on, by name or number; empty: where the saved place is.
   QString screen;
   // A file each log line is also appended to; empty: stderr only.

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
 
   auto movie = std::make_unique<TMovieForm>(command.params);
+  if (command.resume) movie->Playback->SetResume(true);
   // The playlist outlives the window that shows it.
   auto model =
       std::make_unique<TPlaylistModel>(command.params.isEmpty() ? TPlaylistModel::TStore::ReadWrite

@@ -31,12 +31,15 @@ qint64 DistanceSquared(const QPoint& point, const QRect& rect) {
   return dx * dx + dy * dy;
 }
 
-// The corner on one axis: kept while enough of the window lies between the screen's edges.
+// The corner on one axis. A window too far out to be grabbed goes to 1 pixel inside the
+// screen's start edge; then one partly off the screen moves the least that brings all of it on
+// (a window longer than the screen shows its start).
 int OnAxis(int start, int length, int screenStart, int screenLength) {
   const int visible = std::min(kVisible, length);
   const bool tooFarOn = start > screenStart + screenLength - visible;
   const bool tooFarBack = start + length < screenStart + visible;
-  return tooFarOn || tooFarBack ? screenStart + 1 : start;
+  const int seen = tooFarOn || tooFarBack ? screenStart + 1 : start;
+  return std::max(screenStart, std::min(seen, screenStart + screenLength - length));
 }
 
 // Far beyond any desktop, yet with room for any window's size without overflow.

@@ -21,10 +21,11 @@ void SetSource(std::function<QList<QRect>()> source);
 // it overlaps most, else the one nearest to it.
 QRect Holding(const QRect& bounds);
 
-// The top-left corner at which a window of this size, placed at place, can be seen: on the screen
-// that holds it, at least 50 pixels of it (or all of a smaller window) in each direction. A window
-// too far out on one side goes to 1 pixel inside that screen's top or left edge; a window seen
-// enough stays where it is.
+// The top-left corner at which a window of this size, placed at place, lies wholly on the screen
+// that holds it. A window of which less than 50 pixels (or all of a smaller one) would be seen in
+// a direction goes to 1 pixel inside that screen's top or left edge; one partly off the screen is
+// moved the least that brings it wholly on; one larger than the screen goes to its top or left
+// edge. A window wholly on its screen stays where it is.
 QPoint OnScreen(QPoint place, QSize size);
 
 // The largest size a window can usefully have: that of the whole desktop, all screens together.

@@ -128,6 +128,7 @@ class TMovieForm final : public TVelmoraForm {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device);
@@ -148,4 +149,11 @@ class TMovieForm final : public TVelmoraForm {
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;
+  // The window's own place in normal mode: where it was put or dragged. A window manager that
+  // pushes a window grown by a size step back onto the screen moves it elsewhere; that place is
+  // not the window's own.
+  QPoint ownPlace_;
+  // A size step left the window partly off its screen: the move that follows may be the window
+  // manager's push.
+  bool pushExpected_ = false;
 };

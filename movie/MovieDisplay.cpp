@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMoveEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,7 +34,7 @@ QSize TMovieForm::StepSize() const {
 QPoint TMovieForm::PicturePlace() const {
   if (FullScreenMI->isChecked()) return QPoint(FullScreenLeft, FullScreenTop);
   if (BlackBackgroundMI->isChecked()) return pos() + Panel1->pos();
-  return pos();
+  return ownPlace_;
 }
 
 void TMovieForm::ChangeSize(int delta) {
@@ -50,7 +51,13 @@ void TMovieForm::ChangeSize(int delta) {
       SizeStep -= 1;
       return;
     }
-    if (!BlackBackgroundMI->isChecked()) resize(width, height);
+    if (!BlackBackgroundMI->isChecked()) {
+      // The window keeps its left and top; grown over the edge of its screen, a window manager
+      // may push it back on, which is not a place of its own.
+      const QRect grown(ownPlace_, QSize(width, height));
+      pushExpected_ = size() != grown.size() && !WindowScreen().contains(grown);
+      resize(width, height);
+    }
     Panel1->resize(width, height);
   }
   Vp1->SetDisplay(Panel1);
@@ -86,8 +93,20 @@ void TMovieForm::PlaceWindow(int left, int top) {
     Panel1->move(place - screen.topLeft());
   } else {
     Panel1->setGeometry(QRect(QPoint(0, 0), StepSize()));
+    pushExpected_ = false;
+    ownPlace_ = place;
     setGeometry(QRect(place, StepSize()));
   }
+}
+
+void TMovieForm::moveEvent(QMoveEvent* event) {
+  TVelmoraForm::moveEvent(event);
+  // The window manager's push brings the window further onto the screen, up or left; any other
+  // move (a drag, the window manager's own move at the user's request) is the window's place.
+  const QPoint now = pos();
+  const bool pushed = pushExpected_ && now.x() <= ownPlace_.x() && now.y() <= ownPlace_.y();
+  pushExpected_ = false;
+  if (!pushed) ownPlace_ = now;
 }
 
 void TMovieForm::PlaceForMode() {

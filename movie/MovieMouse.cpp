@@ -81,10 +81,13 @@ void TMovieForm::DragTo(QPoint global) {
   // so positions relative to the moving window would be stale.
   const QPoint pictureOrigin = global - QPoint(DragX, DragY);
   const QPoint inPanel = Skeleton->pos();
-  if (BlackBackgroundMI->isChecked())
+  if (BlackBackgroundMI->isChecked()) {
     Panel1->move(pictureOrigin - inPanel - pos());
-  else
+  } else {
+    // Where the user drags the window is its own place, whatever moved it before.
+    pushExpected_ = false;
     move(pictureOrigin - inPanel - Panel1->pos());
+  }
 }
 
 void TMovieForm::SkeletonDblClick() {

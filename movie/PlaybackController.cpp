@@ -29,13 +29,19 @@ QString LengthText(int ms) {
 }  // namespace
 
 TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent)
-    : QObject(parent), player_(player), params_(std::move(params)) {
+    : QObject(parent),
+      player_(player),
+      params_(std::move(params)),
+      resumePlace_(ResumeLimitsFromEnvironment()) {
   timer_.setInterval(kTickInterval);
   connect(&timer_, &QTimer::timeout, this, &TPlaybackController::Tick);
   // The end of a movie is reported by the player: the next tick runs at once instead of waiting.
   connect(&player_, &TMediaPlayer::Ended, this, &TPlaybackController::Tick);
   connect(&player_, &TMediaPlayer::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
   LoadVolume();
+  resume_ = ReadRegFlag(Setting::kMovieSection, Setting::kResume);
+  resumeTimer_.setInterval(resumePlace_.Limits().save);
+  connect(&resumeTimer_, &QTimer::timeout, this, &TPlaybackController::SaveResumePlace);
 }
 
 TPlaybackController::~TPlaybackController() = default;
@@ -60,7 +66,14 @@ void TPlaybackController::Start() {
 }
 
 void TPlaybackController::Stop() {
+  // Closing: the place is kept as it is now, not as it was at the last save.
+  SaveResumePlace();
   timer_.stop();
+  resumeTimer_.stop();
+}
+
+void TPlaybackController::SetResume(bool on) {
+  resume_ = on;
 }
 
 template <typename Command>
@@ -86,8 +99,12 @@ void TPlaybackController::Tick() {
     return;
   }
   opening_.underWay = false;
-  if (state_ == TPlayState::Playing && player_.GetMode() == TMediaPlayer::mpStopped)
+  if (state_ == TPlayState::Playing && player_.GetMode() == TMediaPlayer::mpStopped) {
     SetState(TPlayState::Fetch);
+    // Played to its end: nothing is left to resume.
+    if (!resumeFile_.isEmpty()) resumePlace_.Clear();
+    resumeFile_.clear();
+  }
   PrepareNextMovie();
   if (state_ == TPlayState::Playing || state_ == TPlayState::Held) {
     Q_EMIT Ticked();
@@ -103,6 +120,7 @@ void TPlaybackController::Tick() {
       commandLineMode_ = true;
     }
   }
+  if (file.isEmpty() && !pending_.has) ResumeInterrupted();
   if (pending_.has) {
     file = pending_.file;
     playlistEntry = pending_.playlistEntry;
@@ -124,6 +142,15 @@ void TPlaybackController::Tick() {
   }
 
   StartOpening(file, playlistEntry);
+  if (resumeAt_ > 0) {
+    const int position = resumeAt_;
+    keptCommands_.push_back([this, position] {
+      qCInfo(lcMovie, "resuming at %s", qUtf8Printable(LengthText(position)));
+      SeekTo(position);
+      SaveResumePlace();
+    });
+    resumeAt_ = 0;
+  }
   Q_EMIT Ticked();
 }
 
@@ -160,6 +187,14 @@ bool TPlaybackController::KeepForOpen(std::function<void()> command) {
 void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry) {
   // The place the next run resumes from: an entry that really plays, not one skipped.
   if (playlistEntry && playlist_) playlist_->SavePlace();
+  resumeArmed_ = false;
+  // Another movie started: the place of the one before is gone. A movie opened held keeps
+  // nothing until it plays.
+  if (resume_ && !commandLineMode_) {
+    if (state_ == TPlayState::Fetch) resumePlace_.Clear();
+    resumeFile_ = playlistEntry ? file : QString();
+    resumeTimer_.start();
+  }
   failedRounds_.MoviePlayed();
   if (commandLineMode_) exitStatus_ = 0;
   stillMessage_.clear();
@@ -348,6 +383,32 @@ void TPlaybackController::PlayUrls(const QList<QUrl>& urls) {
     if (kind == TFileKind::Regular) PlayFile(name);
   });
   look->start();
+}
+
+void TPlaybackController::ResumeInterrupted() {
+  if (!resumeArmed_ || !resume_ || commandLineMode_) return;
+  // The stored list is looked at first: until then there is no current entry to resume.
+  if (!playlist_ || playlist_->Count() == 0 || playlist_->WaitingForFiles() ||
+      playlist_->CheckingFiles())
+    return;
+  resumeArmed_ = false;
+  const int current = playlist_->Current();
+  if (current < 0 || current >= playlist_->Count()) return;
+  const std::optional<int> place = resumePlace_.For(playlist_->Paths().at(current));
+  if (!place) return;
+  resumeAt_ = *place;
+  // As if chosen in the playlist: it becomes the file asked for, marked played in random play.
+  playlist_->PlayEntry(current);
+  if (!pending_.has) resumeAt_ = 0;
+}
+
+void TPlaybackController::SaveResumePlace() {
+  // Only a playlist movie that plays: a held one, the still picture and the command line's movie
+  // leave the place as it is.
+  if (!resume_ || commandLineMode_ || resumeFile_.isEmpty() || state_ != TPlayState::Playing ||
+      opening_.underWay)
+    return;
+  Guarded([this] { resumePlace_.Save(resumeFile_, player_.Position(), player_.Length()); });
 }
 
 void TPlaybackController::LoadVolume() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "movie/FailedRounds.h"
+#include "movie/ResumePlace.h"
 
 #include <QObject>
 #include <QPointer>
@@ -63,6 +64,15 @@ class TPlaybackController final : public QObject {
   void PlayUrls(const QList<QUrl>& urls);
   // Plays the file at once, as a dropped file that has been looked at.
   void PlayFile(const QString& file);
+
+  // Resuming: at start, the playlist movie that was playing when the program last stopped plays on
+  // from its place, when more than the limits' minLeft of it was left (else the next entry plays,
+  // as without). On when the setting "Resume" is "1", or for this run when asked here before the
+  // first tick. While it is on, the place of a playing playlist movie is kept every few seconds
+  // and when the window closes; a held movie, the still picture and the command line's movie
+  // leave it alone.
+  void SetResume(bool on);
+  bool Resumes() const { return resume_; }
 
   // Sound: the volume (0 to 100 %, saved as it changes) and mute (for this run only).
   static constexpr int kVolumeStep = 2;
@@ -128,6 +138,10 @@ class TPlaybackController final : public QObject {
   void PlaylistChanged();
   void PlayNow(const QString& file, bool playlistEntry);
   void LoadVolume();
+  // At start, with resuming on: the playlist's current entry is asked to play, to be moved to its
+  // kept place once open, when it is the movie that was interrupted.
+  void ResumeInterrupted();
+  void SaveResumePlace();
 
   TVideoPlayer& player_;
   QStringList params_;
@@ -153,4 +167,11 @@ class TPlaybackController final : public QObject {
   QString stillMessage_;
   TFailedRounds failedRounds_;
   int exitStatus_ = 0;
+  // Resuming.
+  bool resume_ = false;
+  bool resumeArmed_ = true;  // until the first movie starts
+  int resumeAt_ = 0;         // the place the movie being asked for goes to, once open
+  QString resumeFile_;       // the playlist movie open now, whose place is kept
+  TResumePlace resumePlace_;
+  QTimer resumeTimer_;
 };

@@ -30,6 +30,11 @@ inline const QString kTop = QStringLiteral("Top");
 inline const QString kLeft = QStringLiteral("Left");
 // 0 to 100 %; missing means 100.
 inline const QString kVolume = QStringLiteral("Volume");
+// "1": a start plays on from where the movie left off ("ResumeFile" at "ResumePosition", in ms),
+// when enough of it was left.
+inline const QString kResume = QStringLiteral("Resume");
+inline const QString kResumeFile = QStringLiteral("ResumeFile");
+inline const QString kResumePosition = QStringLiteral("ResumePosition");
 
 // Playlist.
 inline const QString kFileCnt = QStringLiteral("FileCnt");

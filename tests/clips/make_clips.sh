@@ -13,6 +13,9 @@ src=(-f lavfi -i "testsrc=size=320x240:rate=25:duration=2")
 [ -s mpeg1.mpg ] || ff "${src[@]}" -c:v mpeg1video -q:v 5 -f mpeg mpeg1.mpg
 [ -s h264.mov ] || ff "${src[@]}" -c:v libx264 -preset ultrafast -pix_fmt yuv420p h264.mov
 [ -s h264.mp4 ] || ff "${src[@]}" -c:v libx264 -preset ultrafast -pix_fmt yuv420p h264.mp4
+# 20 s with a key frame every second: a movie long enough to be stopped part-way and resumed.
+[ -s long.mp4 ] || ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=20" -c:v libx264 \
+  -preset ultrafast -pix_fmt yuv420p -g 25 long.mp4
 # VP9 in WebM, 1 s: a codec for which libmpv looks for hardware decoders.
 [ -s vp9.webm ] || ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=1" -c:v libvpx-vp9 \
   -deadline realtime -cpu-used 8 vp9.webm

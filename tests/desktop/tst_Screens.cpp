@@ -43,10 +43,15 @@ class ScreensTest : public QObject {
     QTest::addColumn<QPoint>("place");
     QTest::addColumn<QPoint>("placed");
     QTest::newRow("seen: stays") << QPoint(100, 100) << QPoint(100, 100);
-    QTest::newRow("50 pixels seen on the right: stays") << QPoint(2254, 500) << QPoint(2254, 500);
+    QTest::newRow("50 pixels seen on the right: wholly on")
+        << QPoint(2254, 500) << QPoint(1984, 500);
     QTest::newRow("49 pixels: to the second screen's left")
         << QPoint(2255, 500) << QPoint(1025, 500);
-    QTest::newRow("50 pixels seen on the left: stays") << QPoint(-270, 10) << QPoint(-270, 10);
+    QTest::newRow("50 pixels seen on the left: wholly on") << QPoint(-270, 10) << QPoint(0, 10);
+    QTest::newRow("partly below the first screen") << QPoint(100, 700) << QPoint(100, 528);
+    // Held by the second screen (the larger part lies there), over its top edge.
+    QTest::newRow("over the second screen's top") << QPoint(1200, 50) << QPoint(1200, 100);
+    QTest::newRow("wholly on at the corner: stays") << QPoint(704, 528) << QPoint(704, 528);
     QTest::newRow("49 pixels on the left") << QPoint(-271, 10) << QPoint(1, 10);
     QTest::newRow("above the second screen") << QPoint(1500, 40 - 240) << QPoint(1500, 101);
     QTest::newRow("the ends of the integers") << QPoint(INT_MAX, INT_MIN) << QPoint(1025, 101);
@@ -54,6 +59,10 @@ class ScreensTest : public QObject {
   void onScreen() {
     QFETCH(QPoint, place);
     QTEST(Screens::OnScreen(place, QSize(320, 240)), "placed");
+  }
+
+  void largerThanItsScreenShowsItsTopLeft() {
+    QCOMPARE(Screens::OnScreen(QPoint(-30, 200), QSize(1100, 800)), QPoint(0, 0));
   }
 
   void largestIsTheWholeDesktop() { QCOMPARE(Screens::Largest(), QSize(2304, 1124)); }

@@ -111,14 +111,17 @@ class MovieDisplayTest : public QObject {
         << QStringLiteral("normal") << QPoint(5000, 10) << QPoint(1, 10);
     QTest::newRow("normal, too far down")
         << QStringLiteral("normal") << QPoint(10, 740) << QPoint(10, 1);
-    QTest::newRow("normal, negative stays")
-        << QStringLiteral("normal") << QPoint(-200, -30) << QPoint(-200, -30);
-    QTest::newRow("normal, just inside")
-        << QStringLiteral("normal") << QPoint(974, 718) << QPoint(974, 718);
+    // Partly off the screen: moved the least that brings it wholly on.
+    QTest::newRow("normal, partly off left and above")
+        << QStringLiteral("normal") << QPoint(-200, -30) << QPoint(0, 0);
+    QTest::newRow("normal, partly off right and below")
+        << QStringLiteral("normal") << QPoint(974, 718) << QPoint(704, 528);
+    QTest::newRow("normal, wholly on at the corner")
+        << QStringLiteral("normal") << QPoint(704, 528) << QPoint(704, 528);
     QTest::newRow("black, too far right")
         << QStringLiteral("black") << QPoint(975, 10) << QPoint(1, 10);
-    QTest::newRow("black, negative stays")
-        << QStringLiteral("black") << QPoint(-200, 5) << QPoint(-200, 5);
+    QTest::newRow("black, partly off left")
+        << QStringLiteral("black") << QPoint(-200, 5) << QPoint(0, 5);
     // Out of sight to the left or above: back on the screen, as far right or down is.
     QTest::newRow("normal, far left")
         << QStringLiteral("normal") << QPoint(-100000, 10) << QPoint(1, 10);

@@ -5,6 +5,8 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/PlaylistModel.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
 #include "support/TempSettings.h"
@@ -455,6 +457,60 @@ class PlaybackControllerTest : public QObject {
         QString::fromLocal8Bit(qgetenv("VELMORA_CLIPS")) + QStringLiteral("/red.avi");
     f.controller->PlayUrls({QUrl::fromLocalFile(here)});
     QCOMPARE(f.controller->PendingFile(), here);
+  }
+
+  // With resuming on, the place of the playing playlist movie is kept while it plays (every 20 ms
+  // here), left alone while it is held, and cleared when too little of it is left or it ends; a
+  // command-line movie, and a run without resuming, keep nothing.
+  void resumePlace() {
+    qputenv("VELMORA_RESUME_LIMITS", "save=20,minLeft=500");
+    const auto kept = [] {
+      return ReadRegString(Setting::kMovieSection, Setting::kResumeFile) + QLatin1Char('@') +
+             ReadRegString(Setting::kMovieSection, Setting::kResumePosition);
+    };
+    const QString none = Setting::kMissing + QLatin1Char('@') + Setting::kMissing;
+    {
+      Fixture f;
+      f.controller->SetResume(true);
+      f.List({kMovieA, kMovieB});
+      f.Tick();
+      f.controller->SeekTo(1000);
+      QTRY_COMPARE(kept(), kMovieA + QStringLiteral("@1000"));
+      f.controller->Pause();
+      f.controller->SeekTo(1200);
+      QTest::qWait(100);
+      QCOMPARE(kept(), kMovieA + QStringLiteral("@1000"));
+      f.controller->Pause();
+      QTRY_COMPARE(kept(), kMovieA + QStringLiteral("@1200"));
+      // 400 ms left of 2000, the limit 500: nothing worth resuming.
+      f.controller->SeekTo(1600);
+      QTRY_COMPARE(kept(), QStringLiteral("@"));
+      f.controller->SeekTo(300);
+      QTRY_COMPARE(kept(), kMovieA + QStringLiteral("@300"));
+      // Played to its end: cleared, and the next movie keeps its own place.
+      f.device->AtEndNow = true;
+      f.controller->Tick();
+      QCOMPARE(kept(), QStringLiteral("@"));
+      QTRY_VERIFY(!f.controller->Opening());
+      f.device->AtEndNow = false;
+      f.controller->SeekTo(700);
+      QTRY_COMPARE(kept(), kMovieB + QStringLiteral("@700"));
+      // Closing keeps the place as it is then.
+      f.controller->SeekTo(900);
+      f.controller->Stop();
+      QCOMPARE(kept(), kMovieB + QStringLiteral("@900"));
+    }
+    for (const bool commandLine : {true, false}) {
+      Fixture f(commandLine ? QStringList{kMovieA} : QStringList{});
+      f.controller->SetResume(commandLine);
+      f.List({kMovieA, kMovieB});
+      f.Tick();
+      f.controller->SeekTo(1000);
+      QTest::qWait(100);
+      f.controller->Stop();
+      QCOMPARE(kept(), none);
+    }
+    qunsetenv("VELMORA_RESUME_LIMITS");
   }
 };
 

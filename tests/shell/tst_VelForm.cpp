@@ -75,7 +75,7 @@ class VelFormTest : public QObject {
         << TVelmoraForm::kGeometryPositionAndSize
         << QStringList{QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("30000"),
                        QStringLiteral("30000")}
-        << QRect(10, 20, 1024, 768) << false;
+        << QRect(0, 0, 1024, 768) << false;
     QTest::newRow("place out of sight")
         << TVelmoraForm::kGeometryPositionAndSize
         << QStringList{QStringLiteral("-50000"), QStringLiteral("-100000")} << QRect(1, 1, 200, 100)
@@ -84,9 +84,9 @@ class VelFormTest : public QObject {
         << TVelmoraForm::kGeometryPosition
         << QStringList{QStringLiteral("740"), QStringLiteral("1201")} << QRect(1, 1, 200, 100)
         << false;
-    QTest::newRow("partly out of sight stays")
+    QTest::newRow("partly out of sight comes wholly on")
         << TVelmoraForm::kGeometryPosition
-        << QStringList{QStringLiteral("-40"), QStringLiteral("-120")} << QRect(-120, -40, 200, 100)
+        << QStringList{QStringLiteral("-40"), QStringLiteral("-120")} << QRect(0, 0, 200, 100)
         << false;
     QTest::newRow("FormMax 1") << TVelmoraForm::kGeometrySize
                                << QStringList{{}, {}, {}, {}, QStringLiteral("1")}

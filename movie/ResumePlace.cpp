@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "movie/ResumePlace.h"
+
+#include "movie/Logging.h"
+#include "shell/SettingNames.h"
+#include "shell/VelRegi.h"
+#include "storage/FilePaths.h"
+
+#include <QStringList>
+
+TResumeLimits ResumeLimitsFromEnvironment() {
+  TResumeLimits limits;
+  const QString given = qEnvironmentVariable("VELMORA_RESUME_LIMITS");
+  const struct {
+    const char* name;
+    TResumeLimits::ms* limit;
+  } names[] = {{"save", &limits.save}, {"minLeft", &limits.minLeft}};
+  for (const QString& part : given.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString name = part.section(QLatin1Char('='), 0, 0).trimmed();
+    bool number = false;
+    const int value = part.section(QLatin1Char('='), 1).trimmed().toInt(&number);
+    TResumeLimits::ms* limit = nullptr;
+    for (const auto& known : names)
+      if (name == QLatin1String(known.name)) limit = known.limit;
+    if (limit == nullptr || !part.contains(QLatin1Char('=')) || !number || value <= 0) {
+      qCWarning(lcMovie, "VELMORA_RESUME_LIMITS: %s is not a limit in milliseconds; left out",
+                qUtf8Printable(part));
+      continue;
+    }
+    *limit = TResumeLimits::ms(value);
+  }
+  return limits;
+}
+
+TResumePlace::TResumePlace(const TResumeLimits& limits) : limits_(limits) {}
+
+void TResumePlace::Save(const QString& file, int position, int length) {
+  if (length - position <= limits_.minLeft.count()) {
+    Clear();
+    return;
+  }
+  // Written in memory at once, on disk with the settings file's next write.
+  WriteRegString(Setting::kMovieSection, Setting::kResumeFile, FilePaths::AsText(file));
+  WriteRegInt(Setting::kMovieSection, Setting::kResumePosition, position);
+}
+
+void TResumePlace::Clear() {
+  // A settings file that never held a place gets none.
+  if (ReadRegString(Setting::kMovieSection, Setting::kResumeFile) == Setting::kMissing) return;
+  WriteRegString(Setting::kMovieSection, Setting::kResumeFile, QString());
+  WriteRegString(Setting::kMovieSection, Setting::kResumePosition, QString());
+}
+
+std::optional<int> TResumePlace::For(const QString& file) const {
+  const QString kept = ReadRegString(Setting::kMovieSection, Setting::kResumeFile);
+  if (file.isEmpty() || kept != FilePaths::AsText(file)) return std::nullopt;
+  // A hand-edited place that is no number, or none within a movie, is no place.
+  const int position =
+      ReadRegIntIn(Setting::kMovieSection, Setting::kResumePosition, 1, 1 << 30, 0);
+  if (position <= 0) return std::nullopt;
+  return position;
+}
