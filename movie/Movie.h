@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/MediaDevice.h"
+#include "movie/ChangeSource.h"
 #include "shell/VelForm.h"
 
 #include <QList>
@@ -76,9 +77,15 @@ class TMovieForm final : public TVelmoraForm {
   void PlaceWindow(int left, int top);
   // The window (and panel) for the current mode, the picture where it is now, at the current step.
   void PlaceForMode();
-  void BlackBackgroundMIClick();
-  void FullScreenMIClick();
-  void StayOnTopMIClick();
+  // The display modes turned on or off; each change is logged with its source, and saved when
+  // someone chose it (SavesMode). Setting a mode to what it is does nothing.
+  void SetBlackBackground(bool on, TChangeSource source);
+  void SetFullScreen(bool on, TChangeSource source);
+  void SetStayOnTop(bool on, TChangeSource source);
+  // A mode's menu item has been triggered (its check mark already turned): the mode follows it.
+  void BlackBackgroundMIClick(TChangeSource source);
+  void FullScreenMIClick(TChangeSource source);
+  void StayOnTopMIClick(TChangeSource source);
   void PlaylistMIClick();
   void HelpMIClick();
   void FormActivate();
@@ -134,6 +141,10 @@ class TMovieForm final : public TVelmoraForm {
   void CreateMenu();
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
                       std::function<void()> handler);
+  // Who triggered the menu command that runs now: its key, or the menu.
+  TChangeSource TriggerSource() const {
+    return triggeredByKey_ ? TChangeSource::Key : TChangeSource::Menu;
+  }
 
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
@@ -148,4 +159,6 @@ class TMovieForm final : public TVelmoraForm {
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;
+  bool triggeredByKey_ = false;
+  QObject* shortcutWatch_ = nullptr;
 };
