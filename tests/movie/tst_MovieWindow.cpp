@@ -135,8 +135,8 @@ class MovieWindowTest : public QObject {
     QTest::keyClick(&form, Qt::Key_Space);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
 
-    // A drop as the window system delivers it: two files, the first one plays. The source offers
-    // a move too; the files are taken as a copy.
+    // A drop as the window system delivers it: two files, the first one plays at once (the second
+    // after it). The source offers a move too; the files are taken as a copy.
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(ClipPath(QStringLiteral("red.avi"))),
                   QUrl::fromLocalFile(ClipPath(QStringLiteral("h264.mp4")))});
