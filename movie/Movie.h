@@ -29,7 +29,7 @@ class TVideoPlayer;
 class TMovieForm final : public TVelmoraForm {
   Q_OBJECT
  public:
-  // params: the command line after the options; the first one is a movie to play once.
+  // params: the command line after the options: movies to play once each, in order.
   // device: the media device for the player; libmpv when none is given.
   explicit TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device = nullptr);
   ~TMovieForm() override;
