@@ -45,7 +45,7 @@ inline constexpr qsizetype kMaxPathsBytes = qsizetype{1024} * 1024;
 inline constexpr qsizetype kHeaderBytes = 4 + 1 + 8 + 1 + 4;
 inline constexpr char kAccepted = 'K';
 
-// The request as one frame. Its paths must keep to the limits (see Fits).
+// The request as one frame. Its paths must keep to the limits above (PathBytes counts them).
 QByteArray Encode(const TRequest& request);
 
 // How many bytes of the paths' part a path takes.
