@@ -4,15 +4,18 @@
 #include "app/CommandLine.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
+#include "app/StartOptions.h"
 #include "desktop/Cursors.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstdio>
@@ -27,10 +30,18 @@ void SetUpApplication(QApplication& app) {
   qCInfo(lcApp, "velmora-movie %s started", VELMORA_VERSION);
 }
 
-void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie) {
+void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie, TPlaylistModel* playlist) {
+  QPointer<TPlaylistModel> model(playlist);
+  QObject::connect(&instance, &TSingleInstance::ModesRequested, &movie,
+                   [&movie, model](quint8 modes) {
+                     ApplyModes(movie, model.data(), modes, TChangeSource::HandOver);
+                   });
   QObject::connect(&instance, &TSingleInstance::PlayRequested, &movie,
-                   [&movie](const QString& path) {
-                     movie.Playback->PlayUrls({QUrl::fromEncoded(FilePaths::ToUrl(path))});
+                   [&movie](const QStringList& paths) {
+                     QList<QUrl> urls;
+                     for (const QString& path : paths)
+                       urls << QUrl::fromEncoded(FilePaths::ToUrl(path));
+                     movie.Playback->PlayUrls(urls, TPlaybackController::TPassedOver::Warned);
                    });
   QObject::connect(&instance, &TSingleInstance::RaiseRequested, &movie,
                    [&movie] { RaiseMovieWindow(movie); });

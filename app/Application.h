@@ -14,9 +14,11 @@ class TSingleInstance;
 // is logged, with the version.
 void SetUpApplication(QApplication& app);
 
-// Hand-overs from later starts reach the movie window: a movie plays at once, as if dropped on
-// the picture; a start without one brings the window to the front.
-void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie);
+// Hand-overs from later starts reach the movie window: their movies play at once, in order, as
+// if dropped on the picture (a file that cannot be shown is said in a warning), then the playlist
+// goes on where it was; a start without one brings the window to the front. The modes their
+// options ask for are turned on for this run. playlist: none, no random play.
+void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie, TPlaylistModel* playlist);
 
 // Brings the movie window to the front, back from minimized (a later start without a movie, or a
 // desktop's media controls, ask for it).

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "app/HandOver.h"
 #include "storage/FilePaths.h"
 
 #include <QDir>
@@ -12,17 +13,18 @@ namespace {
 
 const QString kDashDash = QStringLiteral("--");
 
-// The options that only turn a mode on, and the field each sets.
+// The options that only turn a mode on, the field each sets and its mode.
 struct TSwitch {
   const char* name;
   bool TCommandLine::*field;
+  quint8 mode;
 };
 constexpr TSwitch kSwitches[] = {
-    {"--fullscreen", &TCommandLine::fullScreen},
-    {"--black-background", &TCommandLine::blackBackground},
-    {"--stay-on-top", &TCommandLine::stayOnTop},
-    {"--random", &TCommandLine::random},
-    {"--resume", &TCommandLine::resume},
+    {"--fullscreen", &TCommandLine::fullScreen, HandOver::kFullScreen},
+    {"--black-background", &TCommandLine::blackBackground, HandOver::kBlackBackground},
+    {"--stay-on-top", &TCommandLine::stayOnTop, HandOver::kStayOnTop},
+    {"--random", &TCommandLine::random, HandOver::kRandom},
+    {"--resume", &TCommandLine::resume, 0},
 };
 
 // The options that take a value, and the field it goes to.
@@ -48,6 +50,20 @@ TCommandLine Bad(const QString& error) {
 }
 
 }  // namespace
+
+quint8 TCommandLine::Modes() const {
+  quint8 modes = 0;
+  for (const TSwitch& option : kSwitches)
+    if (this->*option.field) modes |= option.mode;
+  return modes;
+}
+
+QString ModeOptions(quint8 modes) {
+  QStringList options;
+  for (const TSwitch& option : kSwitches)
+    if ((modes & option.mode) != 0) options << QLatin1String(option.name);
+  return options.join(u' ');
+}
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {
   TCommandLine result;
@@ -93,10 +109,11 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
 
 QString UsageText() {
   return QStringLiteral(
-      "Usage: velmora-movie [options] [--] [movie]\n"
+      "Usage: velmora-movie [options] [--] [movie...]\n"
       "\n"
       "Without a movie, plays the saved playlist from where it left off.\n"
-      "With a movie, plays it once and exits.\n"
+      "With movies, plays each once, in order, and exits.\n"
+      "While a player runs, hands it the movies (played at once, in order) and the modes.\n"
       "\n"
       "Options:\n"
       "  --help                show this text and exit\n"
@@ -104,18 +121,19 @@ QString UsageText() {
       "  --fullscreen          start in Full Screen\n"
       "  --black-background    start over a Black Background\n"
       "  --stay-on-top         start with Stay on Top\n"
-      "  --random              start with Random play\n"
-      "                        (each of these four is saved, as if chosen in the window)\n"
+      "  --random              start with Random play of the playlist\n"
+      "                        (these four hold for this run only and are not saved)\n"
       "  --resume              play on from where the last run's movie left off, when more\n"
       "                        than a minute of it was left (for this run; not saved)\n"
       "  --screen NAME|NUMBER  start on this screen (a name such as HDMI-1, or 0 for the first)\n"
       "  --log FILE            also append every log line to FILE, with its time\n"
-      "  --                    end of options: the next argument is the movie\n"
+      "  --                    end of options: the arguments after it are movies\n"
       "\n"
       "Keys: Space pause, Right next, Left start again, Up/Down step, 9/0 volume, M mute,\n"
       "Ctrl+F Full Screen (Esc leaves it), Ctrl+B Black Background, Ctrl+T Stay on Top.\n"
       "\n"
-      "Exit status: 0 done, 1 failure, 2 bad command line.\n");
+      "Exit status: 0 done, 1 none of the movies could be shown (or a running player did not\n"
+      "answer), 2 bad command line.\n");
 }
 
 QString AbsoluteMoviePath(const QString& path) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // What the command line asks for: help, the version, or a run with its modes and movie.
 struct TCommandLine {
@@ -11,7 +12,7 @@ struct TCommandLine {
   // BadUsage: what was wrong, one line for the user.
   QString error;
 
-  // Modes turned on for this start (and saved, as if chosen in the window).
+  // Modes turned on for this run (not saved), or for the running player's when handed over.
   bool fullScreen = false;
   bool blackBackground = false;
   bool stayOnTop = false;
@@ -23,9 +24,16 @@ struct TCommandLine {
   // A file each log line is also appended to; empty: stderr only.
   QString logFile;
 
-  // Parameter 1 and any after it (ignored by the player).
+  // The movies, played once each in order.
   QStringList params;
+
+  // The modes as HandOver::TMode bits.
+  quint8 Modes() const;
 };
+
+// The options that turn the modes on (HandOver::TMode bits), as the command line gives them:
+// "--fullscreen --random".
+QString ModeOptions(quint8 modes);
 
 // Options come first; "--" ends them, and so does the first argument that is not one, so every
 // later argument is a parameter even when it starts with a dash. "--help" or "--version" anywhere
@@ -35,6 +43,6 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 
 QString UsageText();
 
-// The movie parameter as an absolute path, a relative one taken against the working folder, byte
+// A movie parameter as an absolute path, a relative one taken against the working folder, byte
 // for byte (it goes to a player that may run in another folder).
 QString AbsoluteMoviePath(const QString& path);

@@ -111,7 +111,7 @@ bool TMprisService::Fullscreen() const {
 }
 
 void TMprisService::SetFullscreen(bool on) {
-  if (on != Fullscreen()) movie_.FullScreenMI->trigger();
+  movie_.SetFullScreen(on, TChangeSource::Mpris);
   Refresh();
 }
 
@@ -152,7 +152,8 @@ double TMprisService::Volume() const {
 
 void TMprisService::SetVolume(double volume) {
   if (!std::isfinite(volume)) return;
-  playback_.SetVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+  playback_.SetVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100)),
+                      TChangeSource::Mpris);
   Refresh();
 }
 
@@ -178,24 +179,24 @@ void TMprisService::Previous() {
 void TMprisService::Pause() {
   // A movie being opened is paused as if it were open: it will be held.
   if (PlaybackStatus() == QStringLiteral("Playing") || (playback_.Opening() && !playback_.Held()))
-    playback_.Pause();
+    playback_.Pause(TChangeSource::Mpris);
   Refresh();
 }
 
 void TMprisService::Play() {
   if (PlaybackStatus() == QStringLiteral("Paused") || (playback_.Opening() && playback_.Held()))
-    playback_.Pause();
+    playback_.Pause(TChangeSource::Mpris);
   Refresh();
 }
 
 void TMprisService::PlayPause() {
-  if (IsOpen() || playback_.Opening()) playback_.Pause();
+  if (IsOpen() || playback_.Opening()) playback_.Pause(TChangeSource::Mpris);
   Refresh();
 }
 
 void TMprisService::Stop() {
   // Held at the start of the movie: the window has no stop of its own.
-  if (PlaybackStatus() == QStringLiteral("Playing")) playback_.Pause();
+  if (PlaybackStatus() == QStringLiteral("Playing")) playback_.Pause(TChangeSource::Mpris);
   if (IsOpen()) playback_.Prev();
   Refresh();
 }

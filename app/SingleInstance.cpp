@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SingleInstance.h"
 
+#include "app/CommandLine.h"
 #include "app/HandOver.h"
 #include "app/Logging.h"
 #include "app/RepeatLimit.h"
@@ -60,10 +61,24 @@ TSingleInstance::~TSingleInstance() {
   StopListening();
 }
 
-TSingleInstance::TOutcome TSingleInstance::Start(bool hasMovie, const QString& moviePath) {
+TSingleInstance::TOutcome TSingleInstance::Start(const QStringList& moviePaths, quint8 modes) {
   HandOver::TRequest request;
-  request.command = hasMovie ? HandOver::TCommand::Play : HandOver::TCommand::Raise;
-  if (hasMovie) request.path = FilePaths::ToNative(moviePath);
+  request.command = moviePaths.isEmpty() ? HandOver::TCommand::Raise : HandOver::TCommand::Play;
+  request.modes = modes;
+  qsizetype room = HandOver::kMaxPathsBytes;
+  for (const QString& moviePath : moviePaths) {
+    const QByteArray path = FilePaths::ToNative(moviePath);
+    if (path.isEmpty() || path.size() > HandOver::kMaxPathBytes ||
+        HandOver::PathBytes(path) > room) {
+      qCWarning(lcApp).noquote() << "not handed over (a name too long, or too many files):"
+                                 << LogText(FilePaths::AsText(moviePath));
+      continue;
+    }
+    room -= HandOver::PathBytes(path);
+    request.paths << path;
+  }
+  // None left to hand over: the running player is not asked to play nothing.
+  if (request.paths.isEmpty()) request.command = HandOver::TCommand::Raise;
 
   const QDeadlineTimer patience(kStartingWithinMs);
   for (;;) {
@@ -127,7 +142,7 @@ void TSingleInstance::StopListening() {
 
 void TSingleInstance::AcceptConnections() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    socket->setReadBufferSize(HandOver::kHeaderBytes + HandOver::kMaxPathBytes + 1);
+    socket->setReadBufferSize(HandOver::kHeaderBytes + HandOver::kMaxPathsBytes + 1);
     auto* patience = new QTimer(socket);
     patience->setSingleShot(true);
     connect(patience, &QTimer::timeout, socket, &QLocalSocket::abort);
@@ -157,18 +172,25 @@ void TSingleInstance::ReadRequest(QLocalSocket* socket) {
     socket->abort();
     return;
   }
-  const QString path = FilePaths::FromNative(request.path);
-  const QString what = request.command == HandOver::TCommand::Play
-                           ? QStringLiteral("play ") + QString::fromLatin1(FilePaths::ToUrl(path))
-                           : QStringLiteral("raise the movie window");
+  QStringList paths;
+  QString what = request.command == HandOver::TCommand::Play
+                     ? QStringLiteral("play")
+                     : QStringLiteral("raise the movie window");
+  for (const QByteArray& native : request.paths) {
+    paths << FilePaths::FromNative(native);
+    what += QLatin1Char(' ');
+    what += QString::fromLatin1(FilePaths::ToUrl(paths.last()));
+  }
+  if (request.modes != 0) what += QStringLiteral(" with ") + ModeOptions(request.modes);
   if (QDeadlineTimer::current().deadlineNSecs() > request.deadlineNs) {
     qCInfo(lcApp).noquote() << "hand-over came after its sender gave up, ignored:" << LogText(what);
     socket->abort();
     return;
   }
   qCInfo(lcApp).noquote() << "hand-over:" << LogText(what);
+  if (request.modes != 0) Q_EMIT ModesRequested(request.modes);
   if (request.command == HandOver::TCommand::Play)
-    Q_EMIT PlayRequested(path);
+    Q_EMIT PlayRequested(paths);
   else
     Q_EMIT RaiseRequested();
   socket->write(&HandOver::kAccepted, 1);

@@ -7,13 +7,14 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalSocket;
 
 // One player per user and settings folder. Two players on one folder would each keep their own
 // copy of the playlist, and the one that ended last would write its old copy over the other's
-// edits; so a later start hands its movie (or, without one, a request to show the window) to the
-// running player and ends.
+// edits; so a later start hands its movies (or, without any, a request to show the window) and
+// the modes its options turn on to the running player, and ends.
 //
 // The player holds a lock file for its whole life and takes requests on a local socket beside
 // it, both in $XDG_RUNTIME_DIR (the temporary folder when that is not set), named after the user
@@ -37,12 +38,14 @@ class TSingleInstance final : public QObject {
   TSingleInstance(const TSingleInstance&) = delete;
   TSingleInstance& operator=(const TSingleInstance&) = delete;
 
-  // Becomes the player, or hands the running one the movie to play now (a path, absolute) or,
-  // with hasMovie false, the request to show its window. Touches no window and no setting.
+  // Becomes the player, or hands the running one the movies to play now, in order (absolute
+  // paths) or, with none, the request to show its window; with either, the modes to turn on
+  // (HandOver::TMode bits). Movies past what one request holds are not handed over, and each is
+  // said to be in a warning. Touches no window and no setting.
   // A listening player must answer within kAnswerWithinMs or is taken for hung; one still
   // starting (or leaving) holds the lock without listening, and is waited for up to
   // kStartingWithinMs.
-  TOutcome Start(bool hasMovie, const QString& moviePath);
+  TOutcome Start(const QStringList& moviePaths, quint8 modes = 0);
 
   // The player takes hand-overs from now on: call it once the movie window can act on them.
   void Listen();
@@ -58,8 +61,11 @@ class TSingleInstance final : public QObject {
   static constexpr int kStartingWithinMs = 5000;
 
  Q_SIGNALS:
-  // A later start asks for the movie to be played now.
-  void PlayRequested(const QString& path);
+  // A later start's options ask for these modes (HandOver::TMode bits); said before the request
+  // to play or to raise that comes with them.
+  void ModesRequested(quint8 modes);
+  // A later start asks for the movies to be played now, in order.
+  void PlayRequested(const QStringList& paths);
   // A later start without a movie asks for the movie window to be shown.
   void RaiseRequested();
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StartOptions.h"
 
-#include "app/CommandLine.h"
+#include "app/HandOver.h"
 #include "app/Logging.h"
 #include "movie/Movie.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -12,7 +13,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -21,15 +21,15 @@ constexpr int kGrabMargin = 50;
 
 }  // namespace
 
-void SaveStartModes(const TCommandLine& command) {
-  const std::pair<bool, const QString&> modes[] = {
-      {command.fullScreen, Setting::kFullScreen},
-      {command.blackBackground, Setting::kBackground},
-      {command.stayOnTop, Setting::kStayOnTop},
-      {command.random, Setting::kRandom},
-  };
-  for (const auto& [on, name] : modes)
-    if (on) WriteRegFlag(Setting::kMovieSection, name, true);
+void ApplyModes(TMovieForm& movie, TPlaylistModel* playlist, quint8 modes, TChangeSource source) {
+  // In the order the window reads its saved modes at its start.
+  if ((modes & HandOver::kBlackBackground) != 0) movie.SetBlackBackground(true, source);
+  if ((modes & HandOver::kFullScreen) != 0) movie.SetFullScreen(true, source);
+  if ((modes & HandOver::kStayOnTop) != 0) movie.SetStayOnTop(true, source);
+  if ((modes & HandOver::kRandom) != 0 && playlist && !playlist->RandomOn()) {
+    playlist->SetRandomForRun(true);
+    qCInfo(lcApp).noquote() << "random play on by" << ChangeSourceName(source);
+  }
 }
 
 QScreen* FindScreen(const QString& nameOrNumber) {

@@ -6,14 +6,18 @@
 #include <QSize>
 #include <QString>
 
-struct TCommandLine;
+#include "movie/ChangeSource.h"
+
+#include <QtGlobal>
+
 class QScreen;
 class TMovieForm;
+class TPlaylistModel;
 
-// The modes the command line turns on are saved before the windows read their settings, so each
-// window starts in them through its own start-up, and later starts keep them, as if the user had
-// chosen them in the window.
-void SaveStartModes(const TCommandLine& command);
+// Turns on the modes a start's options ask for (HandOver::TMode bits), for this run only: nothing
+// is saved, so later starts come up as the user last chose. Each change is logged with its
+// source (this start's options, or a later start's hand-over). playlist: none, no random play.
+void ApplyModes(TMovieForm& movie, TPlaylistModel* playlist, quint8 modes, TChangeSource source);
 
 // The screen a "--screen" value names: a screen's name (as the window system gives it, "HDMI-1")
 // or its number in the application's list, 0 for the first. Null when none matches.

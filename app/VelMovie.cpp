@@ -2,7 +2,9 @@
 // Program entry: options, start-up and shutdown order.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/HandOver.h"
 #include "app/LogFile.h"
+#include "app/Logging.h"
 #include "app/Mpris.h"
 #include "app/ServiceWatch.h"
 #include "app/SingleInstance.h"
@@ -13,6 +15,7 @@
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
 
@@ -46,14 +49,33 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
 
+  // An empty name is no movie: it is not taken.
+  QStringList movies;
+  for (const QString& param : command.params) {
+    if (param.isEmpty())
+      qCWarning(lcApp) << "an empty name is not a movie: not taken";
+    else
+      movies << param;
+  }
+  quint8 modes = command.Modes();
+
   // Settled before anything reads the settings: a later start leaves them to the running player.
   TSingleInstance instance(SettingsFolder());
-  const bool hasMovie = !command.params.isEmpty();
-  const QString moviePath = hasMovie ? AbsoluteMoviePath(command.params.first()) : QString();
-  switch (instance.Start(hasMovie, moviePath)) {
+  QStringList moviePaths;
+  for (const QString& movie : movies)
+    moviePaths << AbsoluteMoviePath(movie);
+  switch (instance.Start(moviePaths, modes)) {
     case TSingleInstance::Player:
       break;
     case TSingleInstance::HandedOver:
+      // What only a start of the player itself can take.
+      if (!command.screen.isEmpty())
+        qCWarning(lcApp).noquote()
+            << "a player is running: --screen" << command.screen << "not taken";
+      if (!command.logFile.isEmpty())
+        qCWarning(lcApp).noquote()
+            << "a player is running: --log" << command.logFile << "not taken by it";
+      if (command.resume) qCWarning(lcApp) << "a player is running: --resume not taken";
       return 0;
     case TSingleInstance::NoAnswer:
       std::fputs(
@@ -63,22 +85,30 @@ int main(int argc, char** argv) {
       return 1;
   }
 
-  SaveStartModes(command);
   SetUpApplication(app);
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
+  // The movies given play in their order.
+  if (!movies.isEmpty() && (modes & HandOver::kRandom) != 0) {
+    qCWarning(lcApp) << "--random not taken: the movies given play in order";
+    modes &= ~HandOver::kRandom;
+  }
 
-  auto movie = std::make_unique<TMovieForm>(command.params);
-  if (command.resume) movie->Playback->SetResume(true);
+  auto movie = std::make_unique<TMovieForm>(movies);
+  // Movies given play once: there is nothing to resume.
+  if (command.resume && movies.isEmpty())
+    movie->Playback->SetResume(true);
+  else if (command.resume)
+    qCWarning(lcApp) << "--resume not taken: the movies given play once";
   // The playlist outlives the window that shows it.
-  auto model =
-      std::make_unique<TPlaylistModel>(command.params.isEmpty() ? TPlaylistModel::TStore::ReadWrite
-                                                                : TPlaylistModel::TStore::ReadOnly);
+  auto model = std::make_unique<TPlaylistModel>(
+      movies.isEmpty() ? TPlaylistModel::TStore::ReadWrite : TPlaylistModel::TStore::ReadOnly);
   auto playlist = std::make_unique<TPlaylistDlg>(*model);
   movie->SetPlaylist(playlist.get());
+  ApplyModes(*movie, model.get(), modes, TChangeSource::Option);
   if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   OnShutdownSignal([&movie] { movie->close(); });
-  ServeHandOvers(instance, *movie);
+  ServeHandOvers(instance, *movie, model.get());
   // Owned by the movie window: requests end with it.
   (new TMprisService(*movie, model.get()))->Register();
   new TServiceWatch(*movie);

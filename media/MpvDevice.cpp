@@ -18,24 +18,6 @@ QByteArray NameForPlayer(const QString& path) {
   return FilePaths::ToAbsoluteNative(path);
 }
 
-TOpenFailure FailureOf(TFileKind kind) {
-  switch (kind) {
-    case TFileKind::Regular:
-      return TOpenFailure::None;
-    case TFileKind::Missing:
-      return TOpenFailure::NoSuchFile;
-    case TFileKind::Folder:
-      return TOpenFailure::Folder;
-    case TFileKind::NoPermission:
-      return TOpenFailure::NoPermission;
-    case TFileKind::Special:
-      return TOpenFailure::NotRegular;
-    case TFileKind::NoAnswer:
-      return TOpenFailure::NoAnswer;
-  }
-  return TOpenFailure::NotAMovie;
-}
-
 }  // namespace
 
 TMpvDevice::TMpvDevice(const TMediaLimits& limits) : supervisor_(limits) {
@@ -131,7 +113,7 @@ void TMpvDevice::LookAtProbes() {
         HandToCore();
       } else {
         core_->Stop();
-        FinishLoad(FailureOf(*kind));
+        FinishLoad(OpenFailureOf(*kind));
       }
     }
   }

@@ -26,3 +26,21 @@ QString OpenFailureText(TOpenFailure failure) {
   }
   return QString();
 }
+
+TOpenFailure OpenFailureOf(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Regular:
+      return TOpenFailure::None;
+    case TFileKind::Missing:
+      return TOpenFailure::NoSuchFile;
+    case TFileKind::Folder:
+      return TOpenFailure::Folder;
+    case TFileKind::NoPermission:
+      return TOpenFailure::NoPermission;
+    case TFileKind::Special:
+      return TOpenFailure::NotRegular;
+    case TFileKind::NoAnswer:
+      return TOpenFailure::NoAnswer;
+  }
+  return TOpenFailure::NotAMovie;
+}

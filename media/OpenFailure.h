@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/FileCheck.h"
+
 #include <QString>
 
 // Why a movie could not be shown, as the log and a command-line run tell the user.
@@ -16,6 +18,9 @@ enum class TOpenFailure {
   NoVideo,     // it opened, but has no picture to show (sound only, a still image)
   NoPlayer,    // libmpv itself could not be started
 };
+
+// Why a file that is not a readable regular file cannot be shown; None for one that is.
+TOpenFailure OpenFailureOf(TFileKind kind);
 
 // The reason in plain words, such as "no such file".
 QString OpenFailureText(TOpenFailure failure);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/MediaDevice.h"
+#include "movie/ChangeSource.h"
 #include "shell/VelForm.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ class TVideoPlayer;
 class TMovieForm final : public TVelmoraForm {
   Q_OBJECT
  public:
-  // params: the command line after the options; the first one is a movie to play once.
+  // params: the command line after the options: movies to play once each, in order.
   // device: the media device for the player; libmpv when none is given.
   explicit TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device = nullptr);
   ~TMovieForm() override;
@@ -76,9 +77,15 @@ class TMovieForm final : public TVelmoraForm {
   void PlaceWindow(int left, int top);
   // The window (and panel) for the current mode, the picture where it is now, at the current step.
   void PlaceForMode();
-  void BlackBackgroundMIClick();
-  void FullScreenMIClick();
-  void StayOnTopMIClick();
+  // The display modes turned on or off; each change is logged with its source, and saved when
+  // someone chose it (SavesMode). Setting a mode to what it is does nothing.
+  void SetBlackBackground(bool on, TChangeSource source);
+  void SetFullScreen(bool on, TChangeSource source);
+  void SetStayOnTop(bool on, TChangeSource source);
+  // A mode's menu item has been triggered (its check mark already turned): the mode follows it.
+  void BlackBackgroundMIClick(TChangeSource source);
+  void FullScreenMIClick(TChangeSource source);
+  void StayOnTopMIClick(TChangeSource source);
   void PlaylistMIClick();
   void HelpMIClick();
   void FormActivate();
@@ -135,6 +142,10 @@ class TMovieForm final : public TVelmoraForm {
   void CreateMenu();
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
                       std::function<void()> handler);
+  // Who triggered the menu command that runs now: its key, or the menu.
+  TChangeSource TriggerSource() const {
+    return triggeredByKey_ ? TChangeSource::Key : TChangeSource::Menu;
+  }
 
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
@@ -156,4 +167,6 @@ class TMovieForm final : public TVelmoraForm {
   // A size step left the window partly off its screen: the move that follows may be the window
   // manager's push.
   bool pushExpected_ = false;
+  bool triggeredByKey_ = false;
+  QObject* shortcutWatch_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "desktop/HelpViewer.h"
 #include "desktop/Screens.h"
 #include "desktop/WindowPlacement.h"
+#include "movie/Logging.h"
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
@@ -115,11 +116,41 @@ void TMovieForm::PlaceForMode() {
   ChangeSize(0);
 }
 
+namespace {
+
+// Sets the mode's check mark; true when it changed.
+bool Check(QAction* mode, bool on) {
+  if (mode->isChecked() == on) return false;
+  mode->setChecked(on);
+  return true;
+}
+
+// Saves a mode someone chose, and logs the change with its source.
+void Record(const QString& section, const QString& name, const char* what, bool on,
+            TChangeSource source) {
+  if (SavesMode(source)) WriteRegFlag(section, name, on);
+  qCInfo(lcMovie).noquote() << what << (on ? "on by" : "off by") << ChangeSourceName(source);
+}
+
+}  // namespace
+
+void TMovieForm::SetBlackBackground(bool on, TChangeSource source) {
+  if (Check(BlackBackgroundMI, on)) BlackBackgroundMIClick(source);
+}
+
+void TMovieForm::SetFullScreen(bool on, TChangeSource source) {
+  if (Check(FullScreenMI, on)) FullScreenMIClick(source);
+}
+
+void TMovieForm::SetStayOnTop(bool on, TChangeSource source) {
+  if (Check(StayOnTopMI, on)) StayOnTopMIClick(source);
+}
+
 // The mode commands run when their menu item has been triggered, which has already inverted its
 // check mark.
-void TMovieForm::BlackBackgroundMIClick() {
+void TMovieForm::BlackBackgroundMIClick(TChangeSource source) {
   const bool on = BlackBackgroundMI->isChecked();
-  WriteRegFlag(RegSection(), Setting::kBackground, on);
+  Record(RegSection(), Setting::kBackground, "black background", on, source);
   if (on) {
     if (!FullScreenMI->isChecked()) PlaceWindow(x(), y());
   } else if (FullScreenMI->isChecked()) {
@@ -131,9 +162,9 @@ void TMovieForm::BlackBackgroundMIClick() {
   }
 }
 
-void TMovieForm::FullScreenMIClick() {
+void TMovieForm::FullScreenMIClick(TChangeSource source) {
   const bool on = FullScreenMI->isChecked();
-  WriteRegFlag(RegSection(), Setting::kFullScreen, on);
+  Record(RegSection(), Setting::kFullScreen, "full screen", on, source);
   if (on) {
     HidePointer();
     // Where the picture is now: the place to come back to.
@@ -148,9 +179,9 @@ void TMovieForm::FullScreenMIClick() {
   ChangeSize(0);
 }
 
-void TMovieForm::StayOnTopMIClick() {
+void TMovieForm::StayOnTopMIClick(TChangeSource source) {
   const bool on = StayOnTopMI->isChecked();
-  WriteRegFlag(RegSection(), Setting::kStayOnTop, on);
+  Record(RegSection(), Setting::kStayOnTop, "stay on top", on, source);
   WindowPlacement::SetStaysOnTop(this, on);
 }
 

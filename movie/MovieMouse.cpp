@@ -92,17 +92,19 @@ void TMovieForm::DragTo(QPoint global) {
 
 void TMovieForm::SkeletonDblClick() {
   IgnoreMouseDown = true;
-  FullScreenMI->trigger();
+  SetFullScreen(!FullScreenMI->isChecked(), TChangeSource::Mouse);
 }
 
 void TMovieForm::FormKeyDown(int key) {
   if (key == Qt::Key_PageUp) ChangeSize(1);
   if (key == Qt::Key_PageDown) ChangeSize(-1);
-  if (key == Qt::Key_9) Playback->ChangeVolume(-TPlaybackController::kVolumeStep);
-  if (key == Qt::Key_0) Playback->ChangeVolume(TPlaybackController::kVolumeStep);
-  if (key == Qt::Key_M) Playback->MuteToggle();
+  if (key == Qt::Key_9)
+    Playback->ChangeVolume(-TPlaybackController::kVolumeStep, TChangeSource::Key);
+  if (key == Qt::Key_0)
+    Playback->ChangeVolume(TPlaybackController::kVolumeStep, TChangeSource::Key);
+  if (key == Qt::Key_M) Playback->MuteToggle(TChangeSource::Key);
   // Leaves Full Screen through its own command, back to the mode it was entered from.
-  if (key == Qt::Key_Escape && FullScreenMI->isChecked()) FullScreenMI->trigger();
+  if (key == Qt::Key_Escape) SetFullScreen(false, TChangeSource::Key);
 }
 
 void TMovieForm::keyPressEvent(QKeyEvent* event) {

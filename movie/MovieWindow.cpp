@@ -25,6 +25,29 @@
 #include <QPixmap>
 #include <QTimer>
 
+namespace {
+
+// Runs a command's shortcut with a flag up, so that the command knows its key triggered it.
+class TShortcutWatch final : public QObject {
+ public:
+  TShortcutWatch(bool& flag, QObject* parent) : QObject(parent), flag_(flag) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* action = qobject_cast<QAction*>(watched);
+    if (event->type() != QEvent::Shortcut || !action || !action->isEnabled()) return false;
+    flag_ = true;
+    action->trigger();
+    flag_ = false;
+    return true;
+  }
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
     : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   CreateParts(std::move(params), std::move(device));
@@ -83,6 +106,8 @@ QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeyS
   if (handler) connect(action, &QAction::triggered, this, std::move(handler));
   // Shortcuts act while the window has the keyboard, also with the menu closed.
   addAction(action);
+  if (!shortcutWatch_) shortcutWatch_ = new TShortcutWatch(triggeredByKey_, this);
+  action->installEventFilter(shortcutWatch_);
   return action;
 }
 
@@ -98,15 +123,18 @@ void TMovieForm::CreateMenu() {
   BackMI = AddCommand(PlaybackMI, QStringLiteral("Back"), {}, [this] { Playback->Back(); });
   NextMI = AddCommand(PlaybackMI, QStringLiteral("Next"), {}, [this] { Playback->Next(); });
   PrevMI = AddCommand(PlaybackMI, QStringLiteral("Prev"), {}, [this] { Playback->Prev(); });
-  PauseMI = AddCommand(PlaybackMI, QStringLiteral("Pause"), {}, [this] { Playback->Pause(); });
+  PauseMI = AddCommand(PlaybackMI, QStringLiteral("Pause"), {},
+                       [this] { Playback->Pause(TriggerSource()); });
   N2 = PopupMenu1->addSeparator();
   BlackBackgroundMI =
       AddCommand(PopupMenu1, QStringLiteral("Black Background"), QKeySequence(Qt::CTRL | Qt::Key_B),
-                 [this] { BlackBackgroundMIClick(); });
-  FullScreenMI = AddCommand(PopupMenu1, QStringLiteral("Full Screen"),
-                            QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FullScreenMIClick(); });
-  StayOnTopMI = AddCommand(PopupMenu1, QStringLiteral("Stay on Top"),
-                           QKeySequence(Qt::CTRL | Qt::Key_T), [this] { StayOnTopMIClick(); });
+                 [this] { BlackBackgroundMIClick(TriggerSource()); });
+  FullScreenMI =
+      AddCommand(PopupMenu1, QStringLiteral("Full Screen"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                 [this] { FullScreenMIClick(TriggerSource()); });
+  StayOnTopMI =
+      AddCommand(PopupMenu1, QStringLiteral("Stay on Top"), QKeySequence(Qt::CTRL | Qt::Key_T),
+                 [this] { StayOnTopMIClick(TriggerSource()); });
   for (QAction* mode : {BlackBackgroundMI, FullScreenMI, StayOnTopMI})
     mode->setCheckable(true);
   N3 = PopupMenu1->addSeparator();

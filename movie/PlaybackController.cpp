@@ -2,6 +2,7 @@
 // The playback controller: the tick, the playback commands, dropped files and the sound.
 #include "movie/PlaybackController.h"
 
+#include "media/OpenFailure.h"
 #include "movie/Logging.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/PlaylistModel.h"
@@ -12,7 +13,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,8 @@ constexpr std::chrono::milliseconds kTickInterval{100};
 // How long a drop waits for its file to answer, and how long of that the window may wait.
 constexpr std::chrono::milliseconds kDropCheckTime{1000};
 constexpr std::chrono::milliseconds kDropLookTime{50};
+// How many of the files dropped or handed over at once are looked at before any plays.
+constexpr qsizetype kLooksAhead = 16;
 
 QString LengthText(int ms) {
   const int seconds = (ms + 500) / 1000;
@@ -116,8 +121,8 @@ void TPlaybackController::Tick() {
   if (!started_) {
     started_ = true;
     if (!params_.isEmpty()) {
-      file = params_.first();
       commandLineMode_ = true;
+      queued_ = params_;
     }
   }
   if (file.isEmpty() && !pending_.has) ResumeInterrupted();
@@ -125,6 +130,8 @@ void TPlaybackController::Tick() {
     file = pending_.file;
     playlistEntry = pending_.playlistEntry;
     pending_ = {};
+  } else if (!queued_.isEmpty()) {
+    file = queued_.takeFirst();
   }
   if (file.isEmpty()) {
     if (commandLineMode_) {
@@ -196,7 +203,7 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
     resumeTimer_.start();
   }
   failedRounds_.MoviePlayed();
-  if (commandLineMode_) exitStatus_ = 0;
+  shownAny_ = true;
   stillMessage_.clear();
   const QString length = LengthText(player_.Length());
   const bool held = state_ != TPlayState::Fetch;
@@ -218,7 +225,6 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
   if (!file.isEmpty()) {
     qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
               qUtf8Printable(OpenFailureText(player_.Failure())));
-    if (commandLineMode_) exitStatus_ = 1;
     if (playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count()))
       qCWarning(lcMovie,
                 "no movie of the playlist could be played (%d entries tried); "
@@ -270,7 +276,10 @@ void TPlaybackController::PlaylistChanged() {
 void TPlaybackController::PrepareNextMovie() {
   // The player can then go straight on to the next movie at the end; the tick still decides,
   // and opens what it decides.
-  if (state_ == TPlayState::Playing && !commandLineMode_ && !pending_.has)
+  if (state_ != TPlayState::Playing || pending_.has) return;
+  if (!queued_.isEmpty())
+    player_.PrepareNext(queued_.first());
+  else if (!commandLineMode_)
     player_.PrepareNext(PlaylistPeek());
 }
 
@@ -283,6 +292,12 @@ void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {
 
 void TPlaybackController::PlayFile(const QString& file) {
   PlayNow(file, false);
+}
+
+void TPlaybackController::PlayFiles(const QStringList& files) {
+  if (files.isEmpty()) return;
+  queued_ = files.mid(1) + queued_;
+  PlayNow(files.first(), false);
 }
 
 void TPlaybackController::Step() {
@@ -339,48 +354,105 @@ void TPlaybackController::SeekTo(int position) {
   });
 }
 
-void TPlaybackController::Pause() {
+void TPlaybackController::Pause(TChangeSource source) {
   failedRounds_.EndWait();
+  const auto said = [source](const char* what) {
+    qCInfo(lcMovie).noquote() << what << "by" << ChangeSourceName(source);
+  };
   if (opening_.underWay) {
     // The movie being opened will be held, or played after all: as if it had opened at once
     // and been paused, or played, then.
-    SetState(state_ == TPlayState::FetchHeld ? TPlayState::Fetch : TPlayState::FetchHeld);
+    const bool hold = state_ != TPlayState::FetchHeld;
+    SetState(hold ? TPlayState::FetchHeld : TPlayState::Fetch);
+    said(hold ? "paused" : "resumed");
     return;
   }
-  Guarded([this] {
+  Guarded([this, &said] {
     if (player_.GetMode() == TMediaPlayer::mpPlaying) {
       player_.Pause();
       SetState(TPlayState::Held);
+      said("paused");
     } else {
       // Played from the very end, the movie starts over: that is a move of its place too.
       const int before = player_.Position();
       player_.Play();
       SetState(TPlayState::Playing);
+      said("resumed");
       if (player_.Position() < before) Q_EMIT Seeked(player_.Position());
     }
   });
 }
 
-void TPlaybackController::PlayUrls(const QList<QUrl>& urls) {
+namespace {
+
+// The files asked for, looked at off the window's thread.
+struct TLooks {
+  struct TLook {
+    QString name;
+    bool local = false;
+    std::shared_ptr<TFileProbe> probe;  // none: taken without a look
+  };
+  std::vector<TLook> looks;
+
+  bool Answered() const {
+    return std::all_of(looks.begin(), looks.end(),
+                       [](const TLook& look) { return !look.probe || look.probe->Answer(); });
+  }
+};
+
+}  // namespace
+
+void TPlaybackController::PlayUrls(const QList<QUrl>& urls, TPassedOver passedOver) {
   if (urls.isEmpty()) return;
-  const QString name = FilePaths::FromUrl(urls.first());
-  // Looked at off this thread: a local file answers at once; one on a slow drive is taken when
-  // it answers, and one on a share that has stopped answering is passed over.
-  auto probe = std::make_shared<TFileProbe>(name);
-  if (const std::optional<TFileKind> kind = probe->WaitFor(kDropLookTime)) {
-    if (*kind == TFileKind::Regular) PlayFile(name);
+  auto looks = std::make_shared<TLooks>();
+  for (const QUrl& url : urls) {
+    const bool local = url.isLocalFile();
+    const QString name = local ? FilePaths::FromUrl(url) : url.toString();
+    // The first files are looked at now, so that files none of which can be shown leave the
+    // movie playing; those after them, when their turn comes (a big selection would fill the
+    // queue of looks).
+    const bool lookNow = local && std::ssize(looks->looks) < kLooksAhead;
+    looks->looks.push_back({name, local, lookNow ? std::make_shared<TFileProbe>(name) : nullptr});
+  }
+  // The files that are there play, in order; the others are passed over, and said to be when
+  // they came from outside.
+  const auto take = [this, looks, passedOver] {
+    QStringList files;
+    for (const TLooks::TLook& look : looks->looks) {
+      const TFileKind kind = !look.local  ? TFileKind::Missing
+                             : look.probe ? look.probe->Answer().value_or(TFileKind::NoAnswer)
+                                          : TFileKind::Regular;
+      if (kind == TFileKind::Regular) {
+        files << look.name;
+        continue;
+      }
+      if (passedOver == TPassedOver::Quietly) continue;
+      const QString why =
+          look.local ? OpenFailureText(OpenFailureOf(kind)) : QStringLiteral("not a local file");
+      qCWarning(lcMovie, "not played: %s: %s", qUtf8Printable(FilePaths::AsText(look.name)),
+                qUtf8Printable(why));
+    }
+    PlayFiles(files);
+  };
+  // Local files answer at once; files on a slow drive are taken when they answer, and those on
+  // a share that has stopped answering are passed over.
+  QElapsedTimer clock;
+  clock.start();
+  for (const TLooks::TLook& look : looks->looks) {
+    const auto left = kDropLookTime - std::chrono::milliseconds(clock.elapsed());
+    if (look.probe) look.probe->WaitFor(std::max(left, std::chrono::milliseconds(0)));
+  }
+  if (looks->Answered()) {
+    take();
     return;
   }
   auto* look = new QTimer(this);
   look->setInterval(kDropLookTime);
-  QElapsedTimer clock;
-  clock.start();
-  connect(look, &QTimer::timeout, this, [this, look, probe, name, clock] {
-    const std::optional<TFileKind> kind = probe->Answer();
-    if (!kind && clock.elapsed() < kDropCheckTime.count()) return;
+  connect(look, &QTimer::timeout, this, [look, looks, clock, take] {
+    if (!looks->Answered() && clock.elapsed() < kDropCheckTime.count()) return;
     look->stop();
     look->deleteLater();
-    if (kind == TFileKind::Regular) PlayFile(name);
+    take();
   });
   look->start();
 }
@@ -417,18 +489,24 @@ void TPlaybackController::LoadVolume() {
   player_.SetVolume(ReadRegIntIn(Setting::kMovieSection, Setting::kVolume, 0, 100, 100));
 }
 
-void TPlaybackController::SetVolume(int percent) {
+void TPlaybackController::SetVolume(int percent, TChangeSource source) {
+  const int before = player_.Volume();
   player_.SetVolume(percent);
+  if (player_.Volume() == before) return;
   WriteRegInt(Setting::kMovieSection, Setting::kVolume, player_.Volume());
+  qCInfo(lcMovie).noquote()
+      << QStringLiteral("volume %1 % by %2").arg(player_.Volume()).arg(ChangeSourceName(source));
 }
 
-void TPlaybackController::ChangeVolume(int delta) {
-  SetVolume(player_.Volume() + delta);
+void TPlaybackController::ChangeVolume(int delta, TChangeSource source) {
+  SetVolume(player_.Volume() + delta, source);
 }
 
-void TPlaybackController::MuteToggle() {
+void TPlaybackController::MuteToggle(TChangeSource source) {
   // Not saved: a player started again, perhaps by its service, must not come up silent.
   player_.SetMuted(!player_.Muted());
+  qCInfo(lcMovie).noquote() << (player_.Muted() ? "muted by" : "unmuted by")
+                            << ChangeSourceName(source);
 }
 
 int TPlaybackController::Volume() const {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
 #include "movie/ResumePlace.h"
 
@@ -35,7 +36,8 @@ enum class TPlayState {
 class TPlaybackController final : public QObject {
   Q_OBJECT
  public:
-  // params: the command line after the options; the first one is a movie to play once.
+  // params: the command line after the options: movies to play once each, in order, after which
+  // the run ends.
   TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent = nullptr);
   ~TPlaybackController() override;
 
@@ -51,19 +53,25 @@ class TPlaybackController final : public QObject {
   void Tick();
 
   // Commands.
-  void Step();   // a tenth on (the next movie from the last tenth)
-  void Back();   // a tenth back (the start from the first tenth)
-  void Next();   // the next movie; held when this one is
-  void Prev();   // the start of this movie
-  void Pause();  // holds a playing movie, plays a held one
+  void Step();                       // a tenth on (the next movie from the last tenth)
+  void Back();                       // a tenth back (the start from the first tenth)
+  void Next();                       // the next movie; held when this one is
+  void Prev();                       // the start of this movie
+  void Pause(TChangeSource source);  // holds a playing movie, plays a held one
   // Goes to the position (ms) and plays on from there, or stays held there when held.
   void SeekTo(int position);
-  // Plays the first of the files at once, in place of the movie playing or held; a file that is
-  // not there, a folder and anything not local are passed over. The file is looked at off this
-  // thread: one on a share that does not answer within a second is passed over too.
-  void PlayUrls(const QList<QUrl>& urls);
+  // What is said of a file passed over: nothing for a drop, a warning for a file that came from
+  // outside (a later start, a desktop's control).
+  enum class TPassedOver { Quietly, Warned };
+  // Plays the files at once, in order, in place of the movie playing or held (see PlayFiles); a
+  // file that is not there, a folder and anything not local are passed over. The files are looked
+  // at off this thread: one on a share that does not answer within a second is passed over too.
+  void PlayUrls(const QList<QUrl>& urls, TPassedOver passedOver = TPassedOver::Quietly);
   // Plays the file at once, as a dropped file that has been looked at.
   void PlayFile(const QString& file);
+  // Plays the first file at once and the others after it, in order; then what was to come goes
+  // on where it was (the playlist, or the rest of the command line's movies).
+  void PlayFiles(const QStringList& files);
 
   // Resuming: at start, the playlist movie that was playing when the program last stopped plays on
   // from its place, when more than the limits' minLeft of it was left (else the next entry plays,
@@ -76,9 +84,10 @@ class TPlaybackController final : public QObject {
 
   // Sound: the volume (0 to 100 %, saved as it changes) and mute (for this run only).
   static constexpr int kVolumeStep = 2;
-  void SetVolume(int percent);
-  void ChangeVolume(int delta);
-  void MuteToggle();
+  // Each change is logged with its source.
+  void SetVolume(int percent, TChangeSource source);
+  void ChangeVolume(int delta, TChangeSource source);
+  void MuteToggle(TChangeSource source);
   int Volume() const;
   bool Muted() const;
 
@@ -91,13 +100,12 @@ class TPlaybackController final : public QObject {
   // A file asked for (a drop, a chosen entry) waits for the next tick.
   bool HasPendingFile() const { return pending_.has; }
   QString PendingFile() const { return pending_.file; }
-  // The run plays the command line's movie once, then ends.
+  // The run plays the command line's movies once, then ends.
   bool CommandLineMode() const { return commandLineMode_; }
   // A movie is open in the player.
   bool MovieOpen() const;
-  // The command line's movie is the last one played: the run ends with status 1 when it could
-  // not be shown, else 0.
-  int ExitStatus() const { return exitStatus_; }
+  // A run of command-line movies ends with status 1 when none of them could be shown, else 0.
+  int ExitStatus() const { return commandLineMode_ && !shownAny_ ? 1 : 0; }
   // The still picture's text: empty for the usual hint.
   QString StillMessage() const { return stillMessage_; }
   // The playlist has entries to play.
@@ -116,7 +124,7 @@ class TPlaybackController final : public QObject {
   void Seeked(int position);
   // A tick has run; what it changed has been said.
   void Ticked();
-  // The command line's movie has ended: the run is over.
+  // The command line's last movie has ended: the run is over.
   void Finished();
 
  private:
@@ -156,6 +164,9 @@ class TPlaybackController final : public QObject {
     bool playlistEntry = false;  // the playlist's current entry
   };
   Pending pending_;
+  // Files to play after the pending one, in order, before the playlist goes on: the command
+  // line's movies, the rest of files handed over.
+  QStringList queued_;
   // The file being opened, until its outcome is taken.
   struct OpenUnderWay {
     bool underWay = false;
@@ -174,4 +185,5 @@ class TPlaybackController final : public QObject {
   QString resumeFile_;       // the playlist movie open now, whose place is kept
   TResumePlace resumePlace_;
   QTimer resumeTimer_;
+  bool shownAny_ = false;
 };

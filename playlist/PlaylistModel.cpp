@@ -79,8 +79,13 @@ void TPlaylistModel::MoveCurrent(int index) {
 
 void TPlaylistModel::SetRandom(bool on) {
   if (on == random_) return;
-  random_ = on;
   WriteRegFlag(section_, Setting::kRandom, on);
+  SetRandomForRun(on);
+}
+
+void TPlaylistModel::SetRandomForRun(bool on) {
+  if (on == random_) return;
+  random_ = on;
   Q_EMIT RandomChanged(on);
   // The order changes; the marks stay as they are.
   Q_EMIT OrderChanged();

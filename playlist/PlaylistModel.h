@@ -96,6 +96,8 @@ class TPlaylistModel final : public QObject {
   // The random flag, saved as "Random" at once on a change.
   bool RandomOn() const { return random_; }
   void SetRandom(bool on);
+  // The random flag for this run only, not saved (a start's option).
+  void SetRandomForRun(bool on);
   // The mute flag: loaded and saved ("Mute"), with no effect on playback.
   bool MuteOn() const { return mute_; }
   void SetMute(bool on);

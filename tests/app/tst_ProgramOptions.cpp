@@ -71,7 +71,7 @@ class ProgramOptionsTest : public QObject {
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.startsWith(said), run.err.constData());
-    QVERIFY(run.err.contains("\nUsage: velmora-movie [options] [--] [movie]\n"));
+    QVERIFY(run.err.contains("\nUsage: velmora-movie [options] [--] [movie...]\n"));
     QVERIFY(run.out.isEmpty());
     // Nothing was started or saved.
     QVERIFY(!QDir(settings.ConfigHome() + QStringLiteral("/Velmora")).exists());

@@ -205,50 +205,69 @@ class SingleInstanceTest : public QObject {
   void frames_data() {
     QTest::addColumn<QByteArray>("buffer");
     QTest::addColumn<int>("decoded");
-    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QList<QByteArray>>("paths");
     using HandOver::TCommand;
     using HandOver::TDecoded;
     const QByteArray path("/m/caf\xE9.avi");
-    const QByteArray play = HandOver::Encode({TCommand::Play, 42, path});
-    const QByteArray raise = HandOver::Encode({TCommand::Raise, 42, {}});
+    const QByteArray play = HandOver::Encode({TCommand::Play, 42, {path}, HandOver::kRandom});
+    const QByteArray raise = HandOver::Encode({TCommand::Raise, 42, {}, HandOver::kRandom});
     const QByteArray tooLong =
-        HandOver::Encode({TCommand::Play, 42, QByteArray(HandOver::kMaxPathBytes + 1, 'a')});
+        HandOver::Encode({TCommand::Play, 42, {QByteArray(HandOver::kMaxPathBytes + 1, 'a')}});
+    const QByteArray tooMany = HandOver::Encode(
+        {TCommand::Play, 42, QList<QByteArray>(17, QByteArray(HandOver::kMaxPathBytes, 'a'))});
     QByteArray unknownCommand = raise;
     unknownCommand[4] = 'X';
+    QByteArray unknownMode = raise;
+    unknownMode[13] = char(0x10);
+    // A path's length that runs past the end of the paths.
+    QByteArray pathPastTheEnd = play;
+    pathPastTheEnd[HandOver::kHeaderBytes + 3] = char(path.size() + 1);
 
-    QTest::newRow("a whole request") << play << int(TDecoded::Complete) << path;
-    QTest::newRow("a request without a path") << raise << int(TDecoded::Complete) << QByteArray();
+    QTest::newRow("a whole request") << play << int(TDecoded::Complete) << QList{path};
+    QTest::newRow("three paths, in order")
+        << HandOver::Encode({TCommand::Play, 42, {"/b", path, "/a"}, HandOver::kRandom})
+        << int(TDecoded::Complete) << QList<QByteArray>{"/b", path, "/a"};
+    QTest::newRow("a request without a path")
+        << raise << int(TDecoded::Complete) << QList<QByteArray>();
+    const QList<QByteArray> none;
     QTest::newRow("the header cut short")
-        << play.first(HandOver::kHeaderBytes - 1) << int(TDecoded::Incomplete) << QByteArray();
+        << play.first(HandOver::kHeaderBytes - 1) << int(TDecoded::Incomplete) << none;
     // The bytes so far name a file (/m/caf): they must not be taken for the path.
-    QTest::newRow("the path cut short")
-        << play.chopped(5) << int(TDecoded::Incomplete) << QByteArray();
+    QTest::newRow("the path cut short") << play.chopped(5) << int(TDecoded::Incomplete) << none;
     QTest::newRow("a stranger") << QByteArray("GET / HTTP/1.1\r\n") << int(TDecoded::Invalid)
-                                << QByteArray();
-    QTest::newRow("a stranger's first byte")
-        << QByteArray("X") << int(TDecoded::Invalid) << QByteArray();
-    QTest::newRow("an unknown command") << unknownCommand << int(TDecoded::Invalid) << QByteArray();
-    // Refused from its header, before a byte of the path is kept.
-    QTest::newRow("a path over the limit")
-        << tooLong.first(HandOver::kHeaderBytes) << int(TDecoded::Invalid) << QByteArray();
-    QTest::newRow("a byte after the request")
-        << play + 'x' << int(TDecoded::Invalid) << QByteArray();
+                                << none;
+    QTest::newRow("a stranger's first byte") << QByteArray("X") << int(TDecoded::Invalid) << none;
+    QTest::newRow("the former format") << QByteArray("VMH1R") << int(TDecoded::Invalid) << none;
+    QTest::newRow("an unknown command") << unknownCommand << int(TDecoded::Invalid) << none;
+    QTest::newRow("an unknown mode") << unknownMode.first(14) << int(TDecoded::Invalid) << none;
+    QTest::newRow("a path over the limit") << tooLong << int(TDecoded::Invalid) << none;
+    // Refused from its header, before a byte of the paths is kept.
+    QTest::newRow("paths over the limit")
+        << tooMany.first(HandOver::kHeaderBytes) << int(TDecoded::Invalid) << none;
+    QTest::newRow("a path's length past the end")
+        << pathPastTheEnd << int(TDecoded::Invalid) << none;
+    QTest::newRow("play without a path")
+        << HandOver::Encode({TCommand::Play, 42, {}}) << int(TDecoded::Invalid) << none;
+    QTest::newRow("raise with a path")
+        << HandOver::Encode({TCommand::Raise, 42, {path}}) << int(TDecoded::Invalid) << none;
+    QTest::newRow("a byte after the request") << play + 'x' << int(TDecoded::Invalid) << none;
   }
 
   void frames() {
     QFETCH(QByteArray, buffer);
     QFETCH(int, decoded);
-    QFETCH(QByteArray, path);
+    QFETCH(QList<QByteArray>, paths);
     HandOver::TRequest request;
-    request.path = "untouched";
+    request.paths = {"untouched"};
     QCOMPARE(int(HandOver::Decode(buffer, request)), decoded);
     if (decoded == int(HandOver::TDecoded::Complete)) {
-      QCOMPARE(request.path, path);
+      QCOMPARE(request.paths, paths);
       QCOMPARE(request.deadlineNs, qint64(42));
+      QCOMPARE(request.modes, quint8(HandOver::kRandom));
       QCOMPARE(request.command,
-               path.isEmpty() ? HandOver::TCommand::Raise : HandOver::TCommand::Play);
+               paths.isEmpty() ? HandOver::TCommand::Raise : HandOver::TCommand::Play);
     } else {
-      QCOMPARE(request.path, QByteArray("untouched"));
+      QCOMPARE(request.paths, QList<QByteArray>{"untouched"});
     }
   }
 
@@ -276,8 +295,9 @@ class SingleInstanceTest : public QObject {
     QVERIFY(silent.waitForConnected(1000));
     QVERIFY(halfway.waitForConnected(1000));
     const QString bait = ClipPath(QStringLiteral("mpeg4.avi"));
-    halfway.write(HandOver::Encode({HandOver::TCommand::Play, QDeadlineTimer(60000).deadlineNSecs(),
-                                    bait.toUtf8() + "x"})
+    halfway.write(HandOver::Encode({HandOver::TCommand::Play,
+                                    QDeadlineTimer(60000).deadlineNSecs(),
+                                    {bait.toUtf8() + "x"}})
                       .chopped(1));
     QVERIFY(halfway.waitForBytesWritten(1000));
 
@@ -292,6 +312,52 @@ class SingleInstanceTest : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(clips + QStringLiteral("/red.avi"))),
                               first.log.constData(), kLogMs);
     QVERIFY2(!first.log.contains(PlayingLine(bait)), first.log.constData());
+  }
+
+  // Movies handed over play at once, in their order, and the playlist then goes on where it was;
+  // a file that cannot be shown is said in a warning. Modes handed over are turned on there, for
+  // its run only.
+  void severalMoviesAndModesGoToTheRunningPlayer() {
+    // The playlist: hd.mp4, then mpeg4.avi.
+    {
+      QSettings saved(MovieFile(), QSettings::IniFormat);
+      saved.setValue(Setting::kFileCnt, QStringLiteral("2"));
+      saved.setValue(QStringLiteral("Files/2"), ClipPath(QStringLiteral("mpeg4.avi")));
+    }
+    TPlayer& first = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              first.log.constData(), kPlayerStartMs);
+
+    const QString missing = ClipPath(QStringLiteral("missing.avi"));
+    const QList<QString> movies{ClipPath(QStringLiteral("red.avi")), missing,
+                                ClipPath(QStringLiteral("vp9.webm"))};
+    const TEnded second = RunSecond(ProgramPath(), movies);
+    QCOMPARE(second.status, QProcess::NormalExit);
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(second.elapsedMs <= kHandOverMs, qPrintable(QString::number(second.elapsedMs)));
+    const QByteArray next = PlayingLine(ClipPath(QStringLiteral("mpeg4.avi")));
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged(next), first.log.constData(), 3 * kLogMs);
+    QVERIFY2(first.log.contains("not played: " + missing.toUtf8() + ": no such file"),
+             first.log.constData());
+    const qsizetype red = first.log.indexOf(PlayingLine(movies.at(0)));
+    const qsizetype vp9 = first.log.indexOf(PlayingLine(movies.at(2)));
+    QVERIFY2(red > 0 && red < vp9 && vp9 < first.log.indexOf(next), first.log.constData());
+
+    // Options alone: the modes, and the window brought forward.
+    const TEnded modes = RunSecond(
+        ProgramPath(),
+        {QStringLiteral("--fullscreen"), QStringLiteral("--random"), QStringLiteral("--screen=0")});
+    QCOMPARE(modes.exitCode, 0);
+    QVERIFY2(modes.err.contains("--screen 0 not taken"), modes.err.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(first.Logged("random play on by hand-over"), first.log.constData(),
+                              kLogMs);
+    QVERIFY2(first.log.contains("full screen on by hand-over"), first.log.constData());
+    QVERIFY2(first.log.contains("hand-over: raise the movie window with --fullscreen --random"),
+             first.log.constData());
+    // For that run only.
+    QSettings saved(MovieFile(), QSettings::IniFormat);
+    QVERIFY(saved.value(Setting::kFullScreen).toString() != QStringLiteral("1"));
+    QVERIFY(saved.value(Setting::kRandom).toString() != QStringLiteral("1"));
   }
 
   void startWithoutMovieBringsThePlayerForward() {

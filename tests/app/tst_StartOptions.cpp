@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line read into options, and the modes and screen the windows start in: the options
-// are read as a table of lines; those that turn a mode on do so through the settings the windows
-// read at their start, and stay saved; "--screen" brings the window's saved place onto the screen
-// it names, or to that screen's middle.
+// are read as a table of lines; those that turn a mode on do so for the run only, over what the
+// windows read at their start, and save nothing; "--screen" brings the window's saved place onto
+// the screen it names, or to that screen's middle.
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
 #include "movie/Movie.h"
@@ -142,9 +142,11 @@ class StartOptionsTest : public QObject {
                             << "r";
     QTest::newRow("all") << Line("--random --stay-on-top --black-background --fullscreen") << ""
                          << "fbtr";
-    // Options only turn modes on: what was saved stays as it was.
+    // Options only turn modes on: what was saved stays as it was, and is still on.
     QTest::newRow("saved modes kept") << Line("--random") << "ft"
                                       << "ftr";
+    QTest::newRow("a saved mode given again") << Line("--fullscreen --stay-on-top") << "f"
+                                              << "ft";
     QTest::newRow("a movie after --") << Line("-- --fullscreen") << ""
                                       << "";
   }
@@ -161,17 +163,20 @@ class StartOptionsTest : public QObject {
     for (const auto& [letter, name] : names)
       if (saved.contains(letter)) WriteRegFlag(kMovie, name, true);
 
-    SaveStartModes(ParseCommandLine(line));
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
     TPlaylistModel playlist(TPlaylistModel::TStore::ReadOnly);
+    ApplyModes(movie, &playlist, ParseCommandLine(line).Modes(), TChangeSource::Option);
     QCOMPARE(movie.FullScreenMI->isChecked(), modes.contains(QLatin1Char('f')));
     QCOMPARE(movie.BlackBackgroundMI->isChecked(), modes.contains(QLatin1Char('b')));
     QCOMPARE(movie.StayOnTopMI->isChecked(), modes.contains(QLatin1Char('t')));
     QCOMPARE(playlist.RandomOn(), modes.contains(QLatin1Char('r')));
-    // Saved, as if chosen in the window: the next start without options keeps them.
+    // For this run only: the next start without options comes up as saved before.
     for (const auto& [letter, name] : names)
-      QCOMPARE(ReadRegFlag(kMovie, name), modes.contains(letter));
+      QCOMPARE(ReadRegFlag(kMovie, name), saved.contains(letter));
+    // Chosen in the window, a mode is saved as ever.
+    movie.StayOnTopMI->trigger();
+    QCOMPARE(ReadRegFlag(kMovie, Setting::kStayOnTop), movie.StayOnTopMI->isChecked());
   }
 
   void startPlace_data() {

@@ -173,9 +173,9 @@ class ScreenSaverTest : public QObject {
     form.show();
     form.Playback->PlayFile(ClipPath(QStringLiteral("mpeg4.avi")));
     QVERIFY(Settled(1, 0));  // playing
-    form.Playback->Pause();
+    form.Playback->Pause(TChangeSource::Key);
     QVERIFY(Settled(1, 1));  // paused
-    form.Playback->Pause();
+    form.Playback->Pause(TChangeSource::Key);
     QVERIFY(Settled(2, 1));  // playing again
     QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() != TMediaPlayer::mpPlaying; }, 10000));
     QVERIFY(Settled(2, 2));  // ended; nothing else to play

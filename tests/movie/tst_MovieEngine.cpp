@@ -78,7 +78,7 @@ class MovieEngineTest : public QObject {
     const QString file =
         slow ? share.Path(QStringLiteral("slow-hd.mp4")) : ClipPath(QStringLiteral("hd.mp4"));
     QVERIFY(w.Open(file));
-    if (command == QStringLiteral("Space")) w.form.Playback->Pause();
+    if (command == QStringLiteral("Space")) w.form.Playback->Pause(TChangeSource::Key);
     if (command == QStringLiteral("Up")) w.form.Playback->Step();
     if (command == QStringLiteral("Right")) w.form.Playback->Next();
     if (slow) {
@@ -116,7 +116,7 @@ class MovieEngineTest : public QObject {
     Window w(limits);
     QVERIFY(w.Open(ClipPath(QStringLiteral("hd.mp4"))));
     QTRY_VERIFY_WITH_TIMEOUT(w.Playing(), 3000);
-    w.form.Playback->Pause();
+    w.form.Playback->Pause(TChangeSource::Key);
     QCOMPARE(w.form.Playback->PlayState(), TPlayState::Held);
     QTest::qWait(longPause);
     const QString next = ClipPath(QStringLiteral("h264.mp4"));
@@ -131,7 +131,7 @@ class MovieEngineTest : public QObject {
       QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.Playback->Opening());
       QCOMPARE(w.form.Playback->PlayState(), TPlayState::Held);
       QTest::qWait(longPause);
-      w.form.Playback->Pause();
+      w.form.Playback->Pause(TChangeSource::Key);
     }
     QTRY_VERIFY(w.form.Vp1->FileName == next && !w.form.Playback->Opening());
     QVERIFY(w.Playing());

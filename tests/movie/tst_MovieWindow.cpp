@@ -107,7 +107,7 @@ class MovieWindowTest : public QObject {
     TempSettings settings;
     TMovieForm form({});
     QVERIFY(StartPlaying(form, QStringLiteral("mpeg4.avi")));
-    form.Playback->Pause();
+    form.Playback->Pause(TChangeSource::Key);
     QCOMPARE(form.Playback->PlayState(), TPlayState::Held);
     TPlaylistDlg playlist(TPlaylistDlg::TStore::ReadOnly);
     playlist.InsertFile(ClipPath(QStringLiteral("red.avi")));
@@ -124,7 +124,7 @@ class MovieWindowTest : public QObject {
     QTest::qWait(300);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpStopped));
     QCOMPARE(form.Vp1->Position(), 0);
-    form.Playback->Pause();
+    form.Playback->Pause(TChangeSource::Key);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
   }
 
@@ -135,8 +135,8 @@ class MovieWindowTest : public QObject {
     QTest::keyClick(&form, Qt::Key_Space);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
 
-    // A drop as the window system delivers it: two files, the first one plays. The source offers
-    // a move too; the files are taken as a copy.
+    // A drop as the window system delivers it: two files, the first one plays at once (the second
+    // after it). The source offers a move too; the files are taken as a copy.
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(ClipPath(QStringLiteral("red.avi"))),
                   QUrl::fromLocalFile(ClipPath(QStringLiteral("h264.mp4")))});

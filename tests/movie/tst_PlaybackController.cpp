@@ -62,7 +62,8 @@ struct Fixture {
       Tick();
       QCOMPARE(controller->PlayState(), TPlayState::Playing);
     }
-    if (state == TPlayState::Held || state == TPlayState::FetchHeld) controller->Pause();
+    if (state == TPlayState::Held || state == TPlayState::FetchHeld)
+      controller->Pause(TChangeSource::Key);
     if (state == TPlayState::Fetch || state == TPlayState::FetchHeld) controller->Next();
     QCOMPARE(controller->PlayState(), state);
   }
@@ -95,8 +96,11 @@ struct Fixture {
         {QStringLiteral("Step"), &TPlaybackController::Step},
         {QStringLiteral("Back"), &TPlaybackController::Back},
         {QStringLiteral("Next"), &TPlaybackController::Next},
-        {QStringLiteral("Prev"), &TPlaybackController::Prev},
-        {QStringLiteral("Pause"), &TPlaybackController::Pause}};
+        {QStringLiteral("Prev"), &TPlaybackController::Prev}};
+    if (name == QStringLiteral("Pause")) {
+      controller->Pause(TChangeSource::Key);
+      return;
+    }
     QVERIFY2(handlers.contains(name), qPrintable(name));
     (controller.get()->*handlers[name])();
   }
@@ -273,7 +277,8 @@ class PlaybackControllerTest : public QObject {
   }
 
   void commandLine() {
-    // The first tick takes parameter 1; a file dropped before the first tick wins over it.
+    // The first tick takes parameter 1, the next one after its end parameter 2; a file dropped
+    // before the first tick goes first.
     {
       Fixture f({kMovieA, kMovieB});
       f.Tick();
@@ -281,14 +286,23 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
                QStringList{QStringLiteral("load ") + kMovieA});
       QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
-      // When it has ended and nothing else is asked for, the run is over; the playlist is never
-      // consulted.
+      // At the next tick the player is told which comes next.
+      f.controller->Tick();
+      QCOMPARE(f.device->Prepared, kMovieB);
+      f.device->AtEndNow = true;
+      f.Tick();
+      f.device->AtEndNow = false;
+      QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 2);
+      QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).last(),
+               QStringLiteral("load ") + kMovieB);
+      // When the last has ended and nothing else is asked for, the run is over; the playlist is
+      // never consulted.
       f.device->AtEndNow = true;
       QSignalSpy finished(f.controller.get(), &TPlaybackController::Finished);
       f.controller->Tick();
       QCOMPARE(finished.count(), 1);
       QVERIFY(!f.controller->Running());
-      QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 1);
+      QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 2);
       QCOMPARE(f.controller->ExitStatus(), 0);
     }
     {

@@ -83,7 +83,7 @@ class WaylandIdleTest : public QObject {
         QTRY_COMPARE(movie.Playback->PlayState(), TPlayState::Playing);
         QTRY_VERIFY(movie.Vp1->GetMode() == TMediaPlayer::mpPlaying);
       } else if (state == "held") {
-        movie.Playback->Pause();
+        movie.Playback->Pause(TChangeSource::Key);
         QTRY_COMPARE(movie.Playback->PlayState(), TPlayState::Held);
       }
       QTRY_COMPARE(inhibitor->HoldsWaylandInhibitor(), row.inhibited);

@@ -233,7 +233,7 @@ class PlaylistPlaybackTest : public QObject {
   void chosenEntryWhilePaused() {
     Playback p(4, 0, true);
     TickAndSettle(*p.form);  // plays entry 0 ... or a random one
-    p.form->Playback->Pause();
+    p.form->Playback->Pause(TChangeSource::Key);
     QCOMPARE(p.form->Playback->PlayState(), TPlayState::Held);
     p.model->PlayEntry(2);
     QCOMPARE(p.form->Playback->PlayState(), TPlayState::Fetch);
@@ -279,7 +279,7 @@ class PlaylistPlaybackTest : public QObject {
     else if (command == QStringLiteral("Prev"))
       p.form->Playback->Prev();
     else if (command == QStringLiteral("Pause"))
-      p.form->Playback->Pause();
+      p.form->Playback->Pause(TChangeSource::Key);
     else if (command == QStringLiteral("chosen entry")) {
       p.model->PlayEntry(1);
     } else {

@@ -139,8 +139,7 @@ class ProgramTest : public QObject {
       stored.setValue(QStringLiteral("LastNum"), QStringLiteral("7"));
       stored.setValue(QStringLiteral("Dir"), QStringLiteral("/media/stick/"));
     }
-    const Run run =
-        Start({ClipPath(QStringLiteral("mpeg4.avi")), QStringLiteral("ignored.avi")}, settings);
+    const Run run = Start({ClipPath(QStringLiteral("mpeg4.avi"))}, settings);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
     // The log on stderr: the start and the end with the version, the movie with its length, and
@@ -175,6 +174,78 @@ class ProgramTest : public QObject {
     QCOMPARE(saved.value(QStringLiteral("LastNum")).toString(), QStringLiteral("7"));
     QCOMPARE(saved.value(QStringLiteral("Dir")).toString(), QStringLiteral("/media/stick/"));
     QVERIFY(!QFile::exists(settings.ConfigHome() + QStringLiteral("/Velmora/Playlist.m3u8")));
+  }
+
+  // Movies on the command line play once each, in their order, and the run ends: with status 1
+  // only when none could be shown, each one that could not with its line; the modes the options
+  // turn on hold for the run and are not saved.
+  void commandLines_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // The movies in the order the log names them: a clip that played, "!clip" one that could not.
+    QTest::addColumn<QStringList>("played");
+    QTest::addColumn<int>("exitCode");
+    // Further lines the log must hold.
+    QTest::addColumn<QStringList>("said");
+    const auto clip = [](const char* name) { return ClipPath(QString::fromLatin1(name)); };
+    const QStringList none;
+    const auto names = [](std::initializer_list<const char*> texts) {
+      QStringList list;
+      for (const char* text : texts)
+        list << QString::fromUtf8(text);
+      return list;
+    };
+    QTest::newRow("one file") << QStringList{clip("red.avi")} << names({"red.avi"}) << 0 << none;
+    QTest::newRow("three files") << QStringList{clip("vp9.webm"), clip("red.avi"), clip("h264.mov")}
+                                 << names({"vp9.webm", "red.avi", "h264.mov"}) << 0 << none;
+    QTest::newRow("three, one bad")
+        << QStringList{clip("red.avi"), clip("random.avi"), clip("vp9.webm")}
+        << names({"red.avi", "!random.avi", "vp9.webm"}) << 0
+        << QStringList{QStringLiteral("cannot play %1: not a movie file libmpv can read")
+                           .arg(clip("random.avi"))};
+    QTest::newRow("none can be shown")
+        << QStringList{clip("missing.avi"), clip("tone.mp3")}
+        << names({"!missing.avi", "!tone.mp3"}) << 1
+        << QStringList{QStringLiteral("cannot play %1: no such file").arg(clip("missing.avi")),
+                       QStringLiteral("cannot play %1: no video stream").arg(clip("tone.mp3"))};
+    QTest::newRow("options")
+        << QStringList{QStringLiteral("--fullscreen"),
+                       QStringLiteral("--stay-on-top"),
+                       QStringLiteral("--black-background"),
+                       QStringLiteral("--random"),
+                       clip("red.avi"),
+                       QString()}
+        << names({"red.avi"}) << 0
+        << QStringList{QStringLiteral("full screen on by option"),
+                       QStringLiteral("stay on top on by option"),
+                       QStringLiteral("black background on by option"),
+                       QStringLiteral("--random not taken: the movies given play in order"),
+                       QStringLiteral("an empty name is not a movie: not taken")};
+  }
+
+  void commandLines() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, played);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, said);
+    TempSettings settings;
+    const Run run = Start(arguments, settings);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList order;
+    for (const QString& line : run.err.split(u'\n')) {
+      const qsizetype playing = line.indexOf(QStringLiteral("velmora.movie: playing "));
+      const qsizetype failed = line.indexOf(QStringLiteral("velmora.movie: cannot play "));
+      if (playing >= 0) order << line.section(u'/', -1).section(QStringLiteral(" ("), 0, 0);
+      if (failed >= 0) order << QStringLiteral("!") + line.section(u'/', -1).section(u':', 0, 0);
+    }
+    QCOMPARE(order, played);
+    for (const QString& line : said)
+      QVERIFY2(run.err.contains(line), qPrintable(line + QStringLiteral("\n") + run.err));
+    // The modes held for the run only.
+    QSettings saved(settings.MovieFile(), QSettings::IniFormat);
+    for (const char* mode : {"FullScreen", "Background", "StayOnTop", "Random"})
+      QVERIFY2(saved.value(QLatin1String(mode)).toString() != QStringLiteral("1"), mode);
+    QVERIFY(saved.contains(QStringLiteral("Left")));
   }
 
   // A movie that cannot be shown ends the run at once with status 1 and one line on stderr that
