@@ -490,11 +490,11 @@ class PlaybackControllerTest : public QObject {
       f.Tick();
       f.controller->SeekTo(1000);
       QTRY_COMPARE(kept(), kMovieA + QStringLiteral("@1000"));
-      f.controller->Pause();
+      f.controller->Pause(TChangeSource::Key);
       f.controller->SeekTo(1200);
       QTest::qWait(100);
       QCOMPARE(kept(), kMovieA + QStringLiteral("@1000"));
-      f.controller->Pause();
+      f.controller->Pause(TChangeSource::Key);
       QTRY_COMPARE(kept(), kMovieA + QStringLiteral("@1200"));
       // 400 ms left of 2000, the limit 500: nothing worth resuming.
       f.controller->SeekTo(1600);
