@@ -85,6 +85,15 @@ int main(int argc, char** argv) {
       return 1;
   }
 
+  // A stop by signal ends the run as Exit does, also one that comes while the windows are being
+  // made: it is taken once the event loop runs, when the movie window is there to close.
+  std::unique_ptr<TMovieForm> movie;
+  OnShutdownSignal([&movie] {
+    if (movie)
+      movie->close();
+    else
+      QCoreApplication::quit();
+  });
   SetUpApplication(app);
   Help::SetHelpFile(QStringLiteral("VelMovie.html"));
   // The movies given play in their order.
@@ -93,7 +102,7 @@ int main(int argc, char** argv) {
     modes &= ~HandOver::kRandom;
   }
 
-  auto movie = std::make_unique<TMovieForm>(movies);
+  movie = std::make_unique<TMovieForm>(movies);
   // Movies given play once: there is nothing to resume.
   if (command.resume && movies.isEmpty())
     movie->Playback->SetResume(true);
@@ -107,7 +116,6 @@ int main(int argc, char** argv) {
   ApplyModes(*movie, model.get(), modes, TChangeSource::Option);
   if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
-  OnShutdownSignal([&movie] { movie->close(); });
   ServeHandOvers(instance, *movie, model.get());
   // Owned by the movie window: requests end with it.
   (new TMprisService(*movie, model.get()))->Register();

@@ -23,7 +23,11 @@ step() {
   echo "test.sh: $1 took $((SECONDS - step_start)) s" >&2
   step_start=$SECONDS
 }
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON >/dev/null
+# Both builds carry line tables only (-g1): a failure's backtrace and the sanitizers' reports
+# still name the function, file and line, and the builds take a good part less time than with
+# full debug information.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build build -j"$jobs"
 step "the normal build"
 # Style and lint read the normal build's compile_commands.json; a failure here still lets the
@@ -32,7 +36,7 @@ status=0
 scripts/lint.sh build || status=1
 step "style and lint"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=ON \
-  -DVELMORA_BENCH=OFF >/dev/null
+  -DVELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
 cmake --build build-asan -j"$jobs"
 step "the sanitizer build"
 

@@ -361,7 +361,14 @@ class ProgramTest : public QObject {
     process.setProcessEnvironment(env);
     process.start(ProgramPath(), {});
     QVERIFY(process.waitForStarted());
-    QTest::qWait(700);
+    // Taken from the start line on, whatever the program is still making.
+    QByteArray log;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          log += process.readAllStandardError();
+          return log.contains(" started");
+        },
+        30000 * kSlowdown));
     ::kill(static_cast<pid_t>(process.processId()), signal);
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
