@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movie/ResumePlace.h"
 
+#include "base/NamedLimits.h"
 #include "movie/Logging.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
@@ -11,24 +12,10 @@
 TResumeLimits ResumeLimitsFromEnvironment() {
   TResumeLimits limits;
   const QString given = qEnvironmentVariable("VELMORA_RESUME_LIMITS");
-  const struct {
-    const char* name;
-    TResumeLimits::ms* limit;
-  } names[] = {{"save", &limits.save}, {"minLeft", &limits.minLeft}};
-  for (const QString& part : given.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-    const QString name = part.section(QLatin1Char('='), 0, 0).trimmed();
-    bool number = false;
-    const int value = part.section(QLatin1Char('='), 1).trimmed().toInt(&number);
-    TResumeLimits::ms* limit = nullptr;
-    for (const auto& known : names)
-      if (name == QLatin1String(known.name)) limit = known.limit;
-    if (limit == nullptr || !part.contains(QLatin1Char('=')) || !number || value <= 0) {
-      qCWarning(lcMovie, "VELMORA_RESUME_LIMITS: %s is not a limit in milliseconds; left out",
-                qUtf8Printable(part));
-      continue;
-    }
-    *limit = TResumeLimits::ms(value);
-  }
+  for (const QString& part :
+       SetNamedLimits(given, {{"save", &limits.save}, {"minLeft", &limits.minLeft}}))
+    qCWarning(lcMovie, "VELMORA_RESUME_LIMITS: %s is not a limit in milliseconds; left out",
+              qUtf8Printable(part));
   return limits;
 }
 

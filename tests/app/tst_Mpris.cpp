@@ -15,6 +15,7 @@
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/Playerctl.h"
 #include "support/TempSettings.h"
 
 #include <QDBusConnection>
@@ -32,20 +33,7 @@
 namespace {
 
 constexpr int kStartMs = 15000;
-constexpr int kAnswerMs = 5000;
-
-// playerctl's answer for this player, trimmed; empty when it failed.
-QString Playerctl(const QStringList& arguments) {
-  QProcess client;
-  client.start(QStringLiteral("playerctl"),
-               QStringList{QStringLiteral("--player=velmora_movie")} + arguments);
-  if (!client.waitForFinished(kAnswerMs) || client.exitCode() != 0) {
-    client.kill();
-    client.waitForFinished();
-    return QString();
-  }
-  return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-}
+constexpr int kAnswerMs = kPlayerctlAnswerMs;
 
 // The same, while this process serves the bus: its event loop runs until playerctl is done.
 QString PlayerctlServed(const QStringList& arguments) {

@@ -4,6 +4,7 @@
 // next entry as always. The limits are shortened through the environment (the place is saved
 // every 200 ms; 5 s must be left), and the place is read through MPRIS with playerctl.
 #include "support/Clips.h"
+#include "support/Playerctl.h"
 #include "support/TempSettings.h"
 
 #include <QDir>
@@ -17,19 +18,7 @@
 namespace {
 
 constexpr int kStartMs = 15000;
-constexpr int kAnswerMs = 5000;
-
-QString Playerctl(const QStringList& arguments) {
-  QProcess client;
-  client.start(QStringLiteral("playerctl"),
-               QStringList{QStringLiteral("--player=velmora_movie")} + arguments);
-  if (!client.waitForFinished(kAnswerMs) || client.exitCode() != 0) {
-    client.kill();
-    client.waitForFinished();
-    return QString();
-  }
-  return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-}
+constexpr int kAnswerMs = kPlayerctlAnswerMs;
 
 // The playing movie's place in seconds; -1 when there is none.
 double Position() {
