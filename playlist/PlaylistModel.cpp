@@ -164,7 +164,7 @@ void TPlaylistModel::Drop(int position, const QStringList& names) {
   // thread: the names are looked at and the folders walked off it.
   const std::optional<TEntryBlock> block =
       DroppedEntriesWithin(names, limits_.fileWait, limits_.dropNameWait, dropReturn_,
-                           [this, position](TEntryBlock late) {
+                           [this, position](const TEntryBlock& late) {
                              // Nothing came of the drop, and the list has not changed since: the
                              // marks stay. The block goes in whole at the position the drop pointed
                              // at. The list may have been edited meanwhile: the position is then
