@@ -140,8 +140,8 @@ class MovieEdgesTest : public QObject {
     form.FormCreate();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QTest::qWait(200);
-    QVERIFY2(screen.contains(form.frameGeometry()), qPrintable(Text(form.frameGeometry())));
+    QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(form.frameGeometry()),
+                              qPrintable(Text(form.frameGeometry())), 2000);
   }
 };
 
