@@ -36,6 +36,29 @@ def arguments(entry):
     return shlex.split(entry["command"])
 
 
+def without_pch(entry):
+    """The entry as clang-tidy should read it: without the build's shared precompiled header.
+
+    GCC's precompiled header means nothing to clang, which would read the whole header set again
+    in every file; and without it a file that leaves out an include of its own is found out.
+    """
+    args = arguments(entry)
+    kept = []
+    skip = False
+    for i, arg in enumerate(args):
+        if skip:
+            skip = False
+            continue
+        if arg == "-include" and i + 1 < len(args) and args[i + 1].endswith("cmake_pch.hxx"):
+            skip = True
+        elif arg != "-Winvalid-pch":
+            kept.append(arg)
+    entry = dict(entry)
+    entry.pop("command", None)
+    entry["arguments"] = kept
+    return entry
+
+
 def depfile(entry):
     args = arguments(entry)
     for i, arg in enumerate(args[:-1]):
@@ -103,7 +126,12 @@ def main():
     for entry in entries:
         path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
         if path.startswith(ours) and path.endswith(".cpp"):
-            files[path] = entry
+            files[path] = without_pch(entry)
+    # clang-tidy reads the compile lines from a database of its own, as above.
+    tidy_database = os.path.join(build, "lint-database")
+    os.makedirs(tidy_database, exist_ok=True)
+    with open(os.path.join(tidy_database, "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump(list(files.values()), f)
 
     tidy = tidy_binary()
     version = subprocess.run([tidy, "--version"], capture_output=True, check=True).stdout
@@ -124,7 +152,7 @@ def main():
                         return path, None, ""
             except OSError:
                 pass
-        run = subprocess.run([tidy, "-p", build, "--quiet", path], capture_output=True, text=True)
+        run = subprocess.run([tidy, "-p", tidy_database, "--quiet", path], capture_output=True, text=True)
         # clang-tidy prints "N warnings generated." even when all of them are filtered out.
         output = "\n".join(line for line in (run.stdout + run.stderr).splitlines()
                            if not line.endswith(" generated.") and line.strip())
