@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/FolderWalk.h"
 
+#include "playlist/NameOrder.h"
 #include "storage/FilePaths.h"
 
 #include <dirent.h>
@@ -9,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,55 +50,110 @@ bool IsMovieName(const char* name, std::size_t length, const std::vector<QByteAr
   return false;
 }
 
-bool IsDigit(QChar c) {
-  return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+std::u16string_view View(const QString& text) {
+  return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
 }
 
-// A name's letter as a comparison without case sees it; ASCII, most names' letters, without
-// the table.
-char16_t Folded(QChar c) {
-  const char16_t unit = c.unicode();
-  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
-  return c.toCaseFolded().unicode();
+QStringView AsQt(std::u16string_view text) {
+  return {text.data(), static_cast<qsizetype>(text.size())};
 }
 
-// Negative, zero or positive as a comes before, with or after b in a file manager's order.
-int NaturalCompare(const QString& a, const QString& b) {
-  qsizetype i = 0;
-  qsizetype j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
-      // Runs of digits by value: leading zeros aside, the longer run is the larger number.
-      while (i < a.size() && a[i] == QLatin1Char('0'))
-        ++i;
-      while (j < b.size() && b[j] == QLatin1Char('0'))
-        ++j;
-      qsizetype endA = i;
-      qsizetype endB = j;
-      while (endA < a.size() && IsDigit(a[endA]))
-        ++endA;
-      while (endB < b.size() && IsDigit(b[endB]))
-        ++endB;
-      if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
-      const int digits =
-          QStringView(a).sliced(i, endA - i).compare(QStringView(b).sliced(j, endB - j));
-      if (digits != 0) return digits;
-      i = endA;
-      j = endB;
-      continue;
-    }
-    if (a[i] != b[j]) {
-      const char16_t left = Folded(a[i]);
-      const char16_t right = Folded(b[j]);
-      if (left != right) return left < right ? -1 : 1;
-    }
-    ++i;
-    ++j;
+// The text of a name as the file system gives it, appended to units. Most names are ASCII,
+// whose units are their bytes; any other goes through the program's decoding.
+void AppendText(std::string_view name, std::u16string& units) {
+  if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+    units.append(name.begin(), name.end());
+    return;
   }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
+  const QString text = FilePaths::FromNative(
+      QByteArray::fromRawData(name.data(), static_cast<qsizetype>(name.size())));
+  units.append(View(text));
 }
+
+// One folder's movie files and subfolders as they are read, their names kept one after another
+// in buffers the walk keeps from folder to folder: a folder of thousands of files costs no
+// allocation per name until its entries are made.
+class TListing final {
+ public:
+  void Clear() {
+    bytes_.clear();
+    units_.clear();
+    keys_.clear();
+    files_.clear();
+    folders_.clear();
+  }
+  void Add(std::string_view name, bool folder) {
+    TName entry{};
+    entry.bytes = Span(bytes_.size(), name.size());
+    bytes_.append(name);
+    const std::size_t unitStart = units_.size();
+    AppendText(name, units_);
+    entry.units = Span(unitStart, units_.size() - unitStart);
+    const std::size_t keyStart = keys_.size();
+    AppendNameKey(Units(entry), keys_);
+    entry.key = Span(keyStart, keys_.size() - keyStart);
+    (folder ? folders_ : files_).push_back(entry);
+  }
+  void Sort() {
+    const auto less = [this](const TName& a, const TName& b) {
+      return KeyedNameLess(Key(a), Units(a), Key(b), Units(b));
+    };
+    std::sort(files_.begin(), files_.end(), less);
+    std::sort(folders_.begin(), folders_.end(), less);
+  }
+  // The files' paths under the folder's prefix (its text and "/"), and their texts: the name
+  // up to its last ".".
+  void AppendFiles(QStringView prefix, TEntryBlock& block) const {
+    for (const TName& file : files_) {
+      const std::u16string_view name = Units(file);
+      QString path;
+      path.reserve(prefix.size() + static_cast<qsizetype>(name.size()));
+      path.append(prefix);
+      path.append(AsQt(name));
+      block.paths.append(std::move(path));
+      const std::size_t dot = name.rfind(u'.');
+      block.texts.append(
+          AsQt(dot != 0 && dot != std::u16string_view::npos ? name.substr(0, dot) : name)
+              .toString());
+    }
+  }
+  int FolderCount() const { return static_cast<int>(folders_.size()); }
+  std::string_view FolderBytes(int index) const {
+    return Bytes(folders_[static_cast<std::size_t>(index)]);
+  }
+  std::u16string_view FolderText(int index) const {
+    return Units(folders_[static_cast<std::size_t>(index)]);
+  }
+
+ private:
+  struct TSpan {
+    std::uint32_t start;
+    std::uint32_t length;
+  };
+  struct TName {
+    TSpan bytes;
+    TSpan units;
+    TSpan key;
+  };
+  static TSpan Span(std::size_t start, std::size_t length) {
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)};
+  }
+  std::string_view Bytes(const TName& name) const {
+    return std::string_view(bytes_).substr(name.bytes.start, name.bytes.length);
+  }
+  std::u16string_view Units(const TName& name) const {
+    return std::u16string_view(units_).substr(name.units.start, name.units.length);
+  }
+  std::u16string_view Key(const TName& name) const {
+    return std::u16string_view(keys_).substr(name.key.start, name.key.length);
+  }
+
+  std::string bytes_;
+  std::u16string units_;
+  std::u16string keys_;
+  std::vector<TName> files_;
+  std::vector<TName> folders_;
+};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -105,30 +164,47 @@ struct TFolder {
   QString text;       // as the playlist shows it
 };
 
-// A folder entry by its name, as the file system has it and as the user sees it.
-struct TName {
-  QByteArray native;
-  QString text;
-};
-
-void SortByName(std::vector<TName>& names) {
-  std::sort(names.begin(), names.end(),
-            [](const TName& a, const TName& b) { return NameLess(a.text, b.text); });
+// Reads the folder's movie files and subfolders into listing; false when it cannot be read or
+// has been walked already.
+bool ReadFolder(const QByteArray& native, const std::vector<QByteArray>& extensions,
+                std::set<std::pair<dev_t, ino_t>>& walked, TListing& listing) {
+  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;  // unreadable, removed meanwhile, or a path too long: skipped
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  struct stat self {};
+  if (::fstat(fd, &self) != 0 || !walked.insert({self.st_dev, self.st_ino}).second) return false;
+  listing.Clear();
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (name[0] == '.') continue;  // hidden, and "." and ".."
+    const std::size_t length = std::strlen(name);
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      // Follow links; an entry that vanished or dangles is neither file nor folder.
+      struct stat info {};
+      if (::fstatat(fd, name, &info, 0) != 0) continue;
+      type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
+    if (type == DT_DIR)
+      listing.Add({name, length}, true);
+    else if (type == DT_REG && IsMovieName(name, length, extensions))
+      listing.Add({name, length}, false);
+  }
+  listing.Sort();
+  return true;
 }
 
 }  // namespace
 
-bool NameLess(const QString& a, const QString& b) {
-  const int order = NaturalCompare(a, b);
-  if (order != 0) return order < 0;
-  return a < b;
-}
-
-QStringList MovieFilesIn(const QString& folder) {
-  QStringList files;
-  if (folder.isEmpty()) return files;
+void AppendMovieFilesIn(const QString& folder, TEntryBlock& block) {
+  if (folder.isEmpty()) return;
   const std::vector<QByteArray> extensions = MovieExtensionBytes();
   std::set<std::pair<dev_t, ino_t>> walked;
+  TListing listing;
 
   // Depth first without recursion, so that no depth of folders can exhaust the stack: a
   // folder's subfolders go on the stack in reverse, the first of them is walked next.
@@ -137,52 +213,28 @@ QStringList MovieFilesIn(const QString& folder) {
   while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
     root.chop(1);
   pending.push_back({FilePaths::ToNative(root), root});
-  std::vector<TName> fileNames;
-  std::vector<TName> folderNames;
-
   while (!pending.empty()) {
     const TFolder current = std::move(pending.back());
     pending.pop_back();
-
-    const int fd = ::open(current.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;  // unreadable, removed meanwhile, or a path too long: skipped
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-      ::close(fd);
-      continue;
-    }
-    struct stat self {};
-    if (::fstat(fd, &self) != 0 || !walked.insert({self.st_dev, self.st_ino}).second) continue;
-
+    if (!ReadFolder(current.native, extensions, walked, listing)) continue;
     const QByteArray nativePrefix =
         current.native.endsWith('/') ? current.native : current.native + '/';
     const QString textPrefix =
         current.text.endsWith(QLatin1Char('/')) ? current.text : current.text + QLatin1Char('/');
-    fileNames.clear();
-    folderNames.clear();
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const char* name = entry->d_name;
-      if (name[0] == '.') continue;  // hidden, and "." and ".."
-      const std::size_t length = std::strlen(name);
-      unsigned char type = entry->d_type;
-      if (type == DT_LNK || type == DT_UNKNOWN) {
-        // Follow links; an entry that vanished or dangles is neither file nor folder.
-        struct stat info {};
-        if (::fstatat(fd, name, &info, 0) != 0) continue;
-        type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
-      }
-      if (type != DT_REG && type != DT_DIR) continue;
-      if (type == DT_REG && !IsMovieName(name, length, extensions)) continue;
-      QByteArray native(name, static_cast<qsizetype>(length));
-      QString text = FilePaths::FromNative(native);
-      (type == DT_REG ? fileNames : folderNames).push_back({std::move(native), std::move(text)});
+    listing.AppendFiles(textPrefix, block);
+    for (int i = listing.FolderCount() - 1; i >= 0; --i) {
+      const std::string_view bytes = listing.FolderBytes(i);
+      QByteArray native = nativePrefix;
+      native.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      QString text = textPrefix;
+      text.append(AsQt(listing.FolderText(i)));
+      pending.push_back({std::move(native), std::move(text)});
     }
-    SortByName(fileNames);
-    for (const TName& file : fileNames)
-      files.append(textPrefix + file.text);
-    SortByName(folderNames);
-    for (auto it = folderNames.rbegin(); it != folderNames.rend(); ++it)
-      pending.push_back({nativePrefix + it->native, textPrefix + it->text});
   }
-  return files;
+}
+
+QStringList MovieFilesIn(const QString& folder) {
+  TEntryBlock block;
+  AppendMovieFilesIn(folder, block);
+  return block.paths;
 }

@@ -14,9 +14,12 @@ inline const QStringList kMovieExtensions = {
     QStringLiteral(".mts"), QStringLiteral(".wmv"),  QStringLiteral(".3gp"),
     QStringLiteral(".flv")};
 
-// Names in the order a file manager lists them: letters regardless of case, runs of digits by
-// their value ("clip2" before "clip10"); names equal that way in the order of their bytes.
-bool NameLess(const QString& a, const QString& b);
+// A block of playlist entries: full paths, and the text the playlist shows for each
+// (DisplayText), in step.
+struct TEntryBlock {
+  QStringList paths;
+  QStringList texts;
+};
 
 // Movie files of the folder and all its subfolders, in walk order (full paths, folder + "/" +
 // name): a folder's own movie files in name order (NameLess), then each subfolder in name order,
@@ -25,3 +28,6 @@ bool NameLess(const QString& a, const QString& b);
 // folder) is walked once, and folders that cannot be read are skipped, so the walk ends on any
 // tree.
 QStringList MovieFilesIn(const QString& folder);
+// The same walk, its files appended to the block with their texts, made on the way from the
+// names the walk has at hand.
+void AppendMovieFilesIn(const QString& folder, TEntryBlock& block);

@@ -3,6 +3,7 @@
 // depth first, hidden entries, links to files and folders, link loops, unreadable folders and
 // folders too deep to open.
 #include "playlist/FolderWalk.h"
+#include "playlist/NameOrder.h"
 
 #include <QDir>
 #include <QFile>
