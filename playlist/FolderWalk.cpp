@@ -95,21 +95,20 @@ class TListing final {
     (folder ? folders_ : files_).push_back(entry);
   }
   void Sort() {
-    const auto less = [this](const TName& a, const TName& b) {
-      return KeyedNameLess(Key(a), Units(a), Key(b), Units(b));
-    };
-    std::sort(files_.begin(), files_.end(), less);
-    std::sort(folders_.begin(), folders_.end(), less);
+    Sort(files_);
+    Sort(folders_);
   }
   // The files' paths under the folder's prefix (its text and "/"), and their texts: the name
   // up to its last ".".
-  void AppendFiles(QStringView prefix, TEntryBlock& block) const {
+  void AppendFiles(std::u16string_view prefix, TEntryBlock& block) const {
     for (const TName& file : files_) {
       const std::u16string_view name = Units(file);
-      QString path;
-      path.reserve(prefix.size() + static_cast<qsizetype>(name.size()));
-      path.append(prefix);
-      path.append(AsQt(name));
+      QString path(static_cast<qsizetype>(prefix.size() + name.size()), Qt::Uninitialized);
+      // QChar is a UTF-16 unit and nothing else.
+      QChar* const out = path.data();
+      std::memcpy(static_cast<void*>(out), prefix.data(), prefix.size() * sizeof(char16_t));
+      std::memcpy(static_cast<void*>(out + prefix.size()), name.data(),
+                  name.size() * sizeof(char16_t));
       block.paths.append(std::move(path));
       const std::size_t dot = name.rfind(u'.');
       block.texts.append(
@@ -134,6 +133,9 @@ class TListing final {
     TSpan bytes;
     TSpan units;
     TSpan key;
+    // Eight bytes of the key, from where the folder's keys begin to differ, read as one
+    // number: most comparisons end with it.
+    std::uint64_t lead;
   };
   static TSpan Span(std::size_t start, std::size_t length) {
     return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)};
@@ -144,13 +146,42 @@ class TListing final {
   std::u16string_view Units(const TName& name) const {
     return std::u16string_view(units_).substr(name.units.start, name.units.length);
   }
-  std::u16string_view Key(const TName& name) const {
-    return std::u16string_view(keys_).substr(name.key.start, name.key.length);
+  std::string_view Key(const TName& name) const {
+    return std::string_view(keys_).substr(name.key.start, name.key.length);
+  }
+
+  void Sort(std::vector<TName>& names) {
+    if (names.size() < 2) return;
+    // The names of a folder tend to share a beginning ("Episode "), which every comparison
+    // would read through again.
+    std::string_view first = Key(names.front());
+    std::size_t common = first.size();
+    for (const TName& name : names) {
+      const std::string_view key = Key(name);
+      std::size_t same = 0;
+      const std::size_t most = std::min(common, key.size());
+      while (same < most && key[same] == first[same])
+        ++same;
+      common = same;
+    }
+    for (TName& name : names) {
+      const std::string_view key = Key(name);
+      std::uint64_t lead = 0;
+      // Bytes past the key's end count as 0: a key that ends there is a prefix of any other
+      // that reads the same so far, and comes first, as the lead then says.
+      for (std::size_t i = common; i < common + 8; ++i)
+        lead = (lead << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+      name.lead = lead;
+    }
+    std::sort(names.begin(), names.end(), [this](const TName& a, const TName& b) {
+      if (a.lead != b.lead) return a.lead < b.lead;
+      return KeyedNameLess(Key(a), Units(a), Key(b), Units(b));
+    });
   }
 
   std::string bytes_;
   std::u16string units_;
-  std::u16string keys_;
+  std::string keys_;
   std::vector<TName> files_;
   std::vector<TName> folders_;
 };
@@ -221,7 +252,7 @@ void AppendMovieFilesIn(const QString& folder, TEntryBlock& block) {
         current.native.endsWith('/') ? current.native : current.native + '/';
     const QString textPrefix =
         current.text.endsWith(QLatin1Char('/')) ? current.text : current.text + QLatin1Char('/');
-    listing.AppendFiles(textPrefix, block);
+    listing.AppendFiles(View(textPrefix), block);
     for (int i = listing.FolderCount() - 1; i >= 0; --i) {
       const std::string_view bytes = listing.FolderBytes(i);
       QByteArray native = nativePrefix;
