@@ -26,7 +26,8 @@ struct TEntryBlock {
 // depth first. Hidden entries (names starting with ".") are skipped; links to regular files count
 // as files, links to folders as folders. A folder reached twice (a link loop, two links to one
 // folder) is walked once, and folders that cannot be read are skipped, so the walk ends on any
-// tree.
+// tree. The entries of the folders read are made on a second thread meanwhile, one for each walk
+// and ended before it returns.
 QStringList MovieFilesIn(const QString& folder);
 // The same walk, its files appended to the block with their texts, made on the way from the
 // names the walk has at hand.
