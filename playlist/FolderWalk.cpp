@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -178,8 +179,11 @@ void AppendMovieFilesIn(const QString& folder, TEntryBlock& block) {
   const std::vector<QByteArray> extensions = MovieExtensionBytes();
   std::set<std::pair<dev_t, ino_t>> walked;
   TFolderListing folders;
-  // Started with the first folder that holds movie files; ends before the walk does.
+  // Started with the first folder that holds movie files; ends before the walk does. Without a
+  // thread to be had, the walk makes the entries itself.
   std::optional<TEntryMaker> maker;
+  bool alone = false;
+  TFolderListing listing;
 
   // Depth first without recursion, so that no depth of folders can exhaust the stack: a
   // folder's subfolders go on the stack in reverse, the first of them is walked next.
@@ -199,8 +203,17 @@ void AppendMovieFilesIn(const QString& folder, TEntryBlock& block) {
         current.text.endsWith(QLatin1Char('/')) ? current.text : current.text + QLatin1Char('/');
     if (!files.ends.empty()) {
       files.prefix = textPrefix;
-      if (!maker) maker.emplace(block);
-      maker->Add(std::move(files));
+      if (!maker && !alone) {
+        try {
+          maker.emplace(block);
+        } catch (const std::system_error&) {
+          alone = true;
+        }
+      }
+      if (maker)
+        maker->Add(std::move(files));
+      else
+        MakeEntries(files, listing, block);
     }
     for (int i = folders.Count() - 1; i >= 0; --i) {
       const std::string_view bytes = folders.Bytes(i);
