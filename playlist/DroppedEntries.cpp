@@ -35,7 +35,7 @@ struct TDropWalk {
     {
       const std::lock_guard lock(mutex);
       finished = true;
-      if (!later) block = std::move(found);
+      if (!later) block = found;  // shared, not copied
       deliver = std::move(later);
       path = std::move(back);
     }
