@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/FolderWalk.h"
 
+#include "playlist/EntryMaker.h"
 #include "playlist/FolderListing.h"
 #include "storage/FilePaths.h"
 
@@ -9,17 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,78 +50,6 @@ bool IsMovieName(const char* name, std::size_t length, const std::vector<QByteAr
   }
   return false;
 }
-
-std::u16string_view View(const QString& text) {
-  return {QStringView(text).utf16(), static_cast<std::size_t>(text.size())};
-}
-
-// The movie files of one folder as read, their names one after another, waiting to be made
-// into entries.
-struct TFileBatch {
-  QString prefix;  // the folder's text and "/"
-  std::string names;
-  std::vector<std::size_t> ends;  // where each name ends in names
-};
-
-void MakeEntries(const TFileBatch& batch, TFolderListing& listing, TEntryBlock& block) {
-  listing.Clear();
-  std::size_t start = 0;
-  for (const std::size_t end : batch.ends) {
-    listing.Add(std::string_view(batch.names).substr(start, end - start));
-    start = end;
-  }
-  listing.Sort();
-  listing.AppendEntries(View(batch.prefix), block);
-}
-
-// Makes the entries of a walk's batches, in the order given, on a thread of its own while the
-// walk reads on: reading folders and making entries each take about half of a large walk.
-// Owned by the walk, which waits for it before it returns; the block is the maker's alone
-// meanwhile.
-class TEntryMaker final {
- public:
-  explicit TEntryMaker(TEntryBlock& block) : block_(block), thread_([this] { Run(); }) {}
-  ~TEntryMaker() {
-    {
-      const std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    ready_.notify_one();
-    thread_.join();
-  }
-  TEntryMaker(const TEntryMaker&) = delete;
-  TEntryMaker& operator=(const TEntryMaker&) = delete;
-
-  void Add(TFileBatch batch) {
-    {
-      const std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(batch));
-    }
-    ready_.notify_one();
-  }
-
- private:
-  void Run() {
-    TFolderListing listing;
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ready_.wait(lock, [this] { return !queue_.empty() || finished_; });
-      if (queue_.empty()) return;
-      const TFileBatch batch = std::move(queue_.front());
-      queue_.pop_front();
-      lock.unlock();
-      MakeEntries(batch, listing, block_);
-      lock.lock();
-    }
-  }
-
-  TEntryBlock& block_;
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<TFileBatch> queue_;  // under mutex_
-  bool finished_ = false;         // under mutex_
-  std::thread thread_;            // last, so that it starts once the rest is there
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
