@@ -4,7 +4,6 @@
 #include "base/ReturnPath.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
-#include "playlist/FolderWalk.h"
 #include "storage/FileCheck.h"
 
 #include <condition_variable>
@@ -30,17 +29,13 @@ struct TDropWalk {
   std::shared_ptr<TReturnPath> back;
 
   void Work() {
-    TEntryBlock found;
-    found.paths = DroppedEntries(names, nameWait);
-    found.texts.reserve(found.paths.size());
-    for (const QString& path : std::as_const(found.paths))
-      found.texts << DisplayText(path);
+    TEntryBlock found = DroppedEntries(names, nameWait);
     std::function<void(TEntryBlock)> deliver;
     std::shared_ptr<TReturnPath> path;
     {
       const std::lock_guard lock(mutex);
       finished = true;
-      if (!later) block = found;
+      if (!later) block = found;  // shared, not copied
       deliver = std::move(later);
       path = std::move(back);
     }
@@ -54,17 +49,19 @@ struct TDropWalk {
 
 }  // namespace
 
-QStringList DroppedEntries(const QStringList& names, std::chrono::milliseconds nameWait) {
+TEntryBlock DroppedEntries(const QStringList& names, std::chrono::milliseconds nameWait) {
   // The names answer in parallel: one on a share that has stopped answering is left out, not
   // waited for. A folder's walk runs to its end.
   const TFileChecks checks(names);
   checks.WaitFor(nameWait);
-  QStringList entries;
+  TEntryBlock entries;
   for (qsizetype i = 0; i < names.size(); ++i) {
-    if (checks.Answer(i) == TFileChecks::TAnswer::File)
-      entries << names[i];
-    else if (checks.Answer(i) == TFileChecks::TAnswer::NoFile && IsExistingFolder(names[i]))
-      entries << MovieFilesIn(names[i]);
+    if (checks.Answer(i) == TFileChecks::TAnswer::File) {
+      entries.paths << names[i];
+      entries.texts << DisplayText(names[i]);
+    } else if (checks.Answer(i) == TFileChecks::TAnswer::NoFile && IsExistingFolder(names[i])) {
+      AppendMovieFilesIn(names[i], entries);
+    }
   }
   return entries;
 }

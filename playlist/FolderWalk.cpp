@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playlist/FolderWalk.h"
 
+#include "playlist/EntryMaker.h"
+#include "playlist/FolderListing.h"
 #include "storage/FilePaths.h"
 
 #include <dirent.h>
@@ -8,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -46,56 +51,6 @@ bool IsMovieName(const char* name, std::size_t length, const std::vector<QByteAr
   return false;
 }
 
-bool IsDigit(QChar c) {
-  return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// A name's letter as a comparison without case sees it; ASCII, most names' letters, without
-// the table.
-char16_t Folded(QChar c) {
-  const char16_t unit = c.unicode();
-  if (unit < 0x80) return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 32) : unit;
-  return c.toCaseFolded().unicode();
-}
-
-// Negative, zero or positive as a comes before, with or after b in a file manager's order.
-int NaturalCompare(const QString& a, const QString& b) {
-  qsizetype i = 0;
-  qsizetype j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
-      // Runs of digits by value: leading zeros aside, the longer run is the larger number.
-      while (i < a.size() && a[i] == QLatin1Char('0'))
-        ++i;
-      while (j < b.size() && b[j] == QLatin1Char('0'))
-        ++j;
-      qsizetype endA = i;
-      qsizetype endB = j;
-      while (endA < a.size() && IsDigit(a[endA]))
-        ++endA;
-      while (endB < b.size() && IsDigit(b[endB]))
-        ++endB;
-      if (endA - i != endB - j) return endA - i < endB - j ? -1 : 1;
-      const int digits =
-          QStringView(a).sliced(i, endA - i).compare(QStringView(b).sliced(j, endB - j));
-      if (digits != 0) return digits;
-      i = endA;
-      j = endB;
-      continue;
-    }
-    if (a[i] != b[j]) {
-      const char16_t left = Folded(a[i]);
-      const char16_t right = Folded(b[j]);
-      if (left != right) return left < right ? -1 : 1;
-    }
-    ++i;
-    ++j;
-  }
-  if (i < a.size()) return 1;
-  if (j < b.size()) return -1;
-  return 0;
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
@@ -105,30 +60,55 @@ struct TFolder {
   QString text;       // as the playlist shows it
 };
 
-// A folder entry by its name, as the file system has it and as the user sees it.
-struct TName {
-  QByteArray native;
-  QString text;
-};
-
-void SortByName(std::vector<TName>& names) {
-  std::sort(names.begin(), names.end(),
-            [](const TName& a, const TName& b) { return NameLess(a.text, b.text); });
+// Reads the folder's movie files into files and its subfolders into folders, in name order;
+// false when it cannot be read or has been walked already.
+bool ReadFolder(const QByteArray& native, const std::vector<QByteArray>& extensions,
+                std::set<std::pair<dev_t, ino_t>>& walked, TFileBatch& files,
+                TFolderListing& folders) {
+  const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;  // unreadable, removed meanwhile, or a path too long: skipped
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  struct stat self {};
+  if (::fstat(fd, &self) != 0 || !walked.insert({self.st_dev, self.st_ino}).second) return false;
+  folders.Clear();
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const char* name = entry->d_name;
+    if (name[0] == '.') continue;  // hidden, and "." and ".."
+    const std::size_t length = std::strlen(name);
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+      // Follow links; an entry that vanished or dangles is neither file nor folder.
+      struct stat info {};
+      if (::fstatat(fd, name, &info, 0) != 0) continue;
+      type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
+    if (type == DT_DIR) {
+      folders.Add({name, length});
+    } else if (type == DT_REG && IsMovieName(name, length, extensions)) {
+      files.names.append(name, length);
+      files.ends.push_back(files.names.size());
+    }
+  }
+  folders.Sort();
+  return true;
 }
 
 }  // namespace
 
-bool NameLess(const QString& a, const QString& b) {
-  const int order = NaturalCompare(a, b);
-  if (order != 0) return order < 0;
-  return a < b;
-}
-
-QStringList MovieFilesIn(const QString& folder) {
-  QStringList files;
-  if (folder.isEmpty()) return files;
+void AppendMovieFilesIn(const QString& folder, TEntryBlock& block) {
+  if (folder.isEmpty()) return;
   const std::vector<QByteArray> extensions = MovieExtensionBytes();
   std::set<std::pair<dev_t, ino_t>> walked;
+  TFolderListing folders;
+  // Started with the first folder that holds movie files; ends before the walk does. Without a
+  // thread to be had, the walk makes the entries itself.
+  std::optional<TEntryMaker> maker;
+  bool alone = false;
+  TFolderListing listing;
 
   // Depth first without recursion, so that no depth of folders can exhaust the stack: a
   // folder's subfolders go on the stack in reverse, the first of them is walked next.
@@ -137,52 +117,43 @@ QStringList MovieFilesIn(const QString& folder) {
   while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
     root.chop(1);
   pending.push_back({FilePaths::ToNative(root), root});
-  std::vector<TName> fileNames;
-  std::vector<TName> folderNames;
-
   while (!pending.empty()) {
     const TFolder current = std::move(pending.back());
     pending.pop_back();
-
-    const int fd = ::open(current.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) continue;  // unreadable, removed meanwhile, or a path too long: skipped
-    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-    if (!dir) {
-      ::close(fd);
-      continue;
-    }
-    struct stat self {};
-    if (::fstat(fd, &self) != 0 || !walked.insert({self.st_dev, self.st_ino}).second) continue;
-
+    TFileBatch files;
+    if (!ReadFolder(current.native, extensions, walked, files, folders)) continue;
     const QByteArray nativePrefix =
         current.native.endsWith('/') ? current.native : current.native + '/';
     const QString textPrefix =
         current.text.endsWith(QLatin1Char('/')) ? current.text : current.text + QLatin1Char('/');
-    fileNames.clear();
-    folderNames.clear();
-    while (const dirent* entry = ::readdir(dir.get())) {
-      const char* name = entry->d_name;
-      if (name[0] == '.') continue;  // hidden, and "." and ".."
-      const std::size_t length = std::strlen(name);
-      unsigned char type = entry->d_type;
-      if (type == DT_LNK || type == DT_UNKNOWN) {
-        // Follow links; an entry that vanished or dangles is neither file nor folder.
-        struct stat info {};
-        if (::fstatat(fd, name, &info, 0) != 0) continue;
-        type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
+    if (!files.ends.empty()) {
+      files.prefix = textPrefix;
+      if (!maker && !alone) {
+        try {
+          maker.emplace(block);
+        } catch (const std::system_error&) {
+          alone = true;
+        }
       }
-      if (type != DT_REG && type != DT_DIR) continue;
-      if (type == DT_REG && !IsMovieName(name, length, extensions)) continue;
-      QByteArray native(name, static_cast<qsizetype>(length));
-      QString text = FilePaths::FromNative(native);
-      (type == DT_REG ? fileNames : folderNames).push_back({std::move(native), std::move(text)});
+      if (maker)
+        maker->Add(std::move(files));
+      else
+        MakeEntries(files, listing, block);
     }
-    SortByName(fileNames);
-    for (const TName& file : fileNames)
-      files.append(textPrefix + file.text);
-    SortByName(folderNames);
-    for (auto it = folderNames.rbegin(); it != folderNames.rend(); ++it)
-      pending.push_back({nativePrefix + it->native, textPrefix + it->text});
+    for (int i = folders.Count() - 1; i >= 0; --i) {
+      const std::string_view bytes = folders.Bytes(i);
+      QByteArray native = nativePrefix;
+      native.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      QString text = textPrefix;
+      text.append(
+          QStringView(folders.Text(i).data(), static_cast<qsizetype>(folders.Text(i).size())));
+      pending.push_back({std::move(native), std::move(text)});
+    }
   }
-  return files;
+}
+
+QStringList MovieFilesIn(const QString& folder) {
+  TEntryBlock block;
+  AppendMovieFilesIn(folder, block);
+  return block.paths;
 }

@@ -14,14 +14,21 @@ inline const QStringList kMovieExtensions = {
     QStringLiteral(".mts"), QStringLiteral(".wmv"),  QStringLiteral(".3gp"),
     QStringLiteral(".flv")};
 
-// Names in the order a file manager lists them: letters regardless of case, runs of digits by
-// their value ("clip2" before "clip10"); names equal that way in the order of their bytes.
-bool NameLess(const QString& a, const QString& b);
+// A block of playlist entries: full paths, and the text the playlist shows for each
+// (DisplayText), in step.
+struct TEntryBlock {
+  QStringList paths;
+  QStringList texts;
+};
 
 // Movie files of the folder and all its subfolders, in walk order (full paths, folder + "/" +
 // name): a folder's own movie files in name order (NameLess), then each subfolder in name order,
 // depth first. Hidden entries (names starting with ".") are skipped; links to regular files count
 // as files, links to folders as folders. A folder reached twice (a link loop, two links to one
 // folder) is walked once, and folders that cannot be read are skipped, so the walk ends on any
-// tree.
+// tree. The entries of the folders read are made on a second thread meanwhile, one for each walk
+// and ended before it returns.
 QStringList MovieFilesIn(const QString& folder);
+// The same walk, its files appended to the block with their texts, made on the way from the
+// names the walk has at hand.
+void AppendMovieFilesIn(const QString& folder, TEntryBlock& block);

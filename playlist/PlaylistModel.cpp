@@ -15,6 +15,22 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+
+namespace {
+
+// Puts the block into the list at position, its strings moved rather than copied: a block made
+// on another thread is not read through again here.
+void Splice(QStringList& list, qsizetype position, QStringList&& block) {
+  if (list.isEmpty()) {
+    list = std::move(block);
+    return;
+  }
+  list.insert(position, block.size(), QString());
+  std::move(block.begin(), block.end(), list.begin() + position);
+}
+
+}  // namespace
 
 TPlaylistLimits& PlaylistLimits() {
   static TPlaylistLimits limits;
@@ -118,10 +134,10 @@ void TPlaylistModel::InsertBlock(int position, const QStringList& paths) {
   texts.reserve(paths.size());
   for (const QString& path : paths)
     texts << DisplayText(path);
-  InsertBlock(position, {paths, texts});
+  InsertBlock(position, {paths, std::move(texts)});
 }
 
-void TPlaylistModel::InsertBlock(int position, const TEntryBlock& block) {
+void TPlaylistModel::InsertBlock(int position, TEntryBlock block) {
   if (block.paths.isEmpty()) return;
   const int count = static_cast<int>(block.paths.size());
   position = std::clamp(position, 0, Count());
@@ -131,10 +147,8 @@ void TPlaylistModel::InsertBlock(int position, const TEntryBlock& block) {
   };
   follow(selection_.focus);
   follow(selection_.anchor);
-  paths_.insert(position, count, QString());
-  std::copy(block.paths.begin(), block.paths.end(), paths_.begin() + position);
-  texts_.insert(position, count, QString());
-  std::copy(block.texts.begin(), block.texts.end(), texts_.begin() + position);
+  Splice(paths_, position, std::move(block.paths));
+  Splice(texts_, position, std::move(block.texts));
   auto& flags = selection_.flags;
   flags.insert(flags.begin() + std::min<qsizetype>(position, static_cast<qsizetype>(flags.size())),
                static_cast<size_t>(count), false);
@@ -162,9 +176,9 @@ void TPlaylistModel::Drop(int position, const QStringList& names) {
   Q_EMIT SelectionChanged();
   // A share that stops answering, or a tree of many thousand files, must not hold up this
   // thread: the names are looked at and the folders walked off it.
-  const std::optional<TEntryBlock> block =
+  std::optional<TEntryBlock> block =
       DroppedEntriesWithin(names, limits_.fileWait, limits_.dropNameWait, dropReturn_,
-                           [this, position](const TEntryBlock& late) {
+                           [this, position](TEntryBlock late) {
                              // Nothing came of the drop, and the list has not changed since: the
                              // marks stay. The block goes in whole at the position the drop pointed
                              // at. The list may have been edited meanwhile: the position is then
@@ -172,11 +186,11 @@ void TPlaylistModel::Drop(int position, const QStringList& names) {
                              // block at its end); following an entry through the edits would put it
                              // nowhere better when that entry has gone.
                              if (late.paths.isEmpty()) return;
-                             InsertBlock(position, late);
+                             InsertBlock(position, std::move(late));
                              Changed(TMarks::Reset);
                            });
   if (!block) return;
-  InsertBlock(position, *block);
+  InsertBlock(position, std::move(*block));
   Changed(TMarks::Reset);
 }
 

@@ -182,7 +182,7 @@ class TPlaylistModel final : public QObject {
   void Changed(TMarks marks, TSave save = TSave::Yes);
   void MoveCurrent(int index);
   void InsertBlock(int position, const QStringList& paths);
-  void InsertBlock(int position, const TEntryBlock& block);
+  void InsertBlock(int position, TEntryBlock block);
   // Selects the entry alone as the focus entry, as a view does when given a focus entry.
   void Focus(int index);
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk on real trees: which names are movies (case aside), name order then subfolders
-// depth first, hidden entries, links to files and folders, link loops, unreadable folders and
-// folders too deep to open.
+// depth first (in a small tree and in one of a thousand files), hidden entries, links to files and
+// folders, link loops, unreadable folders and folders too deep to open.
 #include "playlist/FolderWalk.h"
+#include "playlist/NameOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,15 @@ class FolderWalkTest : public QObject {
     QTest::newRow("equal but for case: by bytes") << QStringLiteral("A") << QStringLiteral("a");
     QTest::newRow("numbers beyond 64 bits")
         << QStringLiteral("n99999999999999999999") << QStringLiteral("n100000000000000000000");
+    QTest::newRow("zeros alone") << QStringLiteral("ep0") << QStringLiteral("ep1");
+    QTest::newRow("equal numbers: by bytes") << QStringLiteral("ep007") << QStringLiteral("ep7");
+    // A digit against another character compares as the digit itself would.
+    QTest::newRow("digit before letter") << QStringLiteral("a1") << QStringLiteral("aa");
+    QTest::newRow("punctuation before digit") << QStringLiteral("a-") << QStringLiteral("a1");
+    QTest::newRow("case aside, beyond ASCII") << QStringLiteral("b") << QStringLiteral("Äpfel");
+    QTest::newRow("beyond ASCII, equal but for case")
+        << QStringLiteral("Éclair") << QStringLiteral("éclair");
+    QTest::newRow("ASCII before CJK") << QStringLiteral("zz") << QStringLiteral("映画");
   }
   void nameOrder() {
     QFETCH(QString, first);
@@ -119,6 +129,31 @@ class FolderWalkTest : public QObject {
     QVERIFY(NameLess(first, second));
     QVERIFY(!NameLess(second, first));
     QVERIFY(!NameLess(first, first));
+  }
+
+  void largeTreeOrder() {
+    // Enough folders and files that the folders are read well ahead of their entries being
+    // made; names sharing a long beginning and told apart only late, in either case.
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QStringList expected;
+    QStringList made;
+    for (int season = 1; season <= 12; ++season) {
+      const QString folder = root + QStringLiteral("/Season %1/").arg(season);
+      for (const QString& sub : {QString(), QStringLiteral("extras/")})
+        for (int clip = 1; clip <= 8; ++clip)
+          for (int take = 1; take <= (sub.isEmpty() ? 12 : 2); ++take)
+            expected.append(folder + sub +
+                            QStringLiteral("%1 %2 take %3.avi")
+                                .arg(clip % 2 ? QStringLiteral("Clip") : QStringLiteral("clip"))
+                                .arg(clip)
+                                .arg(take));
+    }
+    // Made in reverse, whatever order the file system keeps.
+    for (auto it = expected.crbegin(); it != expected.crend(); ++it)
+      made.append(it->mid(root.size() + 1));
+    QVERIFY(MakeTree(root, made));
+    QCOMPARE(MovieFilesIn(root), expected);
   }
 
   void nothingToWalk() {
