@@ -145,7 +145,8 @@ def findings(output, unity):
             continue
         match = DIAGNOSTIC.match(line)
         if match:
-            dropping = match.group(1) == unity and match.group(3) == "bugprone-suspicious-include"
+            dropping = (os.path.realpath(match.group(1)) == os.path.realpath(unity)
+                        and match.group(3) == "bugprone-suspicious-include")
         elif line.startswith(("Suppressed ", "Use -header-filter")):
             continue
         if not dropping:
@@ -171,7 +172,7 @@ def main():
             libraries[library_of(entry)].append(entry)
 
     # Each library's sources joined in one file, with the compile line they share.
-    unity_dir = os.path.join(build, "lint-unity")
+    unity_dir = os.path.abspath(os.path.join(build, "lint-unity"))
     os.makedirs(unity_dir, exist_ok=True)
     groups = []
     tidy_entries = []
