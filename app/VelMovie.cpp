@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   InstallLogHandler(command.logFile);
   SessionBus::KeepFromLaunching();
 
+  // Every OpenGL context of the program in one group: the picture drawn by OpenGL on a thread of
+  // its own is shown by the window's context (and the group's context says whether OpenGL is
+  // there and which renderer draws).
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
