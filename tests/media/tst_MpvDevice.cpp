@@ -8,6 +8,7 @@
 #include "support/DeviceLoad.h"
 #include "support/HangingShare.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -443,5 +444,12 @@ class MpvDeviceTest : public QObject {
   }
 };
 
-QTEST_MAIN(MpvDeviceTest)
+int main(int argc, char** argv) {
+  // The OpenGL path (VELMORA_PICTURE=gpu) draws in the program's shared group of contexts, which
+  // is asked for before the application starts, as the program does.
+  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  MpvDeviceTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_MpvDevice.moc"
