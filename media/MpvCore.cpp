@@ -8,9 +8,6 @@
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <mpv/client.h>
 
 #include <clocale>
@@ -37,14 +34,9 @@ void SetOption(mpv_handle* handle, const char* name, const char* value) {
 // Hardware decoding pays only where a GPU can do it, and only when the picture is drawn by OpenGL,
 // which takes the decoded frames where they are. Without a GPU, libmpv would try each decoding
 // interface again at every open, and libvdpau writes a line on stderr each time it finds no
-// driver; so it is asked for only when the machine has a GPU device too (looked at once).
+// driver.
 const char* HardwareDecoding() {
-  static const bool gpu = ChosenPicturePath() == TPicturePath::Gpu &&
-                          (!QDir(QStringLiteral("/dev/dri"))
-                                .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files)
-                                .isEmpty() ||
-                           QFileInfo::exists(QStringLiteral("/dev/nvidiactl")));
-  return gpu ? "auto-safe" : "no";
+  return ChosenPicturePath() == TPicturePath::Gpu && HasGpuDevice() ? "auto-safe" : "no";
 }
 
 void SetUp(mpv_handle* handle) {

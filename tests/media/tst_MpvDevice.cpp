@@ -4,6 +4,7 @@
 // local HTTP server counts what reaches it). And a file whose reads never return holds up
 // neither the caller nor the movies after it.
 #include "media/MpvDevice.h"
+#include "media/PicturePath.h"
 #include "support/Clips.h"
 #include "support/DeviceLoad.h"
 #include "support/HangingShare.h"
@@ -447,7 +448,7 @@ class MpvDeviceTest : public QObject {
 int main(int argc, char** argv) {
   // The OpenGL path (VELMORA_PICTURE=gpu) draws in the program's shared group of contexts, which
   // is asked for before the application starts, as the program does.
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   MpvDeviceTest test;
   return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,7 @@
 // memory, in the window's modes: colours, scaling, letterboxing, full screen, and a one-pixel
 // checkerboard on a screen scaled by 2. The path is chosen once at start, so each path runs in a
 // process of its own (this program again), which saves what the screen shows in each mode.
+#include "media/PicturePath.h"
 #include "media/PictureSurface.h"
 #include "movie/ChangeSource.h"
 #include "movie/Movie.h"
@@ -57,7 +58,7 @@ QString GrabName(const QString& folder, const char* path, const char* mode) {
 
 // The child's side: shows each mode of its scale and saves the screen's picture of the window.
 int GrabModes(int argc, char** argv) {
-  QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   const QString folder = qEnvironmentVariable("VELMORA_GRAB_TO");
   const QByteArray path = qgetenv("VELMORA_PICTURE");
