@@ -8,6 +8,7 @@
 #include "support/Clips.h"
 #include "support/DeviceLoad.h"
 #include "support/HangingShare.h"
+#include "support/OpenGlDriver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -450,6 +451,7 @@ int main(int argc, char** argv) {
   // is asked for before the application starts, as the program does.
   if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  KeepOpenGlDriverLoaded();
   MpvDeviceTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -10,6 +10,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/OpenGlDriver.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -60,6 +61,7 @@ QString GrabName(const QString& folder, const char* path, const char* mode) {
 int GrabModes(int argc, char** argv) {
   if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
+  KeepOpenGlDriverLoaded();
   const QString folder = qEnvironmentVariable("VELMORA_GRAB_TO");
   const QByteArray path = qgetenv("VELMORA_PICTURE");
   const int scale = qRound(app.devicePixelRatio());
