@@ -66,14 +66,15 @@ int GrabModes(int argc, char** argv) {
   const QByteArray path = qgetenv("VELMORA_PICTURE");
   const int scale = qRound(app.devicePixelRatio());
   TWindowManager windowManager;
-  TempSettings settings;
-  TMovieForm form({});
-  form.show();
-  if (!QTest::qWaitForWindowExposed(&form)) return 2;
   for (const TMode& mode : kModes) {
     if (mode.scale != scale) continue;
-    form.SetFullScreen(mode.fullScreen, TChangeSource::Menu);
-    form.ChangeSize(mode.sizeStep - form.SizeStep);
+    // A window of its own for each mode: the movie playing is then the mode's own.
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) return 2;
+    form.SetFullScreen(mode.fullScreen, TChangeSource::Option);
+    form.ChangeSize(mode.sizeStep);
     const QRect wanted = mode.fullScreen ? form.screen()->geometry() : QRect();
     if (mode.fullScreen && !QTest::qWaitFor([&] { return form.geometry() == wanted; }, 5000))
       return 3;
