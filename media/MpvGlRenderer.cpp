@@ -207,7 +207,7 @@ void TMpvGlRenderer::Loop() {
 
     const int index = FreeSlot(size);
     TSlot& slot = slots_[static_cast<size_t>(index)];
-    if (!slot.framebuffer) continue;
+    if (slot.size != size) continue;  // no texture of that size to be had
     mpv_opengl_fbo target{static_cast<int>(slot.framebuffer), size.width(), size.height(),
                           GL_RGBA8};
     // Rows from the bottom up, as OpenGL keeps every picture, the views' included.
