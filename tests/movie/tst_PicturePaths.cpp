@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture drawn by OpenGL (here on Mesa's llvmpipe, asked for) against the picture drawn in
-// memory, in the window's modes: colours, scaling, letterboxing, full screen, and a one-pixel
-// checkerboard on a screen scaled by 2. The path is chosen once at start, so each path runs in a
+// memory, in the window's modes: colours, scaling, letterboxing, full screen, the frame kept and
+// drawn again while paused, and a one-pixel checkerboard on a screen scaled by 2. The path is chosen once at start, so each path runs in a
 // process of its own (this program again), which saves what the screen shows in each mode.
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
@@ -32,14 +32,16 @@ struct TMode {
   const char* clip;
   int sizeStep;
   bool fullScreen;
+  bool reshown;  // paused, the picture hidden and shown again: the frame kept is drawn again
 };
 // At each scale, in the order they are shown.
 constexpr std::array kModes = {
-    TMode{"colours", 1, "bars.mp4", 0, false},
-    TMode{"scaling", 1, "bars.mp4", 4, false},
-    TMode{"letterbox", 1, "bars-wide.mp4", 0, false},
-    TMode{"full screen", 1, "bars-wide.mp4", 0, true},
-    TMode{"checkerboard", 2, "checker.mkv", 0, false},
+    TMode{"colours", 1, "bars.mp4", 0, false, false},
+    TMode{"scaling", 1, "bars.mp4", 4, false, false},
+    TMode{"letterbox", 1, "bars-wide.mp4", 0, false, false},
+    TMode{"full screen", 1, "bars-wide.mp4", 0, true, false},
+    TMode{"kept while paused", 1, "bars.mp4", 0, false, true},
+    TMode{"checkerboard", 2, "checker.mkv", 0, false, false},
 };
 
 // A pixel matches when no channel differs by more than this: the two paths convert colours and
@@ -55,6 +57,22 @@ constexpr double kMeanTolerance = 3;
 QString GrabName(const QString& folder, const char* path, const char* mode) {
   return QDir(folder).filePath(
       QStringLiteral("%1-%2.png").arg(QLatin1String(path), QLatin1String(mode)));
+}
+
+// How much the picture varies: two black screens must not pass for the same picture.
+double GreySpread(const QImage& image) {
+  double sum = 0;
+  double squares = 0;
+  const double pixels = static_cast<double>(image.width()) * image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(image.pixel(x, y));
+      sum += grey;
+      squares += static_cast<double>(grey) * grey;
+    }
+  }
+  const double mean = sum / pixels;
+  return std::sqrt(std::max(0.0, squares / pixels - mean * mean));
 }
 
 // The child's side: shows each mode of its scale and saves the screen's picture of the window.
@@ -86,7 +104,23 @@ int GrabModes(int argc, char** argv) {
     const quint64 start = surface->FramesShown();
     // Frames rendered at the picture's size, and the screen updated since.
     if (!QTest::qWaitFor([&] { return surface->FramesShown() >= start + 6; }, 10000)) return 6;
-    const QImage shot = form.screen()->grabWindow(form.winId()).toImage();
+    QImage shot = form.screen()->grabWindow(form.winId()).toImage();
+    if (mode.reshown) {
+      form.Playback->Pause(TChangeSource::Key);
+      if (!QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPaused; }, 2000))
+        return 9;
+      surface->hide();
+      QCoreApplication::processEvents();
+      surface->show();
+      // No frame comes while paused: the one kept must be drawn again.
+      const bool drawnAgain = QTest::qWaitFor(
+          [&] {
+            shot = form.screen()->grabWindow(form.winId()).toImage();
+            return GreySpread(shot) > 40;
+          },
+          3000);
+      if (!drawnAgain) return 10;
+    }
     if (!shot.save(GrabName(folder, path.constData(), mode.name))) return 7;
     // Which surface drew it: the child must not have fallen back to the other path.
     QFile drawn(QDir(folder).filePath(
@@ -123,22 +157,6 @@ TDifference Compare(const QImage& a, const QImage& b) {
   difference.beyond = static_cast<double>(beyond) / pixels;
   difference.mean = static_cast<double>(sum) / pixels;
   return difference;
-}
-
-// How much the picture varies: two black screens must not pass for the same picture.
-double GreySpread(const QImage& image) {
-  double sum = 0;
-  double squares = 0;
-  const double pixels = static_cast<double>(image.width()) * image.height();
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const int grey = qGray(image.pixel(x, y));
-      sum += grey;
-      squares += static_cast<double>(grey) * grey;
-    }
-  }
-  const double mean = sum / pixels;
-  return std::sqrt(std::max(0.0, squares / pixels - mean * mean));
 }
 
 }  // namespace
