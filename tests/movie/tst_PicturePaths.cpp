@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture drawn by OpenGL (here on Mesa's llvmpipe, asked for) against the picture drawn in
 // memory, in the window's modes: colours, scaling, letterboxing, full screen, the frame kept and
-// drawn again while paused, and a one-pixel checkerboard on a screen scaled by 2. The path is chosen once at start, so each path runs in a
-// process of its own (this program again), which saves what the screen shows in each mode.
+// drawn again while paused, and a one-pixel checkerboard on a screen scaled by 2. The path is
+// chosen once at start, so each path runs in a process of its own (this program again), which saves
+// what the screen shows in each mode.
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
 #include "movie/ChangeSource.h"
