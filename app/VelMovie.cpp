@@ -12,6 +12,7 @@
 #include "desktop/HelpViewer.h"
 #include "desktop/SessionBus.h"
 #include "desktop/ShutdownSignals.h"
+#include "media/PicturePath.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
   InstallLogHandler(command.logFile);
   SessionBus::KeepFromLaunching();
 
+  // Every OpenGL context of the program in one group: the picture drawn by OpenGL on a thread of
+  // its own is shown by the window's context (and the group's context says which renderer draws).
+  if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Qt sees no arguments of ours: a movie named like a Qt option still plays.
   int qtArgc = 1;
   QApplication app(qtArgc, argv);

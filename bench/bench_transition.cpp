@@ -7,7 +7,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/StoredPlaylist.h"
 #include "media/MpvGapBaseline.h"
-#include "media/MpvRenderer.h"
+#include "media/PictureSurface.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -41,7 +41,7 @@ class WindowGaps : public QObject {
     TPlaylistDlg playlist;
     form.SetPlaylist(&playlist);
     form_ = &form;
-    surface_ = form.Panel1->findChild<TMpvSurface*>();
+    surface_ = form.Panel1->findChild<TPictureSurface*>();
     if (!surface_) return {};
     // The stamp must be taken as the player reports the end, before the window's own handler
     // opens the next movie: ours goes first, the window's is connected again after it.
@@ -51,7 +51,7 @@ class WindowGaps : public QObject {
     connect(form.Vp1, &TMediaPlayer::Ended, form.Playback, &TPlaybackController::Tick);
     connect(form.Vp1, &TMediaPlayer::Ended, this,
             [this] { opens_.push_back(Bench::MonotonicMs()); });
-    connect(surface_, &TMpvSurface::FrameShown, this, [this] { OnFrame(); });
+    connect(surface_, &TPictureSurface::FrameShown, this, [this] { OnFrame(); });
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return {};
 
@@ -91,7 +91,7 @@ class WindowGaps : public QObject {
   const std::vector<int> colours_;
   const size_t count_;
   TMovieForm* form_ = nullptr;
-  TMpvSurface* surface_ = nullptr;
+  TPictureSurface* surface_ = nullptr;
   std::vector<double> ends_;   // each movie's end, as the player reported it
   std::vector<double> opens_;  // when the window had opened the next movie after it
   std::vector<Change> changes_;

@@ -5,7 +5,7 @@
 // millisecond at which the first frame was painted.
 #include "app/Application.h"
 #include "bench/BenchSupport.h"
-#include "media/MpvRenderer.h"
+#include "media/PictureSurface.h"
 #include "movie/Movie.h"
 
 #include <QApplication>
@@ -20,8 +20,8 @@ namespace {
 // Ends the event loop right after the first frame has been painted (and so sent to the screen).
 class FirstFrameWatch : public QObject {
  public:
-  explicit FirstFrameWatch(TMpvSurface* surface) {
-    connect(surface, &TMpvSurface::FrameShown, this, [this] { framed_ = true; });
+  explicit FirstFrameWatch(TPictureSurface* surface) {
+    connect(surface, &TPictureSurface::FrameShown, this, [this] { framed_ = true; });
     surface->installEventFilter(this);
   }
   double PaintedAtMs() const { return paintedAtMs_; }
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   SetUpApplication(app);
 
   auto movie = std::make_unique<TMovieForm>(QStringList{QString::fromLocal8Bit(argv[1])});
-  auto* surface = movie->Panel1->findChild<TMpvSurface*>();
+  auto* surface = movie->Panel1->findChild<TPictureSurface*>();
   if (!surface) return 3;
   FirstFrameWatch watch(surface);
   // A movie that cannot play closes the window: the probe ends without a frame.

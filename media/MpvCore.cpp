@@ -4,10 +4,9 @@
 #include "media/Allocator.h"
 #include "media/Logging.h"
 #include "media/MpvNames.h"
-#include "media/MpvRenderer.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "media/MpvPictureOutput.h"
+#include "media/PicturePath.h"
+#include "media/PictureSurface.h"
 
 #include <mpv/client.h>
 
@@ -32,15 +31,12 @@ void SetOption(mpv_handle* handle, const char* name, const char* value) {
     qCWarning(lcMedia, "libmpv refused the option %s=%s: %s", name, value, mpv_error_string(error));
 }
 
-// Hardware decoding pays only where a GPU can do it. Without one, libmpv would try each
-// decoding interface again at every open, and libvdpau writes a line on stderr each time it
-// finds no driver; so it is asked for only when the machine has a GPU device (looked at once).
+// Hardware decoding pays only where a GPU can do it, and only when the picture is drawn by OpenGL,
+// which takes the decoded frames where they are. Without a GPU, libmpv would try each decoding
+// interface again at every open, and libvdpau writes a line on stderr each time it finds no
+// driver.
 const char* HardwareDecoding() {
-  static const bool gpu = !QDir(QStringLiteral("/dev/dri"))
-                               .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files)
-                               .isEmpty() ||
-                          QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
-  return gpu ? "auto-safe" : "no";
+  return ChosenPicturePath() == TPicturePath::Gpu && HasGpuDevice() ? "auto-safe" : "no";
 }
 
 void SetUp(mpv_handle* handle) {
@@ -70,6 +66,9 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kCoverArtAuto, "no");
   SetOption(handle, Mpv::kVo, "libmpv");
   SetOption(handle, Mpv::kHwdec, HardwareDecoding());
+  // Without hardware decoding, OpenGL drawing loads none of the decoders' interfaces to it
+  // either (the CUDA one writes a line on stderr when it finds no driver).
+  if (std::string_view(HardwareDecoding()) == "no") SetOption(handle, Mpv::kGpuHwdecInterop, "no");
   SetOption(handle, Mpv::kKeepOpen, "yes");
   SetOption(handle, Mpv::kForceWindow, "yes");
   SetOption(handle, Mpv::kIdle, "yes");
@@ -143,7 +142,7 @@ TMpvCore::TMpvCore() {
     return;
   }
   // The render context must exist before any video starts, or libmpv opens its own window.
-  renderer_ = std::make_unique<TMpvRenderer>(handle_);
+  renderer_ = MakePictureOutput(handle_);
   // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
   // program's log, and so to the journal and the log file; its chatter does not.
   mpv_request_log_messages(handle_, "error");

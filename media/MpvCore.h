@@ -11,7 +11,7 @@
 
 struct mpv_handle;
 struct mpv_event;
-class TMpvRenderer;
+class TMpvPictureOutput;
 class QWidget;
 
 // One libmpv player: its handle and its renderer, owned together, set up for an embedded player
@@ -69,7 +69,7 @@ class TMpvCore final : public QObject {
   // the GUI thread (DestroyPlayer, render context first). The core then holds nothing.
   struct TPlayer {
     mpv_handle* handle = nullptr;
-    TMpvRenderer* renderer = nullptr;
+    TMpvPictureOutput* renderer = nullptr;
   };
   TPlayer TakePlayer();
   // Destroys a player taken out; any thread. The renderer is left for the GUI thread to delete.
@@ -100,7 +100,7 @@ class TMpvCore final : public QObject {
   void AskFileInfo(std::int64_t entry);
 
   mpv_handle* handle_ = nullptr;
-  std::unique_ptr<TMpvRenderer> renderer_;
+  std::unique_ptr<TMpvPictureOutput> renderer_;
   bool retired_ = false;
   bool idle_ = true;
   enum class TRequest : std::uint8_t { Load, Seek };

@@ -26,6 +26,7 @@ inline constexpr const char* kCoverArtAuto = "cover-art-auto";
 inline constexpr const char* kVo = "vo";
 inline constexpr const char* kAo = "ao";
 inline constexpr const char* kHwdec = "hwdec";
+inline constexpr const char* kGpuHwdecInterop = "gpu-hwdec-interop";
 inline constexpr const char* kKeepOpen = "keep-open";
 inline constexpr const char* kForceWindow = "force-window";
 inline constexpr const char* kIdle = "idle";

@@ -16,9 +16,8 @@ TMpvSurface::TMpvSurface(TMpvRenderer& renderer) : renderer_(renderer) {
 void TMpvSurface::ShowFrame(const QImage& frame) {
   frame_ = frame;
   frame_.setDevicePixelRatio(devicePixelRatioF());
-  ++framesShown_;
   update();
-  Q_EMIT FrameShown();
+  CountFrame();
 }
 
 QSize TMpvSurface::DeviceSize() const {

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/MpvPictureOutput.h"
+#include "media/PictureSurface.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QSize>
-#include <QWidget>
 
 #include <array>
 #include <condition_variable>
@@ -19,17 +21,12 @@ class TMpvRenderer;
 // so the last picture of one movie stays up until the next movie's first frame. Frames are
 // rendered at the screen's own pixels, the widget's size times the device pixel ratio, so a
 // scaled screen shows the picture sharp rather than enlarged.
-class TMpvSurface final : public QWidget {
+class TMpvSurface final : public TPictureSurface {
   Q_OBJECT
  public:
   explicit TMpvSurface(TMpvRenderer& renderer);
 
   void ShowFrame(const QImage& frame);
-  // Frames shown so far; tests and benchmarks wait on it.
-  quint64 FramesShown() const { return framesShown_; }
-
- Q_SIGNALS:
-  void FrameShown();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -40,31 +37,22 @@ class TMpvSurface final : public QWidget {
 
   TMpvRenderer& renderer_;
   QImage frame_;
-  quint64 framesShown_ = 0;
 };
 
 // Draws libmpv's frames into memory images on a thread of its own, as libmpv asks of a render
 // thread: that thread calls nothing but the render functions, so the GUI thread may block on the
 // player (while a file loads) without starving the video output. Finished frames go to the
 // surface through the GUI thread's event loop.
-class TMpvRenderer final {
+class TMpvRenderer final : public TMpvPictureOutput {
  public:
   explicit TMpvRenderer(mpv_handle* handle);
-  ~TMpvRenderer();
-  TMpvRenderer(const TMpvRenderer&) = delete;
-  TMpvRenderer& operator=(const TMpvRenderer&) = delete;
+  ~TMpvRenderer() override;
 
-  bool IsValid() const { return context_ != nullptr; }
-  // Leaves the player behind for good, when it has stopped answering: the surface goes, the
-  // render thread is told to end but not waited for (it may be stuck in the player), and the
-  // render context is never freed. The object must then be kept, never destroyed.
-  void Abandon();
-  // The surface goes (GUI thread); the renderer goes on drawing into nothing until Shutdown.
-  void ReleaseSurface();
-  // Ends the render thread and frees the render context, on any thread, before the player's
-  // handle is destroyed; the object itself is then destroyed on the GUI thread.
-  void Shutdown();
-  TMpvSurface* Surface() const { return surface_; }
+  bool IsValid() const override { return context_ != nullptr; }
+  void Abandon() override;
+  void ReleaseSurface() override;
+  void Shutdown() override;
+  TMpvSurface* Surface() const override { return surface_; }
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size);
 

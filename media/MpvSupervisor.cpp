@@ -2,7 +2,7 @@
 #include "media/MpvSupervisor.h"
 
 #include "media/MpvCore.h"
-#include "media/MpvRenderer.h"
+#include "media/MpvPictureOutput.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -21,7 +21,7 @@ struct TMpvSupervisor::TReaper {
     QByteArray mount;
   };
   std::deque<TJob> queue;
-  std::vector<TMpvRenderer*> done;
+  std::vector<TMpvPictureOutput*> done;
   bool busy = false;
   // Where the player being destroyed read its file: destroying it joins its threads, and one may
   // still wait on a read there.
@@ -69,7 +69,7 @@ TMpvSupervisor::~TMpvSupervisor() {
   lock.unlock();
   if (finished) {
     reaper_->thread.join();
-    for (TMpvRenderer* renderer : reaper_->done)
+    for (TMpvPictureOutput* renderer : reaper_->done)
       delete renderer;
     reaper_->done.clear();
   } else {
@@ -98,12 +98,12 @@ void TMpvSupervisor::StopAsked() {
 void TMpvSupervisor::Look() {
   reaped_.clear();
   {
-    std::vector<TMpvRenderer*> done;
+    std::vector<TMpvPictureOutput*> done;
     {
       const std::lock_guard lock(reaper_->mutex);
       done.swap(reaper_->done);
     }
-    for (TMpvRenderer* renderer : done)
+    for (TMpvPictureOutput* renderer : done)
       delete renderer;
   }
   switch (activity_) {

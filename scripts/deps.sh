@@ -8,9 +8,10 @@ set -euo pipefail
 
 PACKAGES=(
   # build: Qt's private GUI headers give a window's Wayland surface; the idle inhibit protocol's
-  # client code is generated from wayland-protocols by wayland-scanner (libwayland-bin)
+  # client code is generated from wayland-protocols by wayland-scanner (libwayland-bin); Qt's
+  # OpenGL module (libqt6opengl6-dev) for the picture drawn by OpenGL
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev libgl-dev
   libmpv-dev libxcb1-dev libsystemd-dev libwayland-dev libwayland-bin wayland-protocols
   # run: the window's lettering; the session bus that MPRIS control uses; Qt's Wayland platform
   fonts-ipafont-gothic dbus qt6-wayland
@@ -25,6 +26,9 @@ if [ "${1:-}" != "--run" ]; then
     x11-xserver-utils
     # window tests run under a real window manager, as every desktop has one
     openbox
+    # OpenGL on the X test servers: Mesa's drivers, whose llvmpipe draws the OpenGL picture on
+    # the CPU for the tests that compare it with the picture drawn in memory
+    libgl1-mesa-dri libglx-mesa0
     # a network share that stops answering, as a FUSE file system
     python3-fusepy fuse3
     # the installed package: .desktop and AppStream validators, the man page, icon sizes

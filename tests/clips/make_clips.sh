@@ -28,6 +28,12 @@ src=(-f lavfi -i "testsrc=size=320x240:rate=25:duration=2")
 # every pixel of it lands on a pixel of the screen.
 [ -s checker.mkv ] || ff -f lavfi -i "nullsrc=size=640x480:rate=25:duration=2" \
   -vf "format=yuv444p,geq=lum='if(mod(X+Y\,2)\,235\,16)':cb=128:cr=128" -c:v ffv1 checker.mkv
+# Colour bars standing still for 5 s, in 4:3 and in 16:9: the same picture in every frame, for
+# comparing the picture drawn two ways.
+for bars in bars:320x240 bars-wide:320x180; do
+  [ -s "${bars%%:*}.mp4" ] || ff -f lavfi -i "smptebars=size=${bars#*:}:rate=25:duration=5" \
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p "${bars%%:*}.mp4"
+done
 # Audio only, and audio with a cover picture.
 [ -s tone.mp3 ] || ff -f lavfi -i "sine=frequency=440:duration=2" -c:a libmp3lame tone.mp3
 [ -s cover.png ] || ff -f lavfi -i "color=c=blue:size=64x64" -frames:v 1 cover.png

@@ -4,10 +4,13 @@
 // local HTTP server counts what reaches it). And a file whose reads never return holds up
 // neither the caller nor the movies after it.
 #include "media/MpvDevice.h"
+#include "media/PicturePath.h"
 #include "support/Clips.h"
 #include "support/DeviceLoad.h"
 #include "support/HangingShare.h"
+#include "support/OpenGlDriver.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -443,5 +446,13 @@ class MpvDeviceTest : public QObject {
   }
 };
 
-QTEST_MAIN(MpvDeviceTest)
+int main(int argc, char** argv) {
+  // The OpenGL path (VELMORA_PICTURE=gpu) draws in the program's shared group of contexts, which
+  // is asked for before the application starts, as the program does.
+  if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication app(argc, argv);
+  KeepOpenGlDriverLoaded();
+  MpvDeviceTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_MpvDevice.moc"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture on a screen scaled by 2: rendered at the screen's own pixels, so a one-pixel
 // checkerboard stays a checkerboard instead of being drawn at half size and enlarged.
-#include "media/MpvRenderer.h"
+#include "media/PictureSurface.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -26,7 +26,7 @@ class MovieHiDpiTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000));
     QVERIFY(QTest::qWaitFor(
         [&] {
-          auto* surface = form.Panel1->findChild<TMpvSurface*>();
+          auto* surface = form.Panel1->findChild<TPictureSurface*>();
           return surface && surface->FramesShown() >= 5;
         },
         5000));

@@ -3,7 +3,7 @@
 // Full Screen by key and by double-click, dragging, the popup menu, and Stay on Top toggled in
 // every mode without disturbing the picture.
 #include "desktop/WindowPlacement.h"
-#include "media/MpvRenderer.h"
+#include "media/PictureSurface.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
@@ -43,7 +43,7 @@ struct Playing {
     QVERIFY(QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 5000));
   }
 
-  TMpvSurface* Surface() const { return form.Panel1->findChild<TMpvSurface*>(); }
+  TPictureSurface* Surface() const { return form.Panel1->findChild<TPictureSurface*>(); }
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The movie window on a real X server with real libmpv: what the screen shows while a clip plays,
 // Next while paused, a drop while paused, and the playback keys.
-#include "media/MpvRenderer.h"
+#include "media/PictureSurface.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -47,7 +47,7 @@ QImage ScreenShot(QWidget& window) {
 bool WaitForFrames(TMovieForm& form, quint64 count, int timeoutMs) {
   return QTest::qWaitFor(
       [&] {
-        auto* surface = form.Panel1->findChild<TMpvSurface*>();
+        auto* surface = form.Panel1->findChild<TPictureSurface*>();
         return surface && surface->FramesShown() >= count;
       },
       timeoutMs);

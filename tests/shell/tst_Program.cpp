@@ -142,8 +142,8 @@ class ProgramTest : public QObject {
     const Run run = Start({ClipPath(QStringLiteral("mpeg4.avi"))}, settings);
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 0);
-    // The log on stderr: the start and the end with the version, the movie with its length, and
-    // nothing for the 20 ticks in between.
+    // The log on stderr: the start and the end with the version, how the picture is drawn, the
+    // movie with its length, and nothing for the 20 ticks in between.
     const QString version = QStringLiteral(VELMORA_VERSION);
     // The program's own lines: Qt may add a warning of its own about the machine.
     const QStringList lines =
@@ -158,7 +158,9 @@ class ProgramTest : public QObject {
     QVERIFY2(
         lines.last().endsWith(QStringLiteral("velmora-movie %1 exits with status 0").arg(version)),
         qPrintable(run.err));
-    QVERIFY2(lines.size() <= 6, qPrintable(run.err));
+    QVERIFY2(lines.filter(QStringLiteral("velmora.media: picture drawn ")).size() == 1,
+             qPrintable(run.err));
+    QVERIFY2(lines.size() <= 7, qPrintable(run.err));
     // A 2 s clip: it plays to its end, and the program is gone within 2 s after that.
     QVERIFY2(run.elapsedMs >= 1900, qPrintable(QString::number(run.elapsedMs)));
     QVERIFY2(run.elapsedMs <= 4000 * kSlowdown, qPrintable(QString::number(run.elapsedMs)));
