@@ -3,6 +3,7 @@
 
 #include "media/MediaDevice.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -101,6 +102,7 @@ class TMediaPlayer : public QWidget {
 
   std::unique_ptr<TMediaDevice> device_;
   QWidget* display_ = nullptr;
+  QPointer<QWidget> shown_;  // the surface last put on the screen
   bool opened_ = false;
   bool opening_ = false;  // an open started and its outcome not yet taken
   TProgress outcome_ = TProgress::Failed;

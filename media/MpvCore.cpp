@@ -76,8 +76,6 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kAudioDisplay, "no");
   // Exact steps in MPEG program streams need the demuxer to start a little earlier.
   SetOption(handle, Mpv::kHrSeekDemuxerOffset, "1");
-  // A prepared next file is opened while the open one is still ending.
-  SetOption(handle, Mpv::kPrefetchPlaylist, "yes");
   SetOption(handle, Mpv::kPause, "yes");
   // ...and starts held still, as every file is opened: it may have no picture (sound alone must
   // not play on its own), and the program, not libmpv, decides whether it plays.
@@ -144,6 +142,8 @@ TMpvCore::TMpvCore() {
   }
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = std::make_unique<TMpvRenderer>(handle_);
+  if (TMpvSurface* surface = renderer_->Surface())
+    connect(surface, &TMpvSurface::FrameShown, this, &TMpvCore::FrameShown);
   // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
   // program's log, and so to the journal and the log file; its chatter does not.
   mpv_request_log_messages(handle_, "error");
@@ -176,6 +176,14 @@ bool TMpvCore::Valid() const {
 
 QWidget* TMpvCore::Surface() const {
   return renderer_ ? renderer_->Surface() : nullptr;
+}
+
+void TMpvCore::SetTargetSize(QSize size) {
+  if (renderer_) renderer_->SetTargetSize(size);
+}
+
+quint64 TMpvCore::FramesShown() const {
+  return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesShown() : 0;
 }
 
 std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath, bool append) {

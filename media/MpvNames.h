@@ -31,7 +31,6 @@ inline constexpr const char* kForceWindow = "force-window";
 inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
-inline constexpr const char* kPrefetchPlaylist = "prefetch-playlist";
 inline constexpr const char* kResetOnNextFile = "reset-on-next-file";
 
 // Properties read or set while playing.
