@@ -5,21 +5,15 @@
 // same run, drawn by the same renderer and surface).
 //
 // The clips' frames alternate between a light and a dark shade of the clip's colour, so every
-// new frame shows in the picture. Each paint of a picture surface is timed (an event filter sees
-// it as the window paints it); a paint whose shade or colour differs from the one before is a new
-// picture on the screen, and a change of colour is a cut. A cut counts only when it goes to the
-// colour the playlist names next, so that a movie missed never pairs one movie's end with
-// another's start.
+// new frame shows in the picture; each paint of a picture surface is timed (TPictureWatch).
 #include "bench/BenchSupport.h"
 #include "bench/StoredPlaylist.h"
 #include "media/MpvGapBaseline.h"
-#include "media/MpvRenderer.h"
+#include "media/PictureWatch.h"
 #include "movie/Movie.h"
 #include "playlist/Playlist.h"
 
 #include <QApplication>
-#include <QChildEvent>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +28,12 @@ namespace {
 constexpr double kFramePeriodMs = 40;  // every clip is 25 fps
 constexpr int kCutsPerRow = 20;
 
-enum TColour { kOther = 0, kRed, kYellow, kBlue, kGreen };
+using PictureWatch::kBlue;
+using PictureWatch::kGreen;
+using PictureWatch::kRed;
+using PictureWatch::kYellow;
+using PictureWatch::TColour;
+using TPictures = std::vector<PictureWatch::TPicture>;
 
 // A clip: its colour, size and codec.
 struct TClip {
@@ -44,32 +43,6 @@ struct TClip {
   QStringList codec;  // ffmpeg's output options
   QString path;
 };
-
-// Which clip colour a pixel shows, and whether in its light shade.
-struct TShade {
-  TColour colour = kOther;
-  bool light = false;
-  bool operator==(const TShade&) const = default;
-};
-
-TShade ShadeOf(QColor pixel) {
-  const int r = pixel.red();
-  const int g = pixel.green();
-  const int b = pixel.blue();
-  const int high = std::max({r, g, b});
-  if (high < 90) return {};
-  const auto strong = [high](int channel) { return channel > high * 6 / 10; };
-  TColour colour = kOther;
-  if (strong(r) && strong(g) && !strong(b))
-    colour = kYellow;
-  else if (strong(r) && !strong(g) && !strong(b))
-    colour = kRed;
-  else if (strong(g) && !strong(r) && !strong(b))
-    colour = kGreen;
-  else if (strong(b) && !strong(r) && !strong(g))
-    colour = kBlue;
-  return {colour, high > 185};
-}
 
 bool MakeClip(TClip& clip, const QString& folder) {
   static const std::map<TColour, std::pair<const char*, const char*>> rgb{
@@ -97,70 +70,6 @@ bool MakeClip(TClip& clip, const QString& folder) {
   return Bench::MakeClip(arguments + clip.codec, clip.path);
 }
 
-// Times the pictures the surfaces under a widget put on the screen. Surfaces come and go (a
-// player given up, a prepared one taking over): each one added is watched from then on.
-class TScreenWatch final : public QObject {
- public:
-  struct TPicture {
-    double atMs;
-    TShade shade;
-  };
-
-  explicit TScreenWatch(QWidget* holder) : holder_(holder) {
-    holder->installEventFilter(this);
-    for (TMpvSurface* surface : holder->findChildren<TMpvSurface*>())
-      Watch(surface);
-  }
-  void Watch(TMpvSurface* surface) {
-    if (watched_.count(surface)) return;
-    watched_[surface] = {};
-    surface->installEventFilter(this);
-    connect(surface, &TMpvSurface::FrameShown, this, [this, surface] { Classify(surface); });
-    connect(surface, &QObject::destroyed, this,
-            [this, surface] { watched_.erase(static_cast<TMpvSurface*>(surface)); });
-  }
-
-  const std::vector<TPicture>& Pictures() const { return pictures_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == holder_ && event->type() == QEvent::ChildAdded) {
-      if (auto* surface = qobject_cast<TMpvSurface*>(static_cast<QChildEvent*>(event)->child()))
-        Watch(surface);
-      return false;
-    }
-    if (event->type() != QEvent::Paint || grabbing_) return false;
-    auto* surface = static_cast<TMpvSurface*>(watched);
-    const auto found = watched_.find(surface);
-    if (found == watched_.end()) return false;
-    // The picture this paint puts up: the last frame the surface was given.
-    const auto shade = found->second.find(surface->FramesShown());
-    if (shade == found->second.end()) return false;
-    if (!pictures_.empty() && pictures_.back().shade == shade->second) return false;
-    pictures_.push_back({Bench::MonotonicMs(), shade->second});
-    return false;
-  }
-
- private:
-  void Classify(TMpvSurface* surface) {
-    grabbing_ = true;
-    const QImage picture = surface->grab().toImage();
-    grabbing_ = false;
-    if (picture.isNull()) return;
-    auto& frames = watched_[surface];
-    frames[surface->FramesShown()] =
-        ShadeOf(picture.pixelColor(picture.width() / 2, picture.height() / 2));
-    // Only the newest frames can still be painted.
-    while (frames.size() > 8)
-      frames.erase(frames.begin());
-  }
-
-  QWidget* holder_;
-  std::map<TMpvSurface*, std::map<quint64, TShade>> watched_;
-  std::vector<TPicture> pictures_;
-  bool grabbing_ = false;
-};
-
 // What one row measured, in frame periods.
 struct TRow {
   std::vector<double> cuts;    // the last picture of each movie
@@ -168,51 +77,31 @@ struct TRow {
   int unexpected = 0;          // cuts to a colour the playlist did not name next
 };
 
-// The cuts from the pictures: for each change of colour to the one that follows in the playlist
-// (colours[i + 1] after colours[i], the first after the last), the time the picture before it
-// was up; counted is the cut into entry `into` only, or every cut when `into` is -1.
-TRow Measure(const std::vector<TScreenWatch::TPicture>& pictures,
-             const std::vector<TColour>& colours, int into) {
+// The row's cuts: those into entry `into` only, or every cut when `into` is -1.
+TRow Measure(const TPictures& pictures, const std::vector<TColour>& colours, int into) {
+  const PictureWatch::TCuts found = PictureWatch::CutsOf(pictures, colours);
   TRow row;
-  const size_t count = colours.size();
-  size_t entry = 0;
-  bool started = false;
-  for (size_t i = 1; i < pictures.size(); ++i) {
-    const TShade& before = pictures[i - 1].shade;
-    const TShade& now = pictures[i].shade;
-    const double periods = (pictures[i].atMs - pictures[i - 1].atMs) / kFramePeriodMs;
-    if (now.colour == kOther || before.colour == kOther) continue;
-    if (!started) {
-      if (before.colour != colours[0]) continue;
-      started = true;
-    }
-    if (now.colour == before.colour) {
-      row.frames.push_back(periods);
-      continue;
-    }
-    const size_t next = (entry + 1) % count;
-    if (now.colour != colours[next]) {
-      ++row.unexpected;
-      continue;
-    }
-    if (into < 0 || static_cast<int>(next) == into) row.cuts.push_back(periods);
-    entry = next;
+  for (const PictureWatch::TCut& cut : found.cuts) {
+    if (into < 0 || static_cast<int>(cut.into) == into)
+      row.cuts.push_back(cut.heldMs / kFramePeriodMs);
   }
+  for (const double frame : found.framesMs)
+    row.frames.push_back(frame / kFramePeriodMs);
+  row.unexpected = found.unexpected;
   return row;
 }
 
 // Plays the playlist in a fresh movie window until enough cuts of the row are seen.
-std::vector<TScreenWatch::TPicture> WindowPictures(const QStringList& files,
-                                                   const std::vector<TColour>& colours, int into,
-                                                   int movies) {
+TPictures WindowPictures(const QStringList& files, const std::vector<TColour>& colours, int into,
+                         int movies) {
   if (!Bench::StorePlaylist(files, false)) return {};
   TMovieForm form({});
   TPlaylistDlg playlist;
   form.SetPlaylist(&playlist);
-  TScreenWatch watch(form.Panel1);
+  TPictureWatch watch(form.Panel1);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return {};
-  const bool done = QTest::qWaitFor(
+  const bool done = PictureWatch::RunUntil(
       [&] {
         return static_cast<int>(Measure(watch.Pictures(), colours, into).cuts.size()) >=
                kCutsPerRow;
@@ -223,9 +112,8 @@ std::vector<TScreenWatch::TPicture> WindowPictures(const QStringList& files,
 }
 
 // The same playlist on libmpv's own, in a window of the movie window's normal size.
-std::vector<TScreenWatch::TPicture> BaselinePictures(const QStringList& files,
-                                                     const std::vector<TColour>& colours, int into,
-                                                     int movies, bool loop) {
+TPictures BaselinePictures(const QStringList& files, const std::vector<TColour>& colours, int into,
+                           int movies, bool loop) {
   QWidget window;
   window.resize(320, 240);
   TMpvPlaylistBaseline baseline;
@@ -233,18 +121,18 @@ std::vector<TScreenWatch::TPicture> BaselinePictures(const QStringList& files,
   QWidget* surface = baseline.Surface();
   surface->setParent(&window);
   surface->setGeometry(0, 0, 320, 240);
-  TScreenWatch watch(&window);
+  TPictureWatch watch(&window);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return {};
   baseline.Play(files, loop);
-  const bool done = QTest::qWaitFor(
+  const bool done = PictureWatch::RunUntil(
       [&] {
         return static_cast<int>(Measure(watch.Pictures(), colours, into).cuts.size()) >=
                kCutsPerRow;
       },
       movies * 2000 + 10000);
   if (!done) std::fprintf(stderr, "bench_transition: libmpv's playlist did not finish\n");
-  std::vector<TScreenWatch::TPicture> pictures = watch.Pictures();
+  TPictures pictures = watch.Pictures();
   surface->setParent(nullptr);  // the baseline's to delete
   return pictures;
 }

@@ -50,6 +50,11 @@ class TMpvDevice final : public TMediaDevice {
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 
+  // The file made ready to follow the open one, its first picture drawn; empty when there is none
+  // (for tests).
+  QString PreparedFile() const {
+    return next_.State() == TMpvNextCore::TState::Ready ? next_.Path() : QString();
+  }
   // Cores given up and not yet destroyed (for tests and benchmarks).
   int RetiredCores() const { return supervisor_.RetiredCores(); }
 
