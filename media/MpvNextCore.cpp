@@ -5,12 +5,21 @@ namespace {
 
 // How often the look under way is collected.
 constexpr int kProbePollMs = 5;
+// How long after libmpv restarted a picture drawn since the file started is taken for its first
+// one, when none follows: libmpv may hand the picture over before it says it restarted.
+constexpr int kFirstPictureGraceMs = 50;
 
 }  // namespace
 
 TMpvNextCore::TMpvNextCore(const TMediaLimits& limits) : limits_(limits) {
   probeTimer_.setInterval(kProbePollMs);
   connect(&probeTimer_, &QTimer::timeout, this, &TMpvNextCore::LookAtProbe);
+  graceTimer_.setSingleShot(true);
+  graceTimer_.setInterval(kFirstPictureGraceMs);
+  connect(&graceTimer_, &QTimer::timeout, this, [this] {
+    graceOver_ = true;
+    CheckReady();
+  });
 }
 
 TMpvNextCore::~TMpvNextCore() {
@@ -34,6 +43,7 @@ void TMpvNextCore::Prepare(const QString& path, const QByteArray& native, QSize 
 void TMpvNextCore::Forget() {
   probe_.reset();
   probeTimer_.stop();
+  graceTimer_.stop();
   // The file goes, the core stays: a load of the next file would replace it anyway, but a file
   // let go of holds no decoder meanwhile.
   if (core_ && request_ != 0) core_->Stop();
@@ -43,9 +53,10 @@ void TMpvNextCore::Forget() {
   failure_ = TOpenFailure::None;
   request_ = 0;
   entry_ = -1;
-  started_ = false;
+  startedEntry_ = -1;
   haveInfo_ = false;
   restarted_ = false;
+  graceOver_ = false;
   info_ = {};
 }
 
@@ -123,6 +134,7 @@ void TMpvNextCore::HandToCore() {
 }
 
 void TMpvNextCore::Settle(TState state, TOpenFailure failure) {
+  graceTimer_.stop();
   state_ = state;
   failure_ = failure;
   Q_EMIT Settled();
@@ -131,8 +143,11 @@ void TMpvNextCore::Settle(TState state, TOpenFailure failure) {
 void TMpvNextCore::CheckReady() {
   if (state_ != TState::Loading || !haveInfo_) return;
   // Without a picture there is nothing to wait for; with one, the first picture drawn after
-  // libmpv restarted is the file's own, not the last one of the file before.
-  if (!info_.video || (restarted_ && core_->FramesShown() > framesAtRestart_))
+  // libmpv restarted is the file's own, not the last one of the file before (or a picture drawn
+  // since the file started, when none came after the restart for a while).
+  const quint64 frames = core_->FramesShown();
+  if (!info_.video || (restarted_ && frames > framesAtRestart_) ||
+      (graceOver_ && frames > framesAtStart_))
     Settle(TState::Ready);
 }
 
@@ -146,7 +161,10 @@ void TMpvNextCore::FileQueued(std::uint64_t request, std::int64_t entry) {
 }
 
 void TMpvNextCore::FileStarted(std::int64_t entry) {
-  if (state_ == TState::Loading && entry >= 0 && entry == entry_) started_ = true;
+  if (state_ != TState::Loading || entry < 0) return;
+  // libmpv names the entry in its reply to the load, which may come after the start.
+  startedEntry_ = entry;
+  framesAtStart_ = core_->FramesShown();
 }
 
 void TMpvNextCore::FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info) {
@@ -163,8 +181,10 @@ void TMpvNextCore::FileEnded(std::int64_t entry, TMpvCore::TEndReason) {
 }
 
 void TMpvNextCore::Restarted() {
-  if (state_ != TState::Loading || !started_ || restarted_) return;
+  if (state_ != TState::Loading || startedEntry_ < 0 || startedEntry_ != entry_ || restarted_)
+    return;
   restarted_ = true;
   framesAtRestart_ = core_->FramesShown();
+  graceTimer_.start();
   CheckReady();
 }

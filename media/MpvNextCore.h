@@ -95,10 +95,13 @@ class TMpvNextCore final : public QObject {
   TOpenFailure failure_ = TOpenFailure::None;
   std::uint64_t request_ = 0;
   std::int64_t entry_ = -1;
-  bool started_ = false;    // libmpv began opening it
+  std::int64_t startedEntry_ = -1;  // the entry libmpv began opening last
+  quint64 framesAtStart_ = 0;
   bool haveInfo_ = false;   // its tracks and length are known
   bool restarted_ = false;  // decoded up to its first picture, which is drawn next
   quint64 framesAtRestart_ = 0;
+  QTimer graceTimer_;
+  bool graceOver_ = false;
   TMpvCore::TFileInfo info_;
   int volume_ = -1;
   bool muted_ = false;

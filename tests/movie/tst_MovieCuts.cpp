@@ -15,6 +15,7 @@
 #include "support/Clips.h"
 #include "support/TempSettings.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -106,6 +107,12 @@ class MovieCutsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() {
+    // A next movie that was not made ready in time would be opened all the same, and the cut
+    // still look clean: the warning that it was not fails the test.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("starting a new player")));
+  }
+
   void lastPictureLastsOneFramePeriod() {
     // H.264 320x240, to H.264 1280x720, to MPEG-4 AVI 320x240, to VP9 640x480, and back to the
     // first entry.
