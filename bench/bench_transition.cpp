@@ -91,6 +91,18 @@ TRow Measure(const TPictures& pictures, const std::vector<TColour>& colours, int
   return row;
 }
 
+// Lets the movies play until the row has its cuts, or the movies should all have played.
+void WaitForCuts(const TPictureWatch& watch, const std::vector<TColour>& colours, int into,
+                 int movies, const char* player) {
+  const bool done = PictureWatch::RunUntil(
+      [&] {
+        return static_cast<int>(Measure(watch.Pictures(), colours, into).cuts.size()) >=
+               kCutsPerRow;
+      },
+      movies * 2000 + 10000);
+  if (!done) std::fprintf(stderr, "bench_transition: %s did not finish\n", player);
+}
+
 // Plays the playlist in a fresh movie window until enough cuts of the row are seen.
 TPictures WindowPictures(const QStringList& files, const std::vector<TColour>& colours, int into,
                          int movies) {
@@ -101,13 +113,7 @@ TPictures WindowPictures(const QStringList& files, const std::vector<TColour>& c
   TPictureWatch watch(form.Panel1);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return {};
-  const bool done = PictureWatch::RunUntil(
-      [&] {
-        return static_cast<int>(Measure(watch.Pictures(), colours, into).cuts.size()) >=
-               kCutsPerRow;
-      },
-      movies * 2000 + 10000);
-  if (!done) std::fprintf(stderr, "bench_transition: the movie window did not finish\n");
+  WaitForCuts(watch, colours, into, movies, "the movie window");
   return watch.Pictures();
 }
 
@@ -125,13 +131,7 @@ TPictures BaselinePictures(const QStringList& files, const std::vector<TColour>&
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return {};
   baseline.Play(files, loop);
-  const bool done = PictureWatch::RunUntil(
-      [&] {
-        return static_cast<int>(Measure(watch.Pictures(), colours, into).cuts.size()) >=
-               kCutsPerRow;
-      },
-      movies * 2000 + 10000);
-  if (!done) std::fprintf(stderr, "bench_transition: libmpv's playlist did not finish\n");
+  WaitForCuts(watch, colours, into, movies, "libmpv's playlist");
   TPictures pictures = watch.Pictures();
   surface->setParent(nullptr);  // the baseline's to delete
   return pictures;

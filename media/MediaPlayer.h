@@ -52,7 +52,7 @@ class TMediaPlayer : public QWidget {
   void Step();              // raises; forward one step length, needs video
   void Back();              // raises; back one step length, needs video
   // While a movie plays: the one most likely opened next, so that the change from one to the
-  // other waits for nothing. Opening it still goes through Open; anything else cancels it.
+  // other waits for nothing. Opening it still goes through Open; naming another replaces it.
   void PrepareNext(const QString& fileName);
 
   // The sound, 0 to 100 % (a value outside is brought within), and its mute switch; kept across
