@@ -76,9 +76,9 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kAudioDisplay, "no");
   // Exact steps in MPEG program streams need the demuxer to start a little earlier.
   SetOption(handle, Mpv::kHrSeekDemuxerOffset, "1");
+  // Every file starts held still: it may have no picture (sound alone must not play on its own),
+  // and the program, not libmpv, decides whether it plays.
   SetOption(handle, Mpv::kPause, "yes");
-  // ...and starts held still, as every file is opened: it may have no picture (sound alone must
-  // not play on its own), and the program, not libmpv, decides whether it plays.
   SetOption(handle, Mpv::kResetOnNextFile, Mpv::kPause);
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
@@ -186,14 +186,13 @@ quint64 TMpvCore::FramesShown() const {
   return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesShown() : 0;
 }
 
-std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath, bool append) {
+std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
-  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), append ? "append" : "replace",
-                        nullptr};
+  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace", nullptr};
   if (mpv_command_async(handle_, request, args) < 0) return 0;
   requests_[request] = TRequest::Load;
-  if (!append) idle_ = false;
+  idle_ = false;
   return request;
 }
 
@@ -210,12 +209,6 @@ std::uint64_t TMpvCore::SeekTo(int positionMs) {
 void TMpvCore::Stop() {
   if (!handle_) return;
   const char* args[] = {Mpv::kStop, nullptr};
-  mpv_command_async(handle_, 0, args);
-}
-
-void TMpvCore::ClearPlaylist() {
-  if (!handle_ || retired_) return;
-  const char* args[] = {Mpv::kPlaylistClear, nullptr};
   mpv_command_async(handle_, 0, args);
 }
 

@@ -52,14 +52,12 @@ class TMpvCore final : public QObject {
   // Pictures given to the surface so far; FrameShown says each one.
   quint64 FramesShown() const;
 
-  // Hands the file to libmpv, replacing its playlist or after the file playing ("append").
-  // Answers the request's number, which FileQueued reports with the file's playlist entry; 0 when
-  // libmpv refused it at once.
-  std::uint64_t LoadFile(const QByteArray& absolutePath, bool append);
+  // Hands the file to libmpv in place of the one open. Answers the request's number, which
+  // FileQueued reports with the file's playlist entry; 0 when libmpv refused it at once.
+  std::uint64_t LoadFile(const QByteArray& absolutePath);
   // Answers the request's number, which SeekDone reports.
   std::uint64_t SeekTo(int positionMs);
   void Stop();
-  void ClearPlaylist();  // every entry but the one playing
   void SetPaused(bool paused);
   void SetVolume(int percent);
   void SetMuted(bool muted);

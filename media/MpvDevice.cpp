@@ -128,7 +128,7 @@ void TMpvDevice::LookAtProbes() {
 }
 
 void TMpvDevice::HandToCore() {
-  opening_.request = core_->LoadFile(opening_.native, false);
+  opening_.request = core_->LoadFile(opening_.native);
   if (opening_.request == 0) {
     FinishLoad(TOpenFailure::NotAMovie);
     return;
@@ -163,7 +163,8 @@ void TMpvDevice::NextSettled() {
   if (loadState_ != TLoadState::Loading || !opening_.prepared) return;
   opening_.prepared = false;
   if (next_.State() == TMpvNextCore::TState::Failed) {
-    // Found out while it was being made ready: the open movie stays as it is, held at its end.
+    // Found out while it was being made ready: the picture before stays until the caller hides
+    // it.
     const TOpenFailure failure = next_.Failure();
     next_.Forget();
     FinishLoad(failure);
@@ -245,7 +246,6 @@ void TMpvDevice::Unload() {
   ClearOpenFile();
   next_.Forget();
   pendingSeek_ = -1;
-  // Stopping also empties libmpv's playlist, a prepared next file with it.
   if (core_) core_->Stop();
   Supervise();
 }

@@ -46,7 +46,6 @@ inline constexpr const char* kMute = "mute";
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";
 inline constexpr const char* kStop = "stop";
-inline constexpr const char* kPlaylistClear = "playlist-clear";
 inline constexpr const char* kSeek = "seek";
 
 }  // namespace Mpv

@@ -129,7 +129,7 @@ void TMpvNextCore::HandToCore() {
   core_->SetPaused(true);
   core_->SetTargetSize(size_);
   state_ = TState::Loading;
-  request_ = core_->LoadFile(native_, false);
+  request_ = core_->LoadFile(native_);
   if (request_ == 0) Settle(TState::Failed, TOpenFailure::NotAMovie);
 }
 
