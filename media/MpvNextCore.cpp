@@ -69,9 +69,11 @@ std::unique_ptr<TMpvCore> TMpvNextCore::Take() {
 }
 
 void TMpvNextCore::Adopt(std::unique_ptr<TMpvCore> core) {
-  if (core_) return;  // one spare is enough; the other goes with its owner
+  if (!core) return;
+  // One spare is enough (there is none while a file is taken): another one is stopped first, as
+  // any core must be before it goes.
+  if (core_ && !core_->StopAndWait(static_cast<int>(limits_.stop.count()))) core_->Abandon();
   core_ = std::move(core);
-  if (!core_) return;
   Connect();
   if (volume_ >= 0) core_->SetVolume(volume_);
   core_->SetMuted(muted_);
