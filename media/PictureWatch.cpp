@@ -105,11 +105,13 @@ void TPictureWatch::Watch(TMpvSurface* surface) {
 }
 
 bool TPictureWatch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == holder_ && event->type() == QEvent::ChildAdded) {
+  if (watched == holder_) {
+    if (event->type() != QEvent::ChildAdded) return false;
     if (auto* surface = qobject_cast<TMpvSurface*>(static_cast<QChildEvent*>(event)->child()))
       Watch(surface);
     return false;
   }
+  // Every other object watched is a surface.
   if (event->type() != QEvent::Paint || grabbing_) return false;
   const auto found = watched_.find(static_cast<TMpvSurface*>(watched));
   if (found == watched_.end()) return false;
