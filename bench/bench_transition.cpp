@@ -1,122 +1,158 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The gap between two movies of the playlist: from the end of one movie to the first frame of
-// the next one in the movie window, against libmpv's own playlist transition on the same clips
-// (the baseline, measured in the same run). The clips alternate between red and blue, with noise
-// that makes every frame differ from the one before, so the first frame of the next movie is the
-// first one of the other colour.
+// The cut from one movie of the playlist to the next, seen from the screen: how long each movie's
+// last picture stays up before the next movie's first one replaces it, in frame periods of the
+// clips (25 fps), against libmpv's own playlist on the same clips (the baseline, measured in the
+// same run, drawn by the same renderer and surface).
+//
+// The clips' frames alternate between a light and a dark shade of the clip's colour, so every
+// new frame shows in the picture; each paint of a picture surface is timed (TPictureWatch).
 #include "bench/BenchSupport.h"
 #include "bench/StoredPlaylist.h"
 #include "media/MpvGapBaseline.h"
-#include "media/PictureSurface.h"
+#include "media/PictureWatch.h"
 #include "movie/Movie.h"
-#include "movie/PlaybackController.h"
-#include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kRounds = 3;
-constexpr int kTransitionsPerRound = 3;
-constexpr int kWidth = 320;  // the movie window's picture at its normal size
-constexpr int kHeight = 240;
+constexpr double kFramePeriodMs = 40;  // every clip is 25 fps
+constexpr int kCutsPerRow = 20;
 
-// Plays the clips as a playlist in a fresh movie window and times each movie's end to the next
-// movie's first frame. The first frame of a movie is the first one of its colour.
-class WindowGaps : public QObject {
- public:
-  WindowGaps(const QStringList& files, const std::vector<int>& colours)
-      : files_(files), colours_(colours), count_(static_cast<size_t>(files.size())) {}
+using PictureWatch::kBlue;
+using PictureWatch::kGreen;
+using PictureWatch::kRed;
+using PictureWatch::kYellow;
+using PictureWatch::TColour;
+using TPictures = std::vector<PictureWatch::TPicture>;
 
-  std::vector<Bench::GapSample> Run() {
-    if (!Bench::StorePlaylist(files_, false)) return {};
-
-    TMovieForm form({});
-    TPlaylistDlg playlist;
-    form.SetPlaylist(&playlist);
-    form_ = &form;
-    surface_ = form.Panel1->findChild<TPictureSurface*>();
-    if (!surface_) return {};
-    // The stamp must be taken as the player reports the end, before the window's own handler
-    // opens the next movie: ours goes first, the window's is connected again after it.
-    disconnect(form.Vp1, &TMediaPlayer::Ended, form.Playback, &TPlaybackController::Tick);
-    connect(form.Vp1, &TMediaPlayer::Ended, this,
-            [this] { ends_.push_back(Bench::MonotonicMs()); });
-    connect(form.Vp1, &TMediaPlayer::Ended, form.Playback, &TPlaybackController::Tick);
-    connect(form.Vp1, &TMediaPlayer::Ended, this,
-            [this] { opens_.push_back(Bench::MonotonicMs()); });
-    connect(surface_, &TPictureSurface::FrameShown, this, [this] { OnFrame(); });
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) return {};
-
-    const bool done =
-        QTest::qWaitFor([this] { return changes_.size() >= count_ && ends_.size() + 1 >= count_; },
-                        static_cast<int>(6000 * files_.size()));
-    if (!done) std::fprintf(stderr, "bench_transition: the movie window did not finish\n");
-    form_ = nullptr;
-
-    std::vector<Bench::GapSample> gaps;
-    for (size_t i = 0; i + 1 < changes_.size() && i < ends_.size() && i < opens_.size(); ++i)
-      gaps.push_back({changes_[i + 1].atMs - ends_[i], opens_[i] - ends_[i],
-                      changes_[i + 1].atMs - changes_[i + 1].previousFrameMs});
-    return gaps;
-  }
-
- private:
-  struct Change {
-    double atMs;
-    double previousFrameMs;
-  };
-
-  void OnFrame() {
-    const double now = Bench::MonotonicMs();
-    const QImage picture = surface_->grab().toImage();
-    // The clips' frames all differ: the same picture again is a redraw, not a new frame.
-    if (picture == lastPicture_) return;
-    lastPicture_ = picture;
-    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    const int colour = Bench::ColourOf(centre.red(), centre.green(), centre.blue());
-    if (changes_.size() < count_ && colour == colours_[changes_.size()])
-      changes_.push_back({now, lastFrameAt_});
-    lastFrameAt_ = now;
-  }
-
-  const QStringList files_;
-  const std::vector<int> colours_;
-  const size_t count_;
-  TMovieForm* form_ = nullptr;
-  TPictureSurface* surface_ = nullptr;
-  std::vector<double> ends_;   // each movie's end, as the player reported it
-  std::vector<double> opens_;  // when the window had opened the next movie after it
-  std::vector<Change> changes_;
-  double lastFrameAt_ = 0;
-  QImage lastPicture_;
+// A clip: its colour, size and codec.
+struct TClip {
+  TColour colour;
+  const char* name;
+  QSize size;
+  QStringList codec;  // ffmpeg's output options
+  QString path;
 };
 
-void PrintSamples(const char* name, const std::vector<Bench::GapSample>& samples) {
-  std::printf("  %-22s", name);
-  for (const Bench::GapSample& sample : samples)
-    std::printf(" %6.1f", sample.totalMs);
-  std::printf("\n");
+bool MakeClip(TClip& clip, const QString& folder) {
+  static const std::map<TColour, std::pair<const char*, const char*>> rgb{
+      {kRed, {"230:40:40", "140:20:20"}},
+      {kYellow, {"230:230:40", "140:140:20"}},
+      {kBlue, {"40:40:230", "20:20:140"}},
+      {kGreen, {"40:230:40", "20:140:20"}},
+  };
+  const QStringList light = QString::fromLatin1(rgb.at(clip.colour).first).split(QLatin1Char(':'));
+  const QStringList dark = QString::fromLatin1(rgb.at(clip.colour).second).split(QLatin1Char(':'));
+  // Even frames light, odd ones dark.
+  const QString geq = QStringLiteral(
+                          "geq=r='if(mod(N,2),%1,%2)':g='if(mod(N,2),%3,%4)':"
+                          "b='if(mod(N,2),%5,%6)'")
+                          .arg(dark[0], light[0], dark[1], light[1], dark[2], light[2]);
+  const QString source = QStringLiteral("color=c=black:size=%1x%2:rate=25:duration=1")
+                             .arg(clip.size.width())
+                             .arg(clip.size.height());
+  clip.path = folder + QLatin1Char('/') + QLatin1String(clip.name);
+  QStringList arguments{QStringLiteral("-f"),     QStringLiteral("lavfi"),
+                        QStringLiteral("-i"),     source,
+                        QStringLiteral("-vf"),    QStringLiteral("format=rgb24,") + geq,
+                        QStringLiteral("-an"),    QStringLiteral("-pix_fmt"),
+                        QStringLiteral("yuv420p")};
+  return Bench::MakeClip(arguments + clip.codec, clip.path);
 }
 
-// The median of the whole gaps, and of the parts until the next movie was loaded.
-Bench::GapSample Medians(const std::vector<Bench::GapSample>& samples) {
-  std::vector<double> totals;
-  std::vector<double> loads;
-  std::vector<double> frames;
-  for (const Bench::GapSample& sample : samples) {
-    totals.push_back(sample.totalMs);
-    loads.push_back(sample.loadedMs);
-    frames.push_back(sample.frameToFrameMs);
+// What one row measured, in frame periods.
+struct TRow {
+  std::vector<double> cuts;    // the last picture of each movie
+  std::vector<double> frames;  // every other picture, inside the movies
+  int unexpected = 0;          // cuts to a colour the playlist did not name next
+};
+
+// The row's cuts: those into entry `into` only, or every cut when `into` is -1.
+TRow Measure(const TPictures& pictures, const std::vector<TColour>& colours, int into) {
+  const PictureWatch::TCuts found = PictureWatch::CutsOf(pictures, colours);
+  TRow row;
+  for (const PictureWatch::TCut& cut : found.cuts) {
+    if (into < 0 || static_cast<int>(cut.into) == into)
+      row.cuts.push_back(cut.heldMs / kFramePeriodMs);
   }
-  return {Bench::Median(totals), Bench::Median(loads), Bench::Median(frames)};
+  for (const double frame : found.framesMs)
+    row.frames.push_back(frame / kFramePeriodMs);
+  row.unexpected = found.unexpected;
+  return row;
+}
+
+// Lets the movies play until the row has its cuts, or the movies should all have played.
+void WaitForCuts(const TPictureWatch& watch, const std::vector<TColour>& colours, int into,
+                 int movies, const char* player) {
+  const bool done = PictureWatch::RunUntil(
+      [&] {
+        return static_cast<int>(Measure(watch.Pictures(), colours, into).cuts.size()) >=
+               kCutsPerRow;
+      },
+      movies * 2000 + 10000);
+  if (!done) std::fprintf(stderr, "bench_transition: %s did not finish\n", player);
+}
+
+// Plays the playlist in a fresh movie window until enough cuts of the row are seen.
+TPictures WindowPictures(const QStringList& files, const std::vector<TColour>& colours, int into,
+                         int movies) {
+  if (!Bench::StorePlaylist(files, false)) return {};
+  TMovieForm form({});
+  TPlaylistDlg playlist;
+  form.SetPlaylist(&playlist);
+  TPictureWatch watch(form.Panel1);
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return {};
+  WaitForCuts(watch, colours, into, movies, "the movie window");
+  return watch.Pictures();
+}
+
+// The same playlist on libmpv's own, in a window of the movie window's normal size.
+TPictures BaselinePictures(const QStringList& files, const std::vector<TColour>& colours, int into,
+                           int movies, bool loop) {
+  QWidget window;
+  window.resize(320, 240);
+  TMpvPlaylistBaseline baseline;
+  if (!baseline.Valid()) return {};
+  QWidget* surface = baseline.Surface();
+  surface->setParent(&window);
+  surface->setGeometry(0, 0, 320, 240);
+  TPictureWatch watch(&window);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return {};
+  baseline.Play(files, loop);
+  WaitForCuts(watch, colours, into, movies, "libmpv's playlist");
+  TPictures pictures = watch.Pictures();
+  surface->setParent(nullptr);  // the baseline's to delete
+  return pictures;
+}
+
+double Percentile(std::vector<double> samples, double fraction) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto at =
+      static_cast<size_t>(std::ceil(fraction * static_cast<double>(samples.size()))) - 1;
+  return samples[std::min(at, samples.size() - 1)];
+}
+
+void PrintRow(const char* name, const char* player, const TRow& row) {
+  const std::vector<double>& cuts = row.cuts;
+  std::printf("  %-30s %-16s %3zu  %5.2f  %5.2f  %5.2f   %5.2f  %5.2f", name, player, cuts.size(),
+              Bench::Median(cuts), Percentile(cuts, 0.95),
+              cuts.empty() ? 0.0 : *std::max_element(cuts.begin(), cuts.end()),
+              Bench::Median(row.frames), Percentile(row.frames, 0.95));
+  if (row.unexpected > 0) std::printf("  (%d cuts to another movie left out)", row.unexpected);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -127,58 +163,63 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
   QApplication app(argc, argv);
 
-  const QString red = dir.path() + QStringLiteral("/red.mp4");
-  const QString blue = dir.path() + QStringLiteral("/blue.mp4");
-  for (const auto& [colour, path] : {std::pair{"red", red}, std::pair{"blue", blue}}) {
-    const QString source =
-        QStringLiteral("color=c=%1:size=320x240:rate=30:duration=2").arg(QLatin1String(colour));
-    if (!Bench::MakeClip(
-            {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source,
-             QStringLiteral("-vf"), QStringLiteral("noise=alls=20:allf=t+u"),
-             QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-             QStringLiteral("veryfast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-            path)) {
-      std::fprintf(stderr, "bench_transition: ffmpeg could not make the clips\n");
+  const QStringList h264{QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                         QStringLiteral("-preset"), QStringLiteral("veryfast")};
+  const QStringList mpeg4{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"),
+                          QStringLiteral("3")};
+  const QStringList vp9{QStringLiteral("-c:v"),      QStringLiteral("libvpx-vp9"),
+                        QStringLiteral("-deadline"), QStringLiteral("realtime"),
+                        QStringLiteral("-cpu-used"), QStringLiteral("8"),
+                        QStringLiteral("-b:v"),      QStringLiteral("1M")};
+  TClip red{kRed, "red.mp4", {320, 240}, h264, {}};
+  TClip yellow{kYellow, "yellow.mp4", {320, 240}, h264, {}};
+  TClip yellowHd{kYellow, "yellow-hd.mp4", {1280, 720}, h264, {}};
+  TClip blue{kBlue, "blue.avi", {320, 240}, mpeg4, {}};
+  TClip green{kGreen, "green.webm", {640, 480}, vp9, {}};
+  for (TClip* clip : {&red, &yellow, &yellowHd, &blue, &green}) {
+    if (!MakeClip(*clip, dir.path())) {
+      std::fprintf(stderr, "bench_transition: ffmpeg could not make %s\n", clip->name);
       return 1;
     }
   }
-  QStringList files;
-  std::vector<int> colours;
-  for (int i = 0; i <= kTransitionsPerRound; ++i) {
-    files << (i % 2 == 0 ? red : blue);
-    colours.push_back(i % 2 == 0 ? Bench::kRed : Bench::kBlue);
-  }
 
-  // Rounds of each in turn, so that a slow spell of the machine falls on both.
-  std::vector<Bench::GapSample> mpvGaps;
-  std::vector<Bench::GapSample> ourGaps;
-  for (int round = 0; round < kRounds; ++round) {
-    for (const Bench::GapSample& gap : MpvPlaylistGaps(files, colours, kWidth, kHeight))
-      mpvGaps.push_back(gap);
-    WindowGaps window(files, colours);
-    for (const Bench::GapSample& gap : window.Run())
-      ourGaps.push_back(gap);
-  }
+  struct TCase {
+    const char* name;
+    std::vector<const TClip*> cycle;  // repeated to the playlist's length
+    bool wrap;                        // a short list that wraps: only the cut to its first counts
+  };
+  const std::vector<TCase> cases{
+      {"same clips (320x240 H.264)", {&red, &yellow}, false},
+      {"sizes (320x240 <-> 1280x720)", {&red, &yellowHd}, false},
+      {"codecs (H.264, MPEG-4, VP9)", {&red, &blue, &green}, false},
+      {"the wrap (last to first)", {&red, &yellow}, true},
+  };
 
   std::printf(
-      "movie to movie gap: end of a 2 s 320x240 H.264 clip to the next clip's first frame\n");
-  PrintSamples("libmpv playlist (ms)", mpvGaps);
-  PrintSamples("movie window (ms)", ourGaps);
-  const Bench::GapSample mpvMedian = Medians(mpvGaps);
-  const Bench::GapSample ourMedian = Medians(ourGaps);
-  std::printf(
-      "  of which until the next movie was loaded (median): movie window %.1f ms, "
-      "libmpv playlist %.1f ms\n",
-      ourMedian.loadedMs, mpvMedian.loadedMs);
-  std::printf("  median: movie window %.1f ms, libmpv playlist %.1f ms, ratio %.2f (aim <= 1)\n",
-              ourMedian.totalMs, mpvMedian.totalMs,
-              mpvMedian.totalMs > 0 ? ourMedian.totalMs / mpvMedian.totalMs : 0.0);
-  std::printf(
-      "  last frame of one movie to the first of the next (median, what the viewer sees): movie "
-      "window %.1f ms, libmpv playlist %.1f ms, ratio %.2f (aim <= 1)\n",
-      ourMedian.frameToFrameMs, mpvMedian.frameToFrameMs,
-      mpvMedian.frameToFrameMs > 0 ? ourMedian.frameToFrameMs / mpvMedian.frameToFrameMs : 0.0);
-  const bool enough = mpvGaps.size() >= 5 && ourGaps.size() >= 5;
-  if (!enough) std::fprintf(stderr, "bench_transition: fewer than 5 samples on a side\n");
+      "how long each movie's last picture stays up, in frame periods (40 ms; 1.00 = seamless); "
+      "1 s clips at 25 fps\n");
+  std::printf("  %-30s %-16s %3s  %5s  %5s  %5s   %12s\n", "cut", "player", "n", "med", "p95",
+              "max", "frames med/p95");
+  bool enough = true;
+  for (const TCase& c : cases) {
+    QStringList files;
+    std::vector<TColour> colours;
+    const int length = c.wrap ? static_cast<int>(c.cycle.size()) : kCutsPerRow + 1;
+    for (int i = 0; i < length; ++i) {
+      const TClip* clip = c.cycle[static_cast<size_t>(i) % c.cycle.size()];
+      files << clip->path;
+      colours.push_back(clip->colour);
+    }
+    const int into = c.wrap ? 0 : -1;
+    const int movies = c.wrap ? kCutsPerRow * length + 1 : length;
+    const TRow ours = Measure(WindowPictures(files, colours, into, movies), colours, into);
+    const TRow theirs =
+        Measure(BaselinePictures(files, colours, into, movies, c.wrap), colours, into);
+    PrintRow(c.name, "movie window", ours);
+    PrintRow("", "libmpv playlist", theirs);
+    enough = enough && ours.cuts.size() >= kCutsPerRow && theirs.cuts.size() >= kCutsPerRow;
+  }
+  std::printf("  aim: p95 <= 1.10 and max <= 1.50 in every row of the movie window\n");
+  if (!enough) std::fprintf(stderr, "bench_transition: fewer than %d cuts in a row\n", kCutsPerRow);
   return enough ? 0 : 1;
 }

@@ -74,6 +74,7 @@ void TMediaPlayer::DeviceLoadDone() {
 
 void TMediaPlayer::HideSurface() {
   if (QWidget* surface = device_->Surface()) surface->hide();
+  if (shown_) shown_->hide();
 }
 
 void TMediaPlayer::SetVolume(int percent) {
@@ -190,6 +191,13 @@ void TMediaPlayer::ShowSurface() {
   QWidget* surface = device_->Surface();
   if (!surface) return;
   QWidget* target = display_ ? display_ : this;
+  // A movie the device made ready ahead comes in a surface of its own, which holds its first
+  // picture already: it takes the place of the one on the screen, which goes in the same paint.
+  if (shown_ && shown_ != surface) {
+    if (shown_->parentWidget() == target) surface->setGeometry(shown_->geometry());
+    shown_->hide();
+  }
+  shown_ = surface;
   if (surface->parentWidget() != target) surface->setParent(target);
   surface->show();
 }

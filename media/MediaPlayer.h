@@ -3,6 +3,7 @@
 
 #include "media/MediaDevice.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -51,7 +52,7 @@ class TMediaPlayer : public QWidget {
   void Step();              // raises; forward one step length, needs video
   void Back();              // raises; back one step length, needs video
   // While a movie plays: the one most likely opened next, so that the change from one to the
-  // other waits for nothing. Opening it still goes through Open; anything else cancels it.
+  // other waits for nothing. Opening it still goes through Open; naming another replaces it.
   void PrepareNext(const QString& fileName);
 
   // The sound, 0 to 100 % (a value outside is brought within), and its mute switch; kept across
@@ -101,6 +102,7 @@ class TMediaPlayer : public QWidget {
 
   std::unique_ptr<TMediaDevice> device_;
   QWidget* display_ = nullptr;
+  QPointer<QWidget> shown_;  // the surface last put on the screen
   bool opened_ = false;
   bool opening_ = false;  // an open started and its outcome not yet taken
   TProgress outcome_ = TProgress::Failed;

@@ -75,11 +75,9 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kAudioDisplay, "no");
   // Exact steps in MPEG program streams need the demuxer to start a little earlier.
   SetOption(handle, Mpv::kHrSeekDemuxerOffset, "1");
-  // A prepared next file is opened while the open one is still ending.
-  SetOption(handle, Mpv::kPrefetchPlaylist, "yes");
+  // Every file starts held still: it may have no picture (sound alone must not play on its own),
+  // and the program, not libmpv, decides whether it plays.
   SetOption(handle, Mpv::kPause, "yes");
-  // ...and starts held still, as every file is opened: it may have no picture (sound alone must
-  // not play on its own), and the program, not libmpv, decides whether it plays.
   SetOption(handle, Mpv::kResetOnNextFile, Mpv::kPause);
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
@@ -143,6 +141,8 @@ TMpvCore::TMpvCore() {
   }
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = MakePictureOutput(handle_);
+  if (TPictureSurface* surface = renderer_->Surface())
+    connect(surface, &TPictureSurface::FrameShown, this, &TMpvCore::FrameShown);
   // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
   // program's log, and so to the journal and the log file; its chatter does not.
   mpv_request_log_messages(handle_, "error");
@@ -177,14 +177,21 @@ QWidget* TMpvCore::Surface() const {
   return renderer_ ? renderer_->Surface() : nullptr;
 }
 
-std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath, bool append) {
+void TMpvCore::SetTargetSize(QSize size) {
+  if (renderer_) renderer_->SetTargetSize(size);
+}
+
+quint64 TMpvCore::FramesShown() const {
+  return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesShown() : 0;
+}
+
+std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
-  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), append ? "append" : "replace",
-                        nullptr};
+  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace", nullptr};
   if (mpv_command_async(handle_, request, args) < 0) return 0;
   requests_[request] = TRequest::Load;
-  if (!append) idle_ = false;
+  idle_ = false;
   return request;
 }
 
@@ -201,12 +208,6 @@ std::uint64_t TMpvCore::SeekTo(int positionMs) {
 void TMpvCore::Stop() {
   if (!handle_) return;
   const char* args[] = {Mpv::kStop, nullptr};
-  mpv_command_async(handle_, 0, args);
-}
-
-void TMpvCore::ClearPlaylist() {
-  if (!handle_ || retired_) return;
-  const char* args[] = {Mpv::kPlaylistClear, nullptr};
   mpv_command_async(handle_, 0, args);
 }
 

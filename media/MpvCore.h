@@ -46,15 +46,18 @@ class TMpvCore final : public QObject {
   // libmpv started, with a render context.
   bool Valid() const;
   QWidget* Surface() const;
+  // The size pictures are drawn at, in device pixels, for a surface not on the screen yet (one on
+  // it follows its own size).
+  void SetTargetSize(QSize size);
+  // Pictures given to the surface so far; FrameShown says each one.
+  quint64 FramesShown() const;
 
-  // Hands the file to libmpv, replacing its playlist or after the file playing ("append").
-  // Answers the request's number, which FileQueued reports with the file's playlist entry; 0 when
-  // libmpv refused it at once.
-  std::uint64_t LoadFile(const QByteArray& absolutePath, bool append);
+  // Hands the file to libmpv in place of the one open. Answers the request's number, which
+  // FileQueued reports with the file's playlist entry; 0 when libmpv refused it at once.
+  std::uint64_t LoadFile(const QByteArray& absolutePath);
   // Answers the request's number, which SeekDone reports.
   std::uint64_t SeekTo(int positionMs);
   void Stop();
-  void ClearPlaylist();  // every entry but the one playing
   void SetPaused(bool paused);
   void SetVolume(int percent);
   void SetMuted(bool muted);
@@ -93,6 +96,7 @@ class TMpvCore final : public QObject {
   void EofChanged(bool reached);
   void Idle();
   void Gone();
+  void FrameShown();
 
  private:
   void Drain();

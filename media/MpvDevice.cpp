@@ -4,6 +4,8 @@
 #include "media/Logging.h"
 #include "storage/FilePaths.h"
 
+#include <QWidget>
+
 namespace {
 
 // How long StartLoad waits for the look at a local file, which answers within microseconds: the
@@ -20,12 +22,13 @@ QByteArray NameForPlayer(const QString& path) {
 
 }  // namespace
 
-TMpvDevice::TMpvDevice(const TMediaLimits& limits) : supervisor_(limits) {
+TMpvDevice::TMpvDevice(const TMediaLimits& limits) : supervisor_(limits), next_(limits) {
   probeTimer_.setInterval(kProbePollMs);
   connect(&probeTimer_, &QTimer::timeout, this, &TMpvDevice::LookAtProbes);
   connect(&supervisor_, &TMpvSupervisor::OpenTooLong, this, &TMpvDevice::OpenTooLong);
   connect(&supervisor_, &TMpvSupervisor::OpenStuck, this, &TMpvDevice::OpenStuck);
   connect(&supervisor_, &TMpvSupervisor::Stalled, this, &TMpvDevice::Stalled);
+  connect(&next_, &TMpvNextCore::Settled, this, &TMpvDevice::NextSettled);
   CreateCore();
 }
 
@@ -39,9 +42,15 @@ TMpvDevice::~TMpvDevice() {
 
 void TMpvDevice::CreateCore() {
   core_ = std::make_unique<TMpvCore>();
+  ConnectCore();
+  // The sound is the user's, whatever player makes it.
+  if (volume_ >= 0) core_->SetVolume(volume_);
+  if (muted_) core_->SetMuted(true);
+}
+
+void TMpvDevice::ConnectCore() {
   TMpvCore* core = core_.get();
   connect(core, &TMpvCore::FileQueued, this, &TMpvDevice::FileQueued);
-  connect(core, &TMpvCore::FileStarted, this, &TMpvDevice::FileStarted);
   connect(core, &TMpvCore::FileReady, this, &TMpvDevice::FileReady);
   connect(core, &TMpvCore::FileEnded, this, &TMpvDevice::FileEnded);
   connect(core, &TMpvCore::SeekDone, this, &TMpvDevice::SeekDone);
@@ -52,13 +61,9 @@ void TMpvDevice::CreateCore() {
     // An open told to stop that stopped before libmpv even named its entry.
     if (loadState_ == TLoadState::Loading && opening_.stopping) FinishLoad(TOpenFailure::TimedOut);
   });
-  // The sound is the user's, whatever player makes it.
-  if (volume_ >= 0) core->SetVolume(volume_);
-  if (muted_) core->SetMuted(true);
 }
 
 void TMpvDevice::ReplaceCore(const QByteArray& mount) {
-  next_ = {};
   supervisor_.Retire(std::move(core_), mount);
   CreateCore();
   PostSurfaceReplaced();
@@ -76,12 +81,11 @@ void TMpvDevice::StartLoad(const QString& path) {
   opening_ = {};
   opening_.path = path;
   opening_.native = NameForPlayer(path);
-  if (core_ && next_.entry >= 0 && path == next_.path && (next_.started || ended_)) {
+  if (core_ && next_.State() != TMpvNextCore::TState::None && path == next_.Path()) {
     TakeNext();
     return;
   }
   ClearOpenFile();
-  ForgetNext();
   if (!core_ || !core_->Valid()) {
     FinishLoad(TOpenFailure::NoPlayer);
     return;
@@ -117,24 +121,14 @@ void TMpvDevice::LookAtProbes() {
       }
     }
   }
-  if (next_.probe) {
-    std::optional<TFileKind> kind = next_.probe->Answer();
-    if (kind || next_.probeClock.elapsed() >= limit) {
-      next_.probe.reset();
-      // Still worth it only while the movie plays on.
-      if (kind == TFileKind::Regular && loaded_ && !paused_ && !eof_ && !ended_ &&
-          pendingSeek_ < 0 && loadState_ != TLoadState::Loading)
-        next_.request = core_->LoadFile(next_.native, true);
-    }
-  }
-  if (opening_.probe || next_.probe)
+  if (opening_.probe)
     probeTimer_.start();
   else
     probeTimer_.stop();
 }
 
 void TMpvDevice::HandToCore() {
-  opening_.request = core_->LoadFile(opening_.native, false);
+  opening_.request = core_->LoadFile(opening_.native);
   if (opening_.request == 0) {
     FinishLoad(TOpenFailure::NotAMovie);
     return;
@@ -150,25 +144,50 @@ void TMpvDevice::FinishLoad(TOpenFailure failure) {
   Supervise();
 }
 
-// The prepared file: libmpv went on to it when the open one ended (or is about to). Nothing is
-// loaded again; only its outcome is awaited, if it is not known yet.
+// The prepared file: it is open in the second core, or on its way there. Nothing is loaded
+// again; its outcome is taken once it is settled.
 void TMpvDevice::TakeNext() {
-  NextFile next = std::move(next_);
-  next_ = {};
   ClearOpenFile();
-  // libmpv started it paused (reset-on-next-file).
+  // The movie that was open stays up, still, until the new one replaces it.
+  core_->SetPaused(true);
   paused_ = true;
-  opening_.entry = next.entry;
-  opening_.native = next.native;
-  if (next.failed) {
-    FinishLoad(TOpenFailure::NotAMovie);
-  } else if (next.ready) {
-    Loaded(next.entry, next.info);
-    FinishLoad(TOpenFailure::None);
-  } else {
-    opening_.request = next.request;
+  opening_.prepared = true;
+  opening_.native = next_.Native();
+  if (next_.State() == TMpvNextCore::TState::Ready || next_.State() == TMpvNextCore::TState::Failed)
+    NextSettled();
+  else
     Supervise();
+}
+
+void TMpvDevice::NextSettled() {
+  if (loadState_ != TLoadState::Loading || !opening_.prepared) return;
+  opening_.prepared = false;
+  if (next_.State() == TMpvNextCore::TState::Failed) {
+    // Found out while it was being made ready: the picture before stays until the caller hides
+    // it.
+    const TOpenFailure failure = next_.Failure();
+    next_.Forget();
+    FinishLoad(failure);
+    return;
   }
+  // The cores change places: the prepared one plays, its surface holding the first picture
+  // already; the one whose movie ended keeps its last picture up until the caller has put the
+  // new surface in its place, then makes the movie after ready.
+  const std::int64_t entry = next_.Entry();
+  const TMpvCore::TFileInfo info = next_.Info();
+  std::unique_ptr<TMpvCore> ended = std::move(core_);
+  if (ended) disconnect(ended.get(), nullptr, this, nullptr);
+  core_ = next_.Take();
+  ConnectCore();
+  next_.Adopt(std::move(ended));
+  Loaded(entry, info);
+  FinishLoad(TOpenFailure::None);
+}
+
+QSize TMpvDevice::PictureSize() const {
+  const QWidget* surface = core_ ? core_->Surface() : nullptr;
+  if (!surface || surface->size().isEmpty()) return {320, 240};
+  return (QSizeF(surface->size()) * surface->devicePixelRatioF()).toSize();
 }
 
 void TMpvDevice::ClearOpenFile() {
@@ -208,35 +227,25 @@ bool TMpvDevice::OnStuckMount(const QByteArray& native) const {
 }
 
 void TMpvDevice::PrepareNext(const QString& path) {
-  if (path == next_.path) return;
-  ForgetNext();
-  next_.path = path;  // a refused file is remembered too, so it is not looked at again
-  // Only while a movie plays on: paused, seeking or at its end, the open file stays.
+  if (path == next_.Path() && next_.State() != TMpvNextCore::TState::None) return;
+  // Only while a movie plays on: what is prepared is what its end leads to.
   if (!core_ || !loaded_ || paused_ || eof_ || ended_ || pendingSeek_ >= 0 ||
-      loadState_ == TLoadState::Loading) {
-    next_ = {};
+      loadState_ == TLoadState::Loading || path.isEmpty()) {
+    if (path != next_.Path()) next_.Forget();
     return;
   }
-  if (path.isEmpty()) return;
-  next_.native = NameForPlayer(path);
-  if (OnStuckMount(next_.native)) return;
-  next_.probe.emplace(path, supervisor_.Limits().probe);
-  next_.probeClock.start();
-  LookAtProbes();
-}
-
-void TMpvDevice::ForgetNext() {
-  // Every entry but the one playing goes; when libmpv has already gone on to the prepared file,
-  // that one stays until the next load replaces it.
-  if ((next_.request != 0 || next_.entry >= 0) && core_) core_->ClearPlaylist();
-  next_ = {};
+  const QByteArray native = NameForPlayer(path);
+  if (OnStuckMount(native)) {
+    next_.Forget();
+    return;
+  }
+  next_.Prepare(path, native, PictureSize());
 }
 
 void TMpvDevice::Unload() {
   ClearOpenFile();
-  next_ = {};
+  next_.Forget();
   pendingSeek_ = -1;
-  // Stopping also empties libmpv's playlist, a prepared next file with it.
   if (core_) core_->Stop();
   Supervise();
 }
@@ -250,7 +259,6 @@ int TMpvDevice::PositionMs() const {
 
 void TMpvDevice::SetPaused(bool paused) {
   if (!core_) return;
-  if (paused) ForgetNext();
   paused_ = paused;
   core_->SetPaused(paused);
   Supervise();
@@ -259,17 +267,17 @@ void TMpvDevice::SetPaused(bool paused) {
 void TMpvDevice::SetVolume(int percent) {
   volume_ = percent;
   if (core_) core_->SetVolume(percent);
+  next_.SetVolume(percent);
 }
 
 void TMpvDevice::SetMuted(bool muted) {
   muted_ = muted;
   if (core_) core_->SetMuted(muted);
+  next_.SetMuted(muted);
 }
 
 void TMpvDevice::SeekMs(int position) {
   if (!core_ || !loaded_) return;
-  // A seek to the end would run on into the prepared file.
-  ForgetNext();
   eof_ = false;
   ended_ = false;
   seekQueued_ = false;
@@ -287,11 +295,6 @@ void TMpvDevice::FileQueued(std::uint64_t request, std::int64_t entry) {
     }
     opening_.entry = entry;
   }
-  if (request == next_.request && request != 0) next_.entry = entry;
-}
-
-void TMpvDevice::FileStarted(std::int64_t entry) {
-  if (entry >= 0 && entry == next_.entry) next_.started = true;
 }
 
 void TMpvDevice::FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info) {
@@ -299,11 +302,6 @@ void TMpvDevice::FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info) 
   if (loadState_ == TLoadState::Loading && !opening_.probe && entry == opening_.entry) {
     Loaded(entry, info);
     FinishLoad(TOpenFailure::None);
-    return;
-  }
-  if (entry == next_.entry && next_.started) {
-    next_.ready = true;
-    next_.info = info;
   }
 }
 
@@ -313,12 +311,8 @@ void TMpvDevice::FileEnded(std::int64_t entry, TMpvCore::TEndReason reason) {
     FinishLoad(opening_.stopping ? TOpenFailure::TimedOut : TOpenFailure::NotAMovie);
     return;
   }
-  if (entry == next_.entry) {
-    if (reason == TMpvCore::TEndReason::Error || !next_.ready) next_.failed = true;
-    return;
-  }
-  // The open file ran out and libmpv went on to the prepared one (or to nothing, when the file
-  // broke off in the middle): the end is reported as when the file is held at its end.
+  // The open file broke off in the middle: the end is reported as when the file is held at its
+  // end.
   const bool ranOut = reason == TMpvCore::TEndReason::Eof || reason == TMpvCore::TEndReason::Error;
   if (loaded_ && entry == entry_ && ranOut && !ended_) {
     const bool first = !eof_;
@@ -362,6 +356,16 @@ void TMpvDevice::EofChanged(bool reached) {
 
 void TMpvDevice::OpenTooLong() {
   if (loadState_ != TLoadState::Loading || opening_.stopping) return;
+  if (opening_.prepared) {
+    // The second core does not get the file open: it is given up, and a fresh one makes the
+    // next file ready.
+    qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
+    opening_.prepared = false;
+    const QByteArray mount = MountPointOf(next_.Native());
+    if (std::unique_ptr<TMpvCore> stuck = next_.Take()) supervisor_.Retire(std::move(stuck), mount);
+    FinishLoad(TOpenFailure::TimedOut);
+    return;
+  }
   // A file that is slow to fail (gigabytes of nothing behind a real header) stops when told to,
   // and the player is kept.
   opening_.stopping = true;

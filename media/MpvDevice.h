@@ -4,6 +4,7 @@
 #include "media/MediaDevice.h"
 #include "media/MediaLimits.h"
 #include "media/MpvCore.h"
+#include "media/MpvNextCore.h"
 #include "media/MpvSupervisor.h"
 #include "storage/FileCheck.h"
 
@@ -14,12 +15,15 @@
 #include <memory>
 #include <optional>
 
-// The media device on libmpv: the contract of TMediaDevice over one player core (TMpvCore),
-// watched by a supervisor (TMpvSupervisor). It keeps what the core has reported and answers
+// The media device on libmpv: the contract of TMediaDevice over one playing core (TMpvCore),
+// watched by a supervisor (TMpvSupervisor), and a second one in which the next movie is made
+// ready (TMpvNextCore). It keeps what the core has reported and answers
 // queries from that alone; it turns the core's reports into the open's outcome, the end and the
 // position; and it acts on the supervisor's word: an open that takes too long is stopped, a core
 // that does not stop, or whose movie stands still while it should play, is retired and a fresh
-// one takes its place, with a new surface.
+// one takes its place, with a new surface. The next movie, once asked for, plays in the core it
+// was made ready in, whose surface already holds its first picture; the core whose movie ended
+// makes the one after ready.
 //
 // A file is looked at before libmpv gets it (TFileProbe, off this thread): only a regular file
 // this user may read is handed over.
@@ -46,6 +50,11 @@ class TMpvDevice final : public TMediaDevice {
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 
+  // The file made ready to follow the open one, its first picture drawn; empty when there is none
+  // (for tests).
+  QString PreparedFile() const {
+    return next_.State() == TMpvNextCore::TState::Ready ? next_.Path() : QString();
+  }
   // Cores given up and not yet destroyed (for tests and benchmarks).
   int RetiredCores() const { return supervisor_.RetiredCores(); }
 
@@ -59,28 +68,19 @@ class TMpvDevice final : public TMediaDevice {
     std::uint64_t request = 0;  // the loadfile sent, until libmpv says which entry it is
     std::int64_t entry = -1;
     bool stopping = false;  // took too long: told to stop
+    bool prepared = false;  // the file made ready in the second core, not yet settled there
   };
-  // The file handed to libmpv to follow the open one, and what libmpv has done with it so far.
-  struct NextFile {
-    QString path;
-    QByteArray native;
-    std::optional<TFileProbe> probe;
-    QElapsedTimer probeClock;
-    std::uint64_t request = 0;
-    std::int64_t entry = -1;
-    bool started = false;
-    bool ready = false;
-    bool failed = false;
-    TMpvCore::TFileInfo info;
-  };
-
   void CreateCore();
+  void ConnectCore();
   void ReplaceCore(const QByteArray& mount);
   void LookAtProbes();
   void HandToCore();
   void FinishLoad(TOpenFailure failure);
   void TakeNext();
-  void ForgetNext();
+  // The prepared file is settled: its core becomes the playing one.
+  void NextSettled();
+  // The pixels the picture is drawn at now (for the next one, until it is on the screen).
+  QSize PictureSize() const;
   void ClearOpenFile();
   void Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info);
   void Supervise();
@@ -89,7 +89,6 @@ class TMpvDevice final : public TMediaDevice {
 
   // The core's reports.
   void FileQueued(std::uint64_t request, std::int64_t entry);
-  void FileStarted(std::int64_t entry);
   void FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info);
   void FileEnded(std::int64_t entry, TMpvCore::TEndReason reason);
   void SeekDone(std::uint64_t request, bool ok);
@@ -109,7 +108,7 @@ class TMpvDevice final : public TMediaDevice {
   TLoadState loadState_ = TLoadState::Failed;
   TOpenFailure failure_ = TOpenFailure::None;
   Opening opening_;
-  NextFile next_;
+  TMpvNextCore next_;
 
   // The open file.
   bool loaded_ = false;

@@ -32,7 +32,6 @@ inline constexpr const char* kForceWindow = "force-window";
 inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
-inline constexpr const char* kPrefetchPlaylist = "prefetch-playlist";
 inline constexpr const char* kResetOnNextFile = "reset-on-next-file";
 
 // Properties read or set while playing.
@@ -48,7 +47,6 @@ inline constexpr const char* kMute = "mute";
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";
 inline constexpr const char* kStop = "stop";
-inline constexpr const char* kPlaylistClear = "playlist-clear";
 inline constexpr const char* kSeek = "seek";
 
 }  // namespace Mpv

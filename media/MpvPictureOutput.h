@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QSize>
+
 #include <memory>
 
 struct mpv_handle;
@@ -26,6 +28,8 @@ class TMpvPictureOutput {
   // handle is destroyed; the object itself is then destroyed on the GUI thread.
   virtual void Shutdown() = 0;
   virtual TPictureSurface* Surface() const = 0;
+  // The size frames are drawn at, in device pixels; a change draws the current frame again.
+  virtual void SetTargetSize(QSize size) = 0;
 
  protected:
   TMpvPictureOutput() = default;

@@ -54,7 +54,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
   void Shutdown() override;
   TMpvSurface* Surface() const override { return surface_; }
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
-  void SetTargetSize(QSize size);
+  void SetTargetSize(QSize size) override;
 
  private:
   static void OnUpdate(void* self);
