@@ -10,12 +10,15 @@
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -88,6 +91,44 @@ class MovieWindowTest : public QObject {
     QVERIFY2(look.colourful > 0.4, qPrintable(QString::number(look.colourful)));
     QVERIFY2(look.black < 0.4, qPrintable(QString::number(look.black)));
     QVERIFY(!form.Image1->isVisible());
+  }
+
+  // Paused, no new frame comes, yet a size step shows the held picture over the whole new size:
+  // it is drawn again at that size, not left at the old one.
+  void pausedPictureFillsANewSize() {
+    TempSettings settings;
+    TMovieForm form({});
+    QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
+    QVERIFY(WaitForFrames(form, 5, 5000));
+    QTest::keyClick(&form, Qt::Key_Space);
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
+    // libmpv takes the pause on its own thread: until it has, frames still come.
+    auto* surface = form.Panel1->findChild<TMpvSurface*>();
+    QElapsedTimer quiet;
+    quiet.start();
+    quint64 shown = surface->FramesShown();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (surface->FramesShown() != std::exchange(shown, surface->FramesShown()))
+            quiet.restart();
+          return quiet.elapsed() > 300;
+        },
+        3000));
+    for (int step = 0; step < 3; ++step)
+      QTest::keyClick(&form, Qt::Key_PageUp);
+    QCOMPARE(form.size(), QSize(416, 312));
+    // The strip the window grew by, right of the old picture.
+    ScreenLook strip;
+    const bool filled = QTest::qWaitFor(
+        [&] {
+          strip = Look(ScreenShot(form).copy(QRect(320, 0, 96, 312)));
+          return strip.colourful > 0.3 && strip.black < 0.3;
+        },
+        3000);
+    QVERIFY2(
+        filled,
+        qPrintable(QStringLiteral("colourful %1, black %2").arg(strip.colourful).arg(strip.black)));
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
   }
 
   void stillPictureWhenNothingPlays() {
