@@ -149,7 +149,7 @@ class TPixelWatch {
 struct TRun {
   bool ok = false;
   int screenFrames = 0;
-  // Ours: frames the window counted as shown, and surface paints that carried a new frame.
+  // Ours: frames the window counted as shown, and paints of the surface.
   double shown = -1;
   double painted = -1;
   double decoderDrops = 0;
@@ -301,8 +301,7 @@ int main(int argc, char** argv) {
     Bench::PrintSamples("mpv dropped (video output)", Field(theirs, &TRun::outputDrops), " %6.0f",
                         34);
     Bench::PrintSamples("velmora presented (whole clip)", Field(ours, &TRun::shown), " %6.0f", 34);
-    Bench::PrintSamples("velmora paints with a new frame", Field(ours, &TRun::painted), " %6.0f",
-                        34);
+    Bench::PrintSamples("velmora surface paints", Field(ours, &TRun::painted), " %6.0f", 34);
     Bench::PrintSamples("velmora dropped (decoder)", Field(ours, &TRun::decoderDrops), " %6.0f",
                         34);
     Bench::PrintSamples("velmora dropped (video output)", Field(ours, &TRun::outputDrops), " %6.0f",

@@ -2,9 +2,10 @@
 // The program playing one movie to its end as velmora-movie with the movie on its command line
 // does, full screen or in the normal window, counting what happened to its frames.
 // Usage: frames_probe <movie> full|window <report file>. The report is one line: frames the
-// surface counted as shown, paints of the surface that carried a new frame, frames libmpv's
+// surface counted as shown, paints of the surface, frames libmpv's
 // decoder dropped, frames its video output dropped.
 #include "app/Application.h"
+#include "bench/ProbeStart.h"
 #include "media/MpvRenderer.h"
 #include "movie/Movie.h"
 
@@ -18,27 +19,19 @@
 
 namespace {
 
-// Paints of the surface that came after a new frame: the frames the window's own painting took
-// to the screen.
+// Paints of the surface: work of the window's own thread for each frame, where it paints them.
 class PaintCount : public QObject {
  public:
-  explicit PaintCount(TMpvSurface* surface) : surface_(surface) {
-    surface->installEventFilter(this);
-  }
+  explicit PaintCount(QWidget* surface) { surface->installEventFilter(this); }
   quint64 Paints() const { return paints_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && surface_->FramesShown() != painted_) {
-      painted_ = surface_->FramesShown();
-      ++paints_;
-    }
+    if (event->type() == QEvent::Paint) ++paints_;
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  TMpvSurface* surface_;
-  quint64 painted_ = 0;
   quint64 paints_ = 0;
 };
 
@@ -49,10 +42,9 @@ int main(int argc, char** argv) {
   const bool fullScreen = QByteArray(argv[2]) == "full";
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  SetUpApplication(app);
-
-  auto movie = std::make_unique<TMovieForm>(QStringList{QString::fromLocal8Bit(argv[1])});
-  auto* surface = movie->Panel1->findChild<TMpvSurface*>();
+  TProbeStart start = StartProbe(app, argv[1]);
+  std::unique_ptr<TMovieForm>& movie = start.movie;
+  TMpvSurface* surface = start.surface;
   if (!surface) return 3;
   movie->SetFullScreen(fullScreen, TChangeSource::Option);
   PaintCount paints(surface);

@@ -60,9 +60,8 @@ QPaintEngine* TMpvSurface::paintEngine() const {
 void TMpvSurface::ShowFrame(const QImage& frame) {
   frame_ = frame;
   frame_.setDevicePixelRatio(devicePixelRatioF());
-  ++framesShown_;
+  framePainted_ = false;
   update();
-  Q_EMIT FrameShown();
 }
 
 void TMpvSurface::FramesPresented(quint64 shown) {
@@ -118,6 +117,11 @@ void TMpvSurface::paintEvent(QPaintEvent*) {
   } else {
     // Between a resize and the frame rendered for the new size.
     painter.drawImage(rect(), frame_);
+  }
+  // Shown once painted: Qt sends the painting to the screen right after.
+  if (!frame_.isNull() && !std::exchange(framePainted_, true)) {
+    ++framesShown_;
+    Q_EMIT FrameShown();
   }
 }
 

@@ -41,8 +41,8 @@ class TMpvSurface final : public QWidget {
   void ShowFrame(const QImage& frame);
   // The render thread has put new pictures on the screen: shown is how many in all.
   void FramesPresented(quint64 shown);
-  // Frames shown so far (for a window of its own: copied into it by the X server); tests and
-  // benchmarks wait on it.
+  // Frames shown so far: painted, or for a window of its own, copied into it by the X server.
+  // Tests and benchmarks wait on it.
   quint64 FramesShown() const { return framesShown_; }
   // Asks the player and waits for its answer, which may take long while it opens a file: for
   // benchmarks, never for the program's own use.
@@ -64,6 +64,7 @@ class TMpvSurface final : public QWidget {
   TMpvRenderer& renderer_;
   const bool ownWindow_;
   QImage frame_;
+  bool framePainted_ = true;
   quint64 framesShown_ = 0;
 };
 
