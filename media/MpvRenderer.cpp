@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include <mpv/client.h>
@@ -104,8 +105,14 @@ void TMpvSurface::paintEvent(QPaintEvent*) {
   // The window may have moved to a screen of another scale.
   renderer_.SetTargetSize(DeviceSize());
   if (ownWindow_) {
-    // Exposed: the picture that was there is drawn again by the render thread.
-    renderer_.ShowAgain();
+    if (!redirected(nullptr)) {
+      // Exposed: the picture that was there is drawn again by the render thread.
+      renderer_.ShowAgain();
+      return;
+    }
+    // Painted into something else (QWidget::grab): what the window shows on the screen.
+    QPainter painter(this);
+    painter.drawPixmap(rect(), screen()->grabWindow(internalWinId()));
     return;
   }
   QPainter painter(this);

@@ -91,6 +91,9 @@ class MovieWindowTest : public QObject {
     QVERIFY2(look.colourful > 0.4, qPrintable(QString::number(look.colourful)));
     QVERIFY2(look.black < 0.4, qPrintable(QString::number(look.black)));
     QVERIFY(!form.Image1->isVisible());
+    // The picture as the widget itself gives it (QWidget::grab) is the one on the screen.
+    const ScreenLook grabbed = Look(form.Panel1->findChild<TMpvSurface*>()->grab().toImage());
+    QVERIFY2(grabbed.colourful > 0.4, qPrintable(QString::number(grabbed.colourful)));
   }
 
   // Paused, no new frame comes, yet a size step shows the held picture over the whole new size:
