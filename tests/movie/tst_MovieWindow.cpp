@@ -147,6 +147,33 @@ class MovieWindowTest : public QObject {
     QVERIFY(look.colourful < 0.2);
   }
 
+  // After a movie, a file that cannot be shown (no movie, sound alone): the still picture is on
+  // the screen, not the movie's last frame above it.
+  void stillPictureAfterAMovie_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("no movie") << QStringLiteral("random.avi");
+    QTest::newRow("sound alone") << QStringLiteral("tone.mp3");
+  }
+  void stillPictureAfterAMovie() {
+    QFETCH(QString, clip);
+    TempSettings settings;
+    TMovieForm form({});
+    QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
+    QVERIFY(WaitForFrames(form, 5, 5000));
+    form.Playback->PlayFile(ClipPath(clip));
+    QVERIFY(QTest::qWaitFor([&] { return form.Image1->isVisible(); }, 3000));
+    ScreenLook look;
+    const bool still = QTest::qWaitFor(
+        [&] {
+          look = Look(ScreenShot(form));
+          return look.colourful < 0.2 && look.black < 0.9;
+        },
+        2000);
+    QVERIFY2(
+        still,
+        qPrintable(QStringLiteral("colourful %1, black %2").arg(look.colourful).arg(look.black)));
+  }
+
   void nextWhilePausedOpensUnplayed() {
     TempSettings settings;
     TMovieForm form({});
