@@ -3,8 +3,9 @@
 // to their end by the program (frames_probe, started as velmora-movie with a movie on its command
 // line) and by the mpv command-line player through its X11 output (the baseline, in the same run),
 // 1080p60 full screen, 720p30 in the normal window and 4K30 full screen. One pixel of the screen
-// is read as fast as the X server answers, and each change of shade is a frame that reached it;
-// the players' own counts come beside it (frames the window presented, libmpv's drop counts).
+// is read every half millisecond, and each change of shade is a frame that reached it; the
+// players' own counts come beside it (frames the window presented, libmpv's drop counts), and
+// the CPU time each player's process took.
 // Usage: bench_frames [runs]. The 1080p and 720p rows play on $DISPLAY (a 1920 x 1080 screen), the
 // 4K row on VELMORA_BENCH_DISPLAY_4K (a 3840 x 2160 screen), left out when that is not set.
 #include "bench/BenchSupport.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPoint>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSize>
 
@@ -154,6 +154,7 @@ struct TRun {
   double painted = -1;
   double decoderDrops = 0;
   double outputDrops = 0;
+  double cpuSeconds = 0;  // user and system time of the player's process
 };
 
 QSize ScreenSize(const QByteArray& display) {
@@ -197,35 +198,34 @@ TRun RunOurs(const TRow& row, const QString& clip, const QByteArray& display, QS
   run.decoderDrops = fields[2].toDouble();
   run.outputDrops = fields[3].toDouble();
   run.screenFrames = watch.Changes();
+  run.cpuSeconds = child.CpuSeconds();
   run.ok = true;
   return run;
 }
 
 TRun RunMpv(const TRow& row, const QString& clip, const QByteArray& display, QSize screen,
-            const QStringList& environment) {
+            const QStringList& environment, const QString& report) {
   TRun run;
   const QPoint pixel = WatchedPixel(row, screen);
   TPixelWatch watch(display, pixel.x(), pixel.y());
-  QProcess mpv;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const QString& entry : environment)
-    env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-  env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-  mpv.setProcessEnvironment(env);
+  const QString output = report + QStringLiteral(".mpv");
   QStringList arguments{
       QStringLiteral("--no-config"), QStringLiteral("--ao=null"), QStringLiteral("--vo=x11"),
       QStringLiteral("--msg-level=all=error,statusline=status"),
       QStringLiteral("--term-status-msg=drops ${frame-drop-count} ${vo-drop-frame-count}")};
   arguments << (row.fullScreen ? QStringLiteral("--fs") : QStringLiteral("--geometry=320x240+0+0"));
   arguments << clip;
-  mpv.start(QStringLiteral("mpv"), arguments);
-  const bool finished = mpv.waitForFinished(60000);
+  const Bench::ChildRun child = Bench::RunChild(
+      QStringLiteral("mpv"), arguments,
+      environment + QStringList{QStringLiteral("DISPLAY=") + QString::fromLatin1(display)}, false,
+      output);
   watch.Stop();
-  if (!finished || mpv.exitStatus() != QProcess::NormalExit || mpv.exitCode() != 0) {
-    std::fprintf(stderr, "bench_frames: mpv failed\n");
+  QFile file(output);
+  if (!child.ok || !file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "bench_frames: mpv failed (status %d)\n", child.status);
     return run;
   }
-  const QString status = QString::fromLocal8Bit(mpv.readAllStandardError());
+  const QString status = QString::fromLocal8Bit(file.readAll());
   static const QRegularExpression drops(QStringLiteral("drops (\\d+) (\\d+)"));
   QRegularExpressionMatch last;
   for (auto it = drops.globalMatch(status); it.hasNext();)
@@ -235,6 +235,7 @@ TRun RunMpv(const TRow& row, const QString& clip, const QByteArray& display, QSi
     run.outputDrops = last.captured(2).toDouble();
   }
   run.screenFrames = watch.Changes();
+  run.cpuSeconds = child.CpuSeconds();
   run.ok = true;
   return run;
 }
@@ -286,7 +287,7 @@ int main(int argc, char** argv) {
     std::vector<TRun> theirs;
     for (int i = 0; i < runs; ++i) {
       const TRun our = RunOurs(row, clip, display, screen, environment, report);
-      const TRun their = RunMpv(row, clip, display, screen, environment);
+      const TRun their = RunMpv(row, clip, display, screen, environment, report);
       if (!our.ok || !their.ok) return 1;
       ours.push_back(our);
       theirs.push_back(their);
@@ -306,6 +307,12 @@ int main(int argc, char** argv) {
                         34);
     Bench::PrintSamples("velmora dropped (video output)", Field(ours, &TRun::outputDrops), " %6.0f",
                         34);
+    Bench::PrintSamples("mpv cpu (s)", Field(theirs, &TRun::cpuSeconds), " %6.2f", 34);
+    Bench::PrintSamples("velmora cpu (s)", Field(ours, &TRun::cpuSeconds), " %6.2f", 34);
+    const double mpvCpu = Bench::Median(Field(theirs, &TRun::cpuSeconds));
+    const double ourCpu = Bench::Median(Field(ours, &TRun::cpuSeconds));
+    std::printf("  median cpu: velmora %.2f s, mpv %.2f s, ratio %.2f\n", ourCpu, mpvCpu,
+                mpvCpu > 0 ? ourCpu / mpvCpu : 0.0);
     const double mpvScreen = Bench::Median(ScreenFrames(theirs));
     const double ourScreen = Bench::Median(ScreenFrames(ours));
     std::printf(
