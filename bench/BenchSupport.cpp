@@ -66,7 +66,7 @@ double Seconds(const timeval& time) {
 }  // namespace
 
 ChildRun RunChild(const QString& program, const QStringList& arguments,
-                  const QStringList& environment, bool keepOutput) {
+                  const QStringList& environment, bool keepOutput, const QString& outputFile) {
   ChildRun run;
   // Everything the child gets is prepared before the clock starts.
   std::vector<QByteArray> argumentBytes{program.toLocal8Bit()};
@@ -87,7 +87,12 @@ ChildRun RunChild(const QString& program, const QStringList& arguments,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (!keepOutput) {
+  const QByteArray output = outputFile.toLocal8Bit();
+  if (!output.isEmpty()) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else if (!keepOutput) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }

@@ -53,9 +53,10 @@ struct ChildRun {
 
 // Starts program (looked up in PATH when it has no slash) with the arguments and the extra
 // environment entries ("NAME=value", replacing the parent's), its output thrown away unless
-// keepOutput, and waits for it.
+// keepOutput, or written to outputFile when one is named, and waits for it.
 ChildRun RunChild(const QString& program, const QStringList& arguments,
-                  const QStringList& environment = {}, bool keepOutput = false);
+                  const QStringList& environment = {}, bool keepOutput = false,
+                  const QString& outputFile = {});
 
 // CLOCK_MONOTONIC in milliseconds; the same clock in every process of the machine.
 double MonotonicMs();

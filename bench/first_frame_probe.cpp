@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start-up up to its first frame on screen: the same steps as velmora-movie with a
-// movie on its command line, ending once the first frame is painted, with the usual shutdown.
+// movie on its command line, ending once the first frame is shown, with the usual shutdown.
 // Usage: first_frame_probe <movie> [<report file>]; the report file gets the CLOCK_MONOTONIC
-// millisecond at which the first frame was painted.
+// millisecond at which the first frame was shown.
 #include "app/Application.h"
 #include "bench/BenchSupport.h"
-#include "media/PictureSurface.h"
+#include "bench/ProbeStart.h"
+#include "media/MpvRenderer.h"
 #include "movie/Movie.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QTimer>
 
@@ -17,28 +17,21 @@
 
 namespace {
 
-// Ends the event loop right after the first frame has been painted (and so sent to the screen).
+// Ends the event loop right after the first frame has been shown.
 class FirstFrameWatch : public QObject {
  public:
-  explicit FirstFrameWatch(TPictureSurface* surface) {
-    connect(surface, &TPictureSurface::FrameShown, this, [this] { framed_ = true; });
-    surface->installEventFilter(this);
-  }
-  double PaintedAtMs() const { return paintedAtMs_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && framed_ && paintedAtMs_ == 0) {
-      paintedAtMs_ = Bench::MonotonicMs();
-      // Queued: the painting in progress reaches the screen before the loop ends.
+  explicit FirstFrameWatch(TMpvSurface* surface) {
+    connect(surface, &TMpvSurface::FrameShown, this, [this] {
+      if (shownAtMs_ != 0) return;
+      shownAtMs_ = Bench::MonotonicMs();
+      // Queued: a painting in progress reaches the screen before the loop ends.
       QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
-    return QObject::eventFilter(watched, event);
+    });
   }
+  double ShownAtMs() const { return shownAtMs_; }
 
  private:
-  bool framed_ = false;
-  double paintedAtMs_ = 0;
+  double shownAtMs_ = 0;
 };
 
 }  // namespace
@@ -47,12 +40,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
-  SetUpApplication(app);
-
-  auto movie = std::make_unique<TMovieForm>(QStringList{QString::fromLocal8Bit(argv[1])});
-  auto* surface = movie->Panel1->findChild<TPictureSurface*>();
-  if (!surface) return 3;
-  FirstFrameWatch watch(surface);
+  TProbeStart start = StartProbe(app, argv[1]);
+  std::unique_ptr<TMovieForm>& movie = start.movie;
+  if (!start.surface) return 3;
+  FirstFrameWatch watch(start.surface);
   // A movie that cannot play closes the window: the probe ends without a frame.
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
 
@@ -61,11 +52,11 @@ int main(int argc, char** argv) {
 
   movie.reset();
   FinishApplication(0);
-  if (watch.PaintedAtMs() == 0) return 1;
+  if (watch.ShownAtMs() == 0) return 1;
   if (argc >= 3) {
     QFile report(QString::fromLocal8Bit(argv[2]));
     if (report.open(QIODevice::WriteOnly))
-      report.write(QByteArray::number(watch.PaintedAtMs(), 'f', 3));
+      report.write(QByteArray::number(watch.ShownAtMs(), 'f', 3));
   }
   return 0;
 }

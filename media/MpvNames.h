@@ -43,6 +43,8 @@ inline constexpr const char* kIdleActive = "idle-active";
 inline constexpr const char* kTrackList = "track-list";
 inline constexpr const char* kVolume = "volume";
 inline constexpr const char* kMute = "mute";
+inline constexpr const char* kFrameDropCount = "frame-drop-count";
+inline constexpr const char* kVoDropFrameCount = "vo-drop-frame-count";
 
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";

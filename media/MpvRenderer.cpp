@@ -1,32 +1,119 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvRenderer.h"
 
+#include "media/Logging.h"
+#include "media/MpvNames.h"
+#include "media/XShmImage.h"
+
+#include <QGuiApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 
+#include <mpv/client.h>
 #include <mpv/render.h>
 
-TMpvSurface::TMpvSurface(TMpvRenderer& renderer) : renderer_(renderer) {
+#include <utility>
+
+namespace {
+
+// Whether the program's windows are X11 windows that the X server's shared memory can fill.
+std::unique_ptr<TXShmImage> SharedMemoryOfTheScreen() {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return nullptr;
+  auto image = std::make_unique<TXShmImage>();
+  if (image->IsValid()) return image;
+  qCInfo(lcMedia, "the X server shares no memory for pictures: frames are painted as images");
+  return nullptr;
+}
+
+// How long the render thread waits for the X server to report a picture copied into the window;
+// libmpv waits 200 ms in all for a frame to be drawn and shown before it goes on without it.
+constexpr std::chrono::milliseconds kShowWait{100};
+
+}  // namespace
+
+TMpvSurface::TMpvSurface(TMpvRenderer& renderer)
+    : renderer_(renderer), ownWindow_(renderer.DrawsInWindow()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   // The overlay above the picture takes the mouse; the picture itself never does.
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  if (ownWindow_) {
+    // A native window that Qt never paints into. Its siblings (the overlay, the still picture)
+    // stay drawn by Qt in their parent's window: were they made native too, the see-through
+    // overlay would be an opaque window over the picture.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+  }
+}
+
+TMpvSurface::~TMpvSurface() {
+  // The window goes with the widget: nothing more is drawn into it.
+  if (ownWindow_) renderer_.SetWindow(0);
+}
+
+QPaintEngine* TMpvSurface::paintEngine() const {
+  return ownWindow_ ? nullptr : QWidget::paintEngine();
 }
 
 void TMpvSurface::ShowFrame(const QImage& frame) {
   frame_ = frame;
   frame_.setDevicePixelRatio(devicePixelRatioF());
+  framePainted_ = false;
   update();
-  CountFrame();
+}
+
+void TMpvSurface::FramesPresented(quint64 shown) {
+  CountFramesTo(shown);
+}
+
+TFrameDrops TMpvSurface::Drops() const {
+  return renderer_.Drops();
 }
 
 QSize TMpvSurface::DeviceSize() const {
   return (QSizeF(size()) * devicePixelRatioF()).toSize();
 }
 
+void TMpvSurface::TellWindow() {
+  QWindow* window = windowHandle();
+  if (window) window->setFlag(Qt::WindowTransparentForInput);
+  renderer_.SetWindow(window && isVisible() ? static_cast<quint32>(internalWinId()) : 0);
+}
+
+bool TMpvSurface::event(QEvent* event) {
+  if (ownWindow_) {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::WinIdChange:
+        TellWindow();
+        break;
+      case QEvent::Hide:
+        renderer_.SetWindow(0);
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::event(event);
+}
+
 void TMpvSurface::paintEvent(QPaintEvent*) {
   // The window may have moved to a screen of another scale.
   renderer_.SetTargetSize(DeviceSize());
+  if (ownWindow_) {
+    if (!redirected(nullptr)) {
+      // Exposed: the picture that was there is drawn again by the render thread.
+      renderer_.ShowAgain();
+      return;
+    }
+    // Painted into something else (QWidget::grab): what the window shows on the screen.
+    QPainter painter(this);
+    painter.drawPixmap(rect(), screen()->grabWindow(internalWinId()));
+    return;
+  }
   QPainter painter(this);
   if (frame_.isNull()) {
     painter.fillRect(rect(), Qt::black);
@@ -37,6 +124,8 @@ void TMpvSurface::paintEvent(QPaintEvent*) {
     // Between a resize and the frame rendered for the new size.
     painter.drawImage(rect(), frame_);
   }
+  // Shown once painted: Qt sends the painting to the screen right after.
+  if (!frame_.isNull() && !std::exchange(framePainted_, true)) CountFrame();
 }
 
 void TMpvSurface::resizeEvent(QResizeEvent* event) {
@@ -44,7 +133,7 @@ void TMpvSurface::resizeEvent(QResizeEvent* event) {
   renderer_.SetTargetSize(DeviceSize());
 }
 
-TMpvRenderer::TMpvRenderer(mpv_handle* handle) {
+TMpvRenderer::TMpvRenderer(mpv_handle* handle) : handle_(handle) {
   mpv_render_param params[] = {
       {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
       {MPV_RENDER_PARAM_INVALID, nullptr},
@@ -53,6 +142,7 @@ TMpvRenderer::TMpvRenderer(mpv_handle* handle) {
     context_ = nullptr;
     return;
   }
+  shm_ = SharedMemoryOfTheScreen();
   surface_ = new TMpvSurface(*this);
   mpv_render_context_set_update_callback(context_, &TMpvRenderer::OnUpdate, this);
   thread_ = std::thread([this] { Run(); });
@@ -115,36 +205,129 @@ void TMpvRenderer::SetTargetSize(QSize size) {
   wake_.notify_one();
 }
 
+TFrameDrops TMpvRenderer::Drops() const {
+  TFrameDrops drops;
+  mpv_get_property(handle_, Mpv::kFrameDropCount, MPV_FORMAT_INT64, &drops.decoder);
+  mpv_get_property(handle_, Mpv::kVoDropFrameCount, MPV_FORMAT_INT64, &drops.output);
+  return drops;
+}
+
+void TMpvRenderer::SetWindow(quint32 window) {
+  {
+    std::lock_guard lock(mutex_);
+    if (window_ == window) return;
+    window_ = window;
+    showAgain_ = true;
+    pending_ = true;
+  }
+  wake_.notify_one();
+}
+
+void TMpvRenderer::ShowAgain() {
+  {
+    std::lock_guard lock(mutex_);
+    showAgain_ = true;
+    pending_ = true;
+  }
+  wake_.notify_one();
+}
+
 void TMpvRenderer::Run() {
-  QSize rendered;
+  QSize drawn;  // the size of the picture last drawn; empty when there is none to show
   for (;;) {
     QSize size;
+    quint32 window = 0;
+    bool again = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stop_ || pending_; });
       if (stop_) return;
       pending_ = false;
       size = target_;
+      window = window_;
+      again = std::exchange(showAgain_, false);
     }
     const uint64_t flags = mpv_render_context_update(context_);
     const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
-    if (size.isEmpty() || (!newFrame && size == rendered)) continue;
-
-    QImage& frame = Canvas(size);
-    int dimensions[2] = {size.width(), size.height()};
-    size_t stride = static_cast<size_t>(frame.bytesPerLine());
-    // Format_RGB32 is 0xffRRGGBB in a native (little-endian) word: bytes b, g, r, x.
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, dimensions},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(context_, params) < 0) continue;
-    rendered = size;
-    Publish(frame);
+    if (shm_)
+      DrawInWindow(newFrame, size, window, again, drawn);
+    else
+      DrawImage(newFrame, size, drawn);
   }
+}
+
+bool TMpvRenderer::Render(QSize size, uchar* pixels, size_t stride, bool skip) {
+  int dimensions[2] = {size.width(), size.height()};
+  int skipRendering = skip ? 1 : 0;
+  // Format_RGB32 and the X server's 24-bit pixels are 0x00RRGGBB in a native (little-endian)
+  // word: bytes b, g, r, x.
+  mpv_render_param params[] = {
+      {MPV_RENDER_PARAM_SW_SIZE, dimensions},
+      {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+      {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+      {MPV_RENDER_PARAM_SW_POINTER, pixels},
+      {MPV_RENDER_PARAM_SKIP_RENDERING, &skipRendering},
+      {MPV_RENDER_PARAM_INVALID, nullptr},
+  };
+  return mpv_render_context_render(context_, params) >= 0;
+}
+
+void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, quint32 window, bool again,
+                                QSize& drawn) {
+  const bool redraw = size != drawn;
+  if (!newFrame && !redraw && !again) return;
+  uchar* pixels = window ? shm_->Pixels(size) : nullptr;
+  if (!pixels) {
+    // Nowhere to show it: libmpv's frame is taken without being drawn, and libmpv goes on.
+    if (newFrame) {
+      uchar none[4];
+      Render(QSize(1, 1), none, sizeof none, true);
+      mpv_render_context_report_swap(context_);
+    }
+    drawn = QSize();
+    return;
+  }
+  const bool render = newFrame || redraw;
+  // Drawn straight into the memory the X server copies from; a frame whose time has not yet
+  // come is held here by libmpv until it has.
+  if (render && !Render(size, pixels, shm_->Stride(), false)) {
+    if (newFrame) mpv_render_context_report_swap(context_);
+    return;
+  }
+  if (render) drawn = size;
+  const TXShmImage::TShow shown = shm_->Show(window, kShowWait);
+  // libmpv times the next frame from this moment, and drops the ones that could not be on time.
+  if (newFrame) mpv_render_context_report_swap(context_);
+  if (render && shown == TXShmImage::TShow::Shown) Presented();
+}
+
+void TMpvRenderer::DrawImage(bool newFrame, QSize size, QSize& drawn) {
+  if (size.isEmpty() || (!newFrame && size == drawn)) return;
+  QImage& frame = Canvas(size);
+  if (!Render(size, frame.bits(), static_cast<size_t>(frame.bytesPerLine()), false)) return;
+  drawn = size;
+  Publish(frame);
+}
+
+void TMpvRenderer::Presented() {
+  {
+    std::lock_guard lock(mutex_);
+    ++presented_;
+    if (posted_) return;  // the GUI thread has not heard of the previous one yet
+    posted_ = true;
+  }
+  QMetaObject::invokeMethod(
+      &relay_, [this] { DeliverPresented(); }, Qt::QueuedConnection);
+}
+
+void TMpvRenderer::DeliverPresented() {
+  quint64 shown = 0;
+  {
+    std::lock_guard lock(mutex_);
+    shown = presented_;
+    posted_ = false;
+  }
+  if (surface_) surface_->FramesPresented(shown);
 }
 
 QImage& TMpvRenderer::Canvas(QSize size) {

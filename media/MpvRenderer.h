@@ -10,39 +10,67 @@
 
 #include <array>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 struct mpv_handle;
 struct mpv_render_context;
 class TMpvRenderer;
+class TXShmImage;
+
+// Frames of the movie playing now that libmpv dropped: decoded too late to be shown, and left out
+// by the video output because their time had passed.
+struct TFrameDrops {
+  std::int64_t decoder = 0;
+  std::int64_t output = 0;
+};
 
 // The widget the picture appears in. It shows the last frame rendered until a new one arrives,
 // so the last picture of one movie stays up until the next movie's first frame. Frames are
 // rendered at the screen's own pixels, the widget's size times the device pixel ratio, so a
 // scaled screen shows the picture sharp rather than enlarged.
+// On X11 with shared memory the widget is a window of its own that the render thread draws into
+// directly; Qt paints nothing there, and the GUI thread only hears that a frame was shown.
+// Elsewhere frames come to the widget as images, which it paints.
 class TMpvSurface final : public TPictureSurface {
   Q_OBJECT
  public:
   explicit TMpvSurface(TMpvRenderer& renderer);
+  ~TMpvSurface() override;
 
   void ShowFrame(const QImage& frame);
+  // The render thread has put new pictures on the screen: shown is how many in all. Frames
+  // count as shown once painted, or for a window of its own, once the X server copied them in.
+  void FramesPresented(quint64 shown);
+  // Asks the player and waits for its answer, which may take long while it opens a file: for
+  // benchmarks, never for the program's own use.
+  TFrameDrops Drops() const;
+  QPaintEngine* paintEngine() const override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   QSize DeviceSize() const;
+  void TellWindow();
 
   TMpvRenderer& renderer_;
+  const bool ownWindow_;
   QImage frame_;
+  bool framePainted_ = true;
 };
 
-// Draws libmpv's frames into memory images on a thread of its own, as libmpv asks of a render
-// thread: that thread calls nothing but the render functions, so the GUI thread may block on the
-// player (while a file loads) without starving the video output. Finished frames go to the
-// surface through the GUI thread's event loop.
+// Draws libmpv's frames on a thread of its own, as libmpv asks of a render thread: that thread
+// calls nothing but the render functions (and the X server), so the GUI thread may block on the
+// player (while a file loads) without starving the video output. On X11 with shared memory,
+// libmpv draws each frame into memory the X server shares, which the thread then has the server
+// copy into the surface's window; it tells libmpv when the copy is done, so that libmpv drops
+// the frames that would come too late before they are drawn rather than after. Elsewhere frames
+// are drawn into images that go to the surface through the GUI thread's event loop.
 class TMpvRenderer final : public TMpvPictureOutput {
  public:
   explicit TMpvRenderer(mpv_handle* handle);
@@ -55,15 +83,29 @@ class TMpvRenderer final : public TMpvPictureOutput {
   TMpvSurface* Surface() const override { return surface_; }
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size) override;
+  TFrameDrops Drops() const;
+  // Whether frames go straight into the surface's own X window.
+  bool DrawsInWindow() const { return shm_ != nullptr; }
+  // The surface's X window to draw in, 0 while it is hidden (GUI thread).
+  void SetWindow(quint32 window);
+  // The window has lost its picture (it was covered, or mapped anew): it gets it again.
+  void ShowAgain();
 
  private:
   static void OnUpdate(void* self);
   void Run();
   void Wake();
+  // render thread:
+  void DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, QSize& drawn);
+  void DrawImage(bool newFrame, QSize size, QSize& drawn);
+  bool Render(QSize size, uchar* pixels, size_t stride, bool skip);
+  void Presented();
   QImage& Canvas(QSize size);         // render thread
   void Publish(const QImage& frame);  // render thread
   void Deliver();                     // GUI thread
+  void DeliverPresented();            // GUI thread
 
+  mpv_handle* handle_ = nullptr;
   mpv_render_context* context_ = nullptr;
   QPointer<TMpvSurface> surface_;
 
@@ -72,6 +114,9 @@ class TMpvRenderer final : public TMpvPictureOutput {
   bool stop_ = false;
   bool pending_ = false;
   QSize target_;
+  quint32 window_ = 0;
+  bool showAgain_ = false;
+  quint64 presented_ = 0;
   QImage latest_;
   bool posted_ = false;
   QObject relay_;  // lives on the GUI thread; frames reach the surface through its queue
@@ -79,5 +124,6 @@ class TMpvRenderer final : public TMpvPictureOutput {
   // on its way there, one being drawn.
   std::array<QImage, 3> canvases_;
   size_t nextCanvas_ = 0;
+  std::unique_ptr<TXShmImage> shm_;  // the X server's shared memory, when it has it
   std::thread thread_;
 };

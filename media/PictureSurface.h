@@ -18,8 +18,11 @@ class TPictureSurface : public QWidget {
  protected:
   TPictureSurface() = default;
   // A new frame has reached the surface.
-  void CountFrame() {
-    ++framesShown_;
+  void CountFrame() { CountFramesTo(framesShown_ + 1); }
+  // New frames have reached the surface: shown is how many in all.
+  void CountFramesTo(quint64 shown) {
+    if (shown <= framesShown_) return;
+    framesShown_ = shown;
     Q_EMIT FrameShown();
   }
 

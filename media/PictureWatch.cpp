@@ -98,43 +98,35 @@ TPictureWatch::TPictureWatch(QWidget* holder) : holder_(holder) {
 
 void TPictureWatch::Watch(TPictureSurface* surface) {
   if (watched_.count(surface)) return;
-  watched_[surface] = {};
-  surface->installEventFilter(this);
-  connect(surface, &TPictureSurface::FrameShown, this, [this, surface] { Classify(surface); });
+  watched_.insert(surface);
+  connect(surface, &TPictureSurface::FrameShown, this, [this, surface] { Shown(surface); });
   connect(surface, &QObject::destroyed, this, [this, surface] { watched_.erase(surface); });
 }
 
 bool TPictureWatch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == holder_) {
-    if (event->type() != QEvent::ChildAdded) return false;
+  if (watched == holder_ && event->type() == QEvent::ChildAdded) {
     if (auto* surface = qobject_cast<TPictureSurface*>(static_cast<QChildEvent*>(event)->child()))
       Watch(surface);
-    return false;
   }
-  // Every other object watched is a surface.
-  if (event->type() != QEvent::Paint || grabbing_) return false;
-  const auto found = watched_.find(static_cast<TPictureSurface*>(watched));
-  if (found == watched_.end()) return false;
-  // The picture this paint puts up: the last frame the surface was given.
-  TPictureSurface* surface = found->first;
+  return false;
+}
+
+void TPictureWatch::Shown(TPictureSurface* surface) {
+  // A surface says a frame was shown as it reaches the screen (painted, or copied into the
+  // surface's own window), maybe from inside its paint: the picture is read right after, while
+  // that frame is still the surface's latest.
   const quint64 frame = surface->FramesShown();
   const double atMs = MonotonicMs();
-  const auto shade = found->second.find(frame);
-  if (shade != found->second.end()) {
-    Add({atMs, shade->second});
-    return false;
-  }
-  // A frame given to the surface before it was watched (a surface made out of sight, then put
-  // in the holder): it is read once this paint is done, while it is still the surface's latest.
   QMetaObject::invokeMethod(
       this,
       [this, surface, frame, atMs] {
         if (!watched_.count(surface) || surface->FramesShown() != frame) return;
-        Classify(surface);
-        Add({atMs, watched_[surface][frame]});
+        const QImage picture = surface->grab().toImage();
+        if (picture.isNull()) return;
+        Add({atMs,
+             PictureWatch::ShadeOf(picture.pixelColor(picture.width() / 2, picture.height() / 2))});
       },
       Qt::QueuedConnection);
-  return false;
 }
 
 void TPictureWatch::Add(const PictureWatch::TPicture& picture) {
@@ -145,17 +137,4 @@ void TPictureWatch::Add(const PictureWatch::TPicture& picture) {
       [](double ms, const PictureWatch::TPicture& other) { return ms < other.atMs; });
   if (at != pictures_.begin() && std::prev(at)->shade == picture.shade) return;
   pictures_.insert(at, picture);
-}
-
-void TPictureWatch::Classify(TPictureSurface* surface) {
-  grabbing_ = true;
-  const QImage picture = surface->grab().toImage();
-  grabbing_ = false;
-  if (picture.isNull()) return;
-  auto& frames = watched_[surface];
-  frames[surface->FramesShown()] =
-      PictureWatch::ShadeOf(picture.pixelColor(picture.width() / 2, picture.height() / 2));
-  // Only the newest frames can still be painted.
-  while (frames.size() > 8)
-    frames.erase(frames.begin());
 }

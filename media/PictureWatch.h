@@ -5,15 +5,15 @@
 #include <QObject>
 
 #include <functional>
-#include <map>
+#include <set>
 #include <vector>
 
 class QWidget;
 class TPictureSurface;
 
 // What the benchmarks and tests see of the cuts from one movie to the next, read from the
-// screen side: every paint of a picture surface is timed (an event filter sees it as the window
-// paints it), with the picture it puts up. Their clips' frames alternate between a light and a
+// screen side: every frame a picture surface shows is timed as it reaches the screen, with the
+// picture it puts up. Their clips' frames alternate between a light and a
 // dark shade of one colour per clip, so every new frame shows in the picture, and a change of
 // colour is a cut.
 namespace PictureWatch {
@@ -69,12 +69,10 @@ class TPictureWatch final : public QObject {
 
  private:
   void Watch(TPictureSurface* surface);
-  void Classify(TPictureSurface* surface);
+  void Shown(TPictureSurface* surface);
   void Add(const PictureWatch::TPicture& picture);
 
   QWidget* holder_;
-  // The shade of each surface's latest frames, by frame number.
-  std::map<TPictureSurface*, std::map<quint64, PictureWatch::TShade>> watched_;
+  std::set<TPictureSurface*> watched_;
   std::vector<PictureWatch::TPicture> pictures_;
-  bool grabbing_ = false;
 };

@@ -13,6 +13,8 @@ PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev libgl-dev
   libmpv-dev libxcb1-dev libsystemd-dev libwayland-dev libwayland-bin wayland-protocols
+  # frames reach the screen through the X server's shared memory (MIT-SHM)
+  libxcb-shm0-dev
   # run: the window's lettering; the session bus that MPRIS control uses; Qt's Wayland platform
   fonts-ipafont-gothic dbus qt6-wayland
 )

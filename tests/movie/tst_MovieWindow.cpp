@@ -10,12 +10,15 @@
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -88,6 +91,47 @@ class MovieWindowTest : public QObject {
     QVERIFY2(look.colourful > 0.4, qPrintable(QString::number(look.colourful)));
     QVERIFY2(look.black < 0.4, qPrintable(QString::number(look.black)));
     QVERIFY(!form.Image1->isVisible());
+    // The picture as the widget itself gives it (QWidget::grab) is the one on the screen.
+    const ScreenLook grabbed = Look(form.Panel1->findChild<TMpvSurface*>()->grab().toImage());
+    QVERIFY2(grabbed.colourful > 0.4, qPrintable(QString::number(grabbed.colourful)));
+  }
+
+  // Paused, no new frame comes, yet a size step shows the held picture over the whole new size:
+  // it is drawn again at that size, not left at the old one.
+  void pausedPictureFillsANewSize() {
+    TempSettings settings;
+    TMovieForm form({});
+    QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
+    QVERIFY(WaitForFrames(form, 5, 5000));
+    QTest::keyClick(&form, Qt::Key_Space);
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
+    // libmpv takes the pause on its own thread: until it has, frames still come.
+    auto* surface = form.Panel1->findChild<TMpvSurface*>();
+    QElapsedTimer quiet;
+    quiet.start();
+    quint64 shown = surface->FramesShown();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          if (surface->FramesShown() != std::exchange(shown, surface->FramesShown()))
+            quiet.restart();
+          return quiet.elapsed() > 300;
+        },
+        3000));
+    for (int step = 0; step < 3; ++step)
+      QTest::keyClick(&form, Qt::Key_PageUp);
+    QCOMPARE(form.size(), QSize(416, 312));
+    // The strip the window grew by, right of the old picture.
+    ScreenLook strip;
+    const bool filled = QTest::qWaitFor(
+        [&] {
+          strip = Look(ScreenShot(form).copy(QRect(320, 0, 96, 312)));
+          return strip.colourful > 0.3 && strip.black < 0.3;
+        },
+        3000);
+    QVERIFY2(
+        filled,
+        qPrintable(QStringLiteral("colourful %1, black %2").arg(strip.colourful).arg(strip.black)));
+    QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
   }
 
   void stillPictureWhenNothingPlays() {
@@ -101,6 +145,33 @@ class MovieWindowTest : public QObject {
     const ScreenLook look = Look(ScreenShot(form));
     QVERIFY(look.black < 0.9);
     QVERIFY(look.colourful < 0.2);
+  }
+
+  // After a movie, a file that cannot be shown (no movie, sound alone): the still picture is on
+  // the screen, not the movie's last frame above it.
+  void stillPictureAfterAMovie_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::newRow("no movie") << QStringLiteral("random.avi");
+    QTest::newRow("sound alone") << QStringLiteral("tone.mp3");
+  }
+  void stillPictureAfterAMovie() {
+    QFETCH(QString, clip);
+    TempSettings settings;
+    TMovieForm form({});
+    QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
+    QVERIFY(WaitForFrames(form, 5, 5000));
+    form.Playback->PlayFile(ClipPath(clip));
+    QVERIFY(QTest::qWaitFor([&] { return form.Image1->isVisible(); }, 3000));
+    ScreenLook look;
+    const bool still = QTest::qWaitFor(
+        [&] {
+          look = Look(ScreenShot(form));
+          return look.colourful < 0.2 && look.black < 0.9;
+        },
+        2000);
+    QVERIFY2(
+        still,
+        qPrintable(QStringLiteral("colourful %1, black %2").arg(look.colourful).arg(look.black)));
   }
 
   void nextWhilePausedOpensUnplayed() {
