@@ -141,8 +141,10 @@ TMpvCore::TMpvCore() {
   }
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = MakePictureOutput(handle_);
-  if (TPictureSurface* surface = renderer_->Surface())
+  if (TPictureSurface* surface = renderer_->Surface()) {
     connect(surface, &TPictureSurface::FrameShown, this, &TMpvCore::FrameShown);
+    connect(surface, &TPictureSurface::FrameDrawn, this, &TMpvCore::FrameDrawn);
+  }
   // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
   // program's log, and so to the journal and the log file; its chatter does not.
   mpv_request_log_messages(handle_, "error");
@@ -183,6 +185,10 @@ void TMpvCore::SetTargetSize(QSize size) {
 
 quint64 TMpvCore::FramesShown() const {
   return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesShown() : 0;
+}
+
+quint64 TMpvCore::FramesDrawn() const {
+  return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesDrawn() : 0;
 }
 
 std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {

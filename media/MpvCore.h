@@ -51,6 +51,8 @@ class TMpvCore final : public QObject {
   void SetTargetSize(QSize size);
   // Pictures given to the surface so far; FrameShown says each one.
   quint64 FramesShown() const;
+  // Pictures drawn for the surface so far, on the screen or not; FrameDrawn says each one.
+  quint64 FramesDrawn() const;
 
   // Hands the file to libmpv in place of the one open. Answers the request's number, which
   // FileQueued reports with the file's playlist entry; 0 when libmpv refused it at once.
@@ -97,6 +99,7 @@ class TMpvCore final : public QObject {
   void Idle();
   void Gone();
   void FrameShown();
+  void FrameDrawn();
 
  private:
   void Drain();

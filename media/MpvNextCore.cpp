@@ -86,7 +86,7 @@ void TMpvNextCore::Connect() {
   connect(core, &TMpvCore::FileReady, this, &TMpvNextCore::FileReady);
   connect(core, &TMpvCore::FileEnded, this, &TMpvNextCore::FileEnded);
   connect(core, &TMpvCore::Restarted, this, &TMpvNextCore::Restarted);
-  connect(core, &TMpvCore::FrameShown, this, &TMpvNextCore::CheckReady);
+  connect(core, &TMpvCore::FrameDrawn, this, &TMpvNextCore::CheckReady);
 }
 
 void TMpvNextCore::SetVolume(int percent) {
@@ -147,7 +147,7 @@ void TMpvNextCore::CheckReady() {
   // Without a picture there is nothing to wait for; with one, the first picture drawn after
   // libmpv restarted is the file's own, not the last one of the file before (or a picture drawn
   // since the file started, when none came after the restart for a while).
-  const quint64 frames = core_->FramesShown();
+  const quint64 frames = core_->FramesDrawn();
   if (!info_.video || (restarted_ && frames > framesAtRestart_) ||
       (graceOver_ && frames > framesAtStart_))
     Settle(TState::Ready);
@@ -166,7 +166,7 @@ void TMpvNextCore::FileStarted(std::int64_t entry) {
   if (state_ != TState::Loading || entry < 0) return;
   // libmpv names the entry in its reply to the load, which may come after the start.
   startedEntry_ = entry;
-  framesAtStart_ = core_->FramesShown();
+  framesAtStart_ = core_->FramesDrawn();
 }
 
 void TMpvNextCore::FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info) {
@@ -186,7 +186,7 @@ void TMpvNextCore::Restarted() {
   if (state_ != TState::Loading || startedEntry_ < 0 || startedEntry_ != entry_ || restarted_)
     return;
   restarted_ = true;
-  framesAtRestart_ = core_->FramesShown();
+  framesAtRestart_ = core_->FramesDrawn();
   graceTimer_.start();
   CheckReady();
 }

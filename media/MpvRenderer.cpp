@@ -50,8 +50,8 @@ TMpvSurface::TMpvSurface(TMpvRenderer& renderer)
 }
 
 TMpvSurface::~TMpvSurface() {
-  // The window goes with the widget: nothing more is drawn into it.
-  if (ownWindow_) renderer_.SetWindow(0);
+  // The window goes with the widget: nothing more is drawn for it.
+  if (ownWindow_) renderer_.SurfaceGone();
 }
 
 QPaintEngine* TMpvSurface::paintEngine() const {
@@ -62,10 +62,12 @@ void TMpvSurface::ShowFrame(const QImage& frame) {
   frame_ = frame;
   frame_.setDevicePixelRatio(devicePixelRatioF());
   framePainted_ = false;
+  CountDrawnTo(FramesDrawn() + 1);
   update();
 }
 
-void TMpvSurface::FramesPresented(quint64 shown) {
+void TMpvSurface::FramesPresented(quint64 drawn, quint64 shown) {
+  CountDrawnTo(drawn);
   CountFramesTo(shown);
 }
 
@@ -125,7 +127,7 @@ void TMpvSurface::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), frame_);
   }
   // Shown once painted: Qt sends the painting to the screen right after.
-  if (!frame_.isNull() && !std::exchange(framePainted_, true)) CountFrame();
+  if (!frame_.isNull() && !std::exchange(framePainted_, true)) CountFramesTo(FramesShown() + 1);
 }
 
 void TMpvSurface::resizeEvent(QResizeEvent* event) {
@@ -223,6 +225,16 @@ void TMpvRenderer::SetWindow(quint32 window) {
   wake_.notify_one();
 }
 
+void TMpvRenderer::SurfaceGone() {
+  {
+    std::lock_guard lock(mutex_);
+    surfaceGone_ = true;
+    window_ = 0;
+    pending_ = true;
+  }
+  wake_.notify_one();
+}
+
 void TMpvRenderer::ShowAgain() {
   {
     std::lock_guard lock(mutex_);
@@ -233,11 +245,13 @@ void TMpvRenderer::ShowAgain() {
 }
 
 void TMpvRenderer::Run() {
-  QSize drawn;  // the size of the picture last drawn; empty when there is none to show
+  QSize drawn;  // the size of the image last drawn; empty when there is none to show
+  TWindowPicture picture;
   for (;;) {
     QSize size;
     quint32 window = 0;
     bool again = false;
+    bool gone = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stop_ || pending_; });
@@ -246,11 +260,12 @@ void TMpvRenderer::Run() {
       size = target_;
       window = window_;
       again = std::exchange(showAgain_, false);
+      gone = surfaceGone_;
     }
     const uint64_t flags = mpv_render_context_update(context_);
     const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
     if (shm_)
-      DrawInWindow(newFrame, size, window, again, drawn);
+      DrawInWindow(newFrame, size, window, again, gone, picture);
     else
       DrawImage(newFrame, size, drawn);
   }
@@ -272,33 +287,38 @@ bool TMpvRenderer::Render(QSize size, uchar* pixels, size_t stride, bool skip) {
   return mpv_render_context_render(context_, params) >= 0;
 }
 
-void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, quint32 window, bool again,
-                                QSize& drawn) {
-  const bool redraw = size != drawn;
+void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, bool gone,
+                                TWindowPicture& picture) {
+  const bool redraw = size != picture.drawn;
   if (!newFrame && !redraw && !again) return;
-  uchar* pixels = window ? shm_->Pixels(size) : nullptr;
+  uchar* pixels = gone ? nullptr : shm_->Pixels(size);
   if (!pixels) {
-    // Nowhere to show it: libmpv's frame is taken without being drawn, and libmpv goes on.
+    // Nowhere to draw it: libmpv's frame is taken without being drawn, and libmpv goes on.
     if (newFrame) {
       uchar none[4];
       Render(QSize(1, 1), none, sizeof none, true);
       mpv_render_context_report_swap(context_);
     }
-    drawn = QSize();
+    picture = {};
     return;
   }
   const bool render = newFrame || redraw;
   // Drawn straight into the memory the X server copies from; a frame whose time has not yet
-  // come is held here by libmpv until it has.
-  if (render && !Render(size, pixels, shm_->Stride(), false)) {
-    if (newFrame) mpv_render_context_report_swap(context_);
-    return;
+  // come is held here by libmpv until it has. Out of sight too (a movie made ready ahead, held
+  // at its first frame): the picture is then there to show the moment the window is.
+  if (render) {
+    if (!Render(size, pixels, shm_->Stride(), false)) {
+      if (newFrame) mpv_render_context_report_swap(context_);
+      return;
+    }
+    picture.drawn = size;
+    picture.held = true;
   }
-  if (render) drawn = size;
-  const TXShmImage::TShow shown = shm_->Show(window, kShowWait);
+  const bool shown = window && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
   // libmpv times the next frame from this moment, and drops the ones that could not be on time.
   if (newFrame) mpv_render_context_report_swap(context_);
-  if (render && shown == TXShmImage::TShow::Shown) Presented();
+  const bool presented = shown && std::exchange(picture.held, false);
+  if (newFrame || presented) Counted(newFrame, presented);
 }
 
 void TMpvRenderer::DrawImage(bool newFrame, QSize size, QSize& drawn) {
@@ -309,10 +329,11 @@ void TMpvRenderer::DrawImage(bool newFrame, QSize size, QSize& drawn) {
   Publish(frame);
 }
 
-void TMpvRenderer::Presented() {
+void TMpvRenderer::Counted(bool drawn, bool shown) {
   {
     std::lock_guard lock(mutex_);
-    ++presented_;
+    if (drawn) ++drawnCount_;
+    if (shown) ++presented_;
     if (posted_) return;  // the GUI thread has not heard of the previous one yet
     posted_ = true;
   }
@@ -321,13 +342,15 @@ void TMpvRenderer::Presented() {
 }
 
 void TMpvRenderer::DeliverPresented() {
+  quint64 drawn = 0;
   quint64 shown = 0;
   {
     std::lock_guard lock(mutex_);
+    drawn = drawnCount_;
     shown = presented_;
     posted_ = false;
   }
-  if (surface_) surface_->FramesPresented(shown);
+  if (surface_) surface_->FramesPresented(drawn, shown);
 }
 
 QImage& TMpvRenderer::Canvas(QSize size) {

@@ -32,8 +32,10 @@ struct TFrameDrops {
 // rendered at the screen's own pixels, the widget's size times the device pixel ratio, so a
 // scaled screen shows the picture sharp rather than enlarged.
 // On X11 with shared memory the widget is a window of its own that the render thread draws into
-// directly; Qt paints nothing there, and the GUI thread only hears that a frame was shown.
-// Elsewhere frames come to the widget as images, which it paints.
+// directly; Qt paints nothing there, and the GUI thread only hears that a frame was drawn or
+// shown. Out of sight its frames are still drawn into that memory, and the picture held there is
+// put in the window as soon as the window is shown. Elsewhere frames come to the widget as
+// images, which it paints.
 class TMpvSurface final : public TPictureSurface {
   Q_OBJECT
  public:
@@ -41,9 +43,10 @@ class TMpvSurface final : public TPictureSurface {
   ~TMpvSurface() override;
 
   void ShowFrame(const QImage& frame);
-  // The render thread has put new pictures on the screen: shown is how many in all. Frames
-  // count as shown once painted, or for a window of its own, once the X server copied them in.
-  void FramesPresented(quint64 shown);
+  // The render thread has drawn new pictures, or put them on the screen: how many in all of each.
+  // Frames count as shown once painted, or for a window of its own, once the X server copied
+  // them in.
+  void FramesPresented(quint64 drawn, quint64 shown);
   // Asks the player and waits for its answer, which may take long while it opens a file: for
   // benchmarks, never for the program's own use.
   TFrameDrops Drops() const;
@@ -86,8 +89,10 @@ class TMpvRenderer final : public TMpvPictureOutput {
   TFrameDrops Drops() const;
   // Whether frames go straight into the surface's own X window.
   bool DrawsInWindow() const { return shm_ != nullptr; }
-  // The surface's X window to draw in, 0 while it is hidden (GUI thread).
+  // The surface's X window to show frames in, 0 while it is hidden (GUI thread).
   void SetWindow(quint32 window);
+  // The surface is gone: frames are taken from libmpv without being drawn (GUI thread).
+  void SurfaceGone();
   // The window has lost its picture (it was covered, or mapped anew): it gets it again.
   void ShowAgain();
 
@@ -96,10 +101,15 @@ class TMpvRenderer final : public TMpvPictureOutput {
   void Run();
   void Wake();
   // render thread:
-  void DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, QSize& drawn);
+  struct TWindowPicture {
+    QSize drawn;        // the size of the picture in shared memory; empty when there is none
+    bool held = false;  // drawn, and not yet in the window
+  };
+  void DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, bool gone,
+                    TWindowPicture& picture);
   void DrawImage(bool newFrame, QSize size, QSize& drawn);
   bool Render(QSize size, uchar* pixels, size_t stride, bool skip);
-  void Presented();
+  void Counted(bool drawn, bool shown);
   QImage& Canvas(QSize size);         // render thread
   void Publish(const QImage& frame);  // render thread
   void Deliver();                     // GUI thread
@@ -116,6 +126,8 @@ class TMpvRenderer final : public TMpvPictureOutput {
   QSize target_;
   quint32 window_ = 0;
   bool showAgain_ = false;
+  bool surfaceGone_ = false;
+  quint64 drawnCount_ = 0;
   quint64 presented_ = 0;
   QImage latest_;
   bool posted_ = false;

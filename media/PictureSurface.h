@@ -4,21 +4,34 @@
 #include <QWidget>
 
 // The widget a player's picture appears in, whichever way it is drawn (in memory or by OpenGL).
-// It counts the frames that reached it, which tests and benchmarks wait on; the last frame stays
-// up until the next one arrives.
+// It counts the frames drawn for it and the frames that reached the screen, which the player and
+// tests wait on; the last frame stays up until the next one arrives. A surface out of sight has
+// its frames drawn all the same, so that its picture is there the moment it is shown.
 class TPictureSurface : public QWidget {
   Q_OBJECT
  public:
   // Frames shown so far.
   quint64 FramesShown() const { return framesShown_; }
+  // Frames drawn for it so far, shown or not (yet).
+  quint64 FramesDrawn() const { return framesDrawn_; }
 
  Q_SIGNALS:
   void FrameShown();
+  void FrameDrawn();
 
  protected:
   TPictureSurface() = default;
-  // A new frame has reached the surface.
-  void CountFrame() { CountFramesTo(framesShown_ + 1); }
+  // A new frame has been drawn and reached the surface at once.
+  void CountFrame() {
+    CountDrawnTo(framesDrawn_ + 1);
+    CountFramesTo(framesShown_ + 1);
+  }
+  // New frames have been drawn: drawn is how many in all.
+  void CountDrawnTo(quint64 drawn) {
+    if (drawn <= framesDrawn_) return;
+    framesDrawn_ = drawn;
+    Q_EMIT FrameDrawn();
+  }
   // New frames have reached the surface: shown is how many in all.
   void CountFramesTo(quint64 shown) {
     if (shown <= framesShown_) return;
@@ -28,4 +41,5 @@ class TPictureSurface : public QWidget {
 
  private:
   quint64 framesShown_ = 0;
+  quint64 framesDrawn_ = 0;
 };

@@ -92,7 +92,7 @@ class MovieWindowTest : public QObject {
     QVERIFY2(look.black < 0.4, qPrintable(QString::number(look.black)));
     QVERIFY(!form.Image1->isVisible());
     // The picture as the widget itself gives it (QWidget::grab) is the one on the screen.
-    const ScreenLook grabbed = Look(form.Panel1->findChild<TMpvSurface*>()->grab().toImage());
+    const ScreenLook grabbed = Look(form.Panel1->findChild<TPictureSurface*>()->grab().toImage());
     QVERIFY2(grabbed.colourful > 0.4, qPrintable(QString::number(grabbed.colourful)));
   }
 
@@ -106,7 +106,7 @@ class MovieWindowTest : public QObject {
     QTest::keyClick(&form, Qt::Key_Space);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
     // libmpv takes the pause on its own thread: until it has, frames still come.
-    auto* surface = form.Panel1->findChild<TMpvSurface*>();
+    auto* surface = form.Panel1->findChild<TPictureSurface*>();
     QElapsedTimer quiet;
     quiet.start();
     quint64 shown = surface->FramesShown();
