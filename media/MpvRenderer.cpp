@@ -314,7 +314,12 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, quint32 window, bool 
     picture.drawn = size;
     picture.held = true;
   }
-  const bool shown = window && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
+  // Qt tells of a window shown before it maps it: a picture copied in before the server has
+  // mapped it would be lost, so the first copy into a window just given waits until it is on the
+  // screen.
+  if (window != picture.window) picture = {picture.drawn, picture.held, window, false};
+  if (window && !picture.viewable) picture.viewable = shm_->AwaitViewable(window, kShowWait);
+  const bool shown = picture.viewable && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
   // libmpv times the next frame from this moment, and drops the ones that could not be on time.
   if (newFrame) mpv_render_context_report_swap(context_);
   const bool presented = shown && std::exchange(picture.held, false);

@@ -102,8 +102,10 @@ class TMpvRenderer final : public TMpvPictureOutput {
   void Wake();
   // render thread:
   struct TWindowPicture {
-    QSize drawn;        // the size of the picture in shared memory; empty when there is none
-    bool held = false;  // drawn, and not yet in the window
+    QSize drawn;            // the size of the picture in shared memory; empty when there is none
+    bool held = false;      // drawn, and not yet in the window
+    quint32 window = 0;     // the window shown in last
+    bool viewable = false;  // that window is known to be on the screen
   };
   void DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, bool gone,
                     TWindowPicture& picture);

@@ -9,8 +9,31 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
+
+// Takes the connection's events until one matches, up to wait; false when none did.
+bool AwaitEvent(xcb_connection_t* connection,
+                const std::function<bool(const xcb_generic_event_t&)>& matches,
+                std::chrono::milliseconds wait) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + wait;
+  for (;;) {
+    // Events that answer nothing asked for are let go.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+      const bool match = matches(*event);
+      std::free(event);
+      if (match) return true;
+    }
+    if (xcb_connection_has_error(connection)) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
+    poll(&readable, 1, static_cast<int>(left.count()) + 1);
+  }
+}
 
 // The screen's pixels are 32-bit words 0x00RRGGBB in the machine's (little-endian) byte order.
 bool IsBgr0(const xcb_setup_t* setup, const xcb_screen_t* screen) {
@@ -126,6 +149,30 @@ bool TXShmImage::WindowFits(std::uint32_t window) {
   return windowFits_;
 }
 
+bool TXShmImage::Viewable(std::uint32_t window) {
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection_, xcb_get_window_attributes(connection_, window), nullptr);
+  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
+bool TXShmImage::AwaitViewable(std::uint32_t window, std::chrono::milliseconds wait) {
+  if (!valid_ || !window) return false;
+  // This connection hears of the window's mapping too (each client selects its own events).
+  const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &events);
+  if (Viewable(window)) return true;
+  AwaitEvent(
+      connection_,
+      [window](const xcb_generic_event_t& event) {
+        return (event.response_type & 0x7f) == XCB_MAP_NOTIFY &&
+               reinterpret_cast<const xcb_map_notify_event_t&>(event).window == window;
+      },
+      wait);
+  return Viewable(window);
+}
+
 TXShmImage::TShow TXShmImage::Show(std::uint32_t window, std::chrono::milliseconds wait) {
   if (!pixels_ || !window || !WindowFits(window)) return TShow::Failed;
   const auto lineWidth = static_cast<std::uint16_t>(stride_ / 4);
@@ -139,23 +186,17 @@ TXShmImage::TShow TXShmImage::Show(std::uint32_t window, std::chrono::millisecon
 }
 
 TXShmImage::TShow TXShmImage::AwaitCompletion(unsigned sequence, std::chrono::milliseconds wait) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + wait;
   // Events carry the low 16 bits of the number of the request they answer.
   const auto ours = static_cast<std::uint16_t>(sequence);
-  for (;;) {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-      const std::uint8_t type = event->response_type & 0x7f;
-      const bool answer = event->sequence == ours && (type == 0 || type == completionEvent_);
-      std::free(event);
-      // An error (type 0) for the copy: the window went while the copy was on its way.
-      if (answer) return type == 0 ? TShow::Failed : TShow::Shown;
-    }
-    if (xcb_connection_has_error(connection_)) return TShow::Failed;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return TShow::TimedOut;
-    pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
-    poll(&readable, 1, static_cast<int>(left.count()) + 1);
-  }
+  std::uint8_t answer = 0;
+  const bool answered = AwaitEvent(
+      connection_,
+      [&](const xcb_generic_event_t& event) {
+        answer = event.response_type & 0x7f;
+        return event.sequence == ours && (answer == 0 || answer == completionEvent_);
+      },
+      wait);
+  if (!answered) return xcb_connection_has_error(connection_) ? TShow::Failed : TShow::TimedOut;
+  // An error (type 0) for the copy: the window went while the copy was on its way.
+  return answer == 0 ? TShow::Failed : TShow::Shown;
 }

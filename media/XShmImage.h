@@ -38,11 +38,15 @@ class TXShmImage final {
   // Copies the picture to the window's top left corner and waits for the server to report the
   // copy done, up to wait.
   TShow Show(std::uint32_t window, std::chrono::milliseconds wait);
+  // Waits up to wait for the window to be on the screen (it and its parents mapped), and says
+  // whether it is: what is copied into a window that is not is lost.
+  bool AwaitViewable(std::uint32_t window, std::chrono::milliseconds wait);
 
  private:
   bool Connect();
   void Release();
   bool WindowFits(std::uint32_t window);
+  bool Viewable(std::uint32_t window);
   TShow AwaitCompletion(unsigned sequence, std::chrono::milliseconds wait);
 
   xcb_connection_t* connection_ = nullptr;
