@@ -3,6 +3,7 @@
 // whatever it holds, and no name, however it reads, makes it fetch anything over the network (a
 // local HTTP server counts what reaches it). And a file whose reads never return holds up
 // neither the caller nor the movies after it.
+#include "media/MpvCore.h"
 #include "media/MpvDevice.h"
 #include "media/PicturePath.h"
 #include "support/Clips.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -281,6 +283,33 @@ class MpvDeviceTest : public QObject {
     QVERIFY(!device.AtEnd());
     QCOMPARE(replaced.count(), 0);
     QCOMPARE(device.RetiredCores(), 0);
+  }
+
+  // A surface out of sight still has its frames drawn (a movie made ready ahead, held at its
+  // first picture): shown, it puts up that picture at once, without a frame more from libmpv.
+  void hiddenPictureIsShownAtOnce() {
+    QWidget window;
+    window.resize(320, 240);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TMpvCore core;
+    QVERIFY(core.Valid());
+    QWidget* surface = core.Surface();
+    surface->setParent(&window);
+    surface->setGeometry(window.rect());
+    QVERIFY(!surface->isVisible());
+    core.SetPaused(true);
+    core.SetTargetSize(surface->size() * surface->devicePixelRatioF());
+    QVERIFY(core.LoadFile(
+                QFileInfo(ClipPath(QStringLiteral("h264.mp4"))).absoluteFilePath().toLocal8Bit()) !=
+            0);
+    QTRY_VERIFY_WITH_TIMEOUT(core.FramesDrawn() > 0, 5000);
+    QCOMPARE(core.FramesShown(), quint64(0));
+    const quint64 drawn = core.FramesDrawn();
+    surface->show();
+    QTRY_VERIFY_WITH_TIMEOUT(core.FramesShown() > 0, 2000);
+    QCOMPARE(core.FramesDrawn(), drawn);
+    QVERIFY(core.StopAndWait(2000));
   }
 
   // Queries answer what the player has reported and change nothing: asked over and over
