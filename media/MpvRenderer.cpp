@@ -219,6 +219,7 @@ void TMpvRenderer::SetWindow(quint32 window) {
     std::lock_guard lock(mutex_);
     if (window_ == window) return;
     window_ = window;
+    windowGiven_ = true;
     showAgain_ = true;
     pending_ = true;
   }
@@ -230,6 +231,7 @@ void TMpvRenderer::SurfaceGone() {
     std::lock_guard lock(mutex_);
     surfaceGone_ = true;
     window_ = 0;
+    windowGiven_ = true;
     pending_ = true;
   }
   wake_.notify_one();
@@ -249,23 +251,22 @@ void TMpvRenderer::Run() {
   TWindowPicture picture;
   for (;;) {
     QSize size;
-    quint32 window = 0;
-    bool again = false;
-    bool gone = false;
+    TWindowState state;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stop_ || pending_; });
       if (stop_) return;
       pending_ = false;
       size = target_;
-      window = window_;
-      again = std::exchange(showAgain_, false);
-      gone = surfaceGone_;
+      state.window = window_;
+      state.given = std::exchange(windowGiven_, false);
+      state.again = std::exchange(showAgain_, false);
+      state.gone = surfaceGone_;
     }
     const uint64_t flags = mpv_render_context_update(context_);
     const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
     if (shm_)
-      DrawInWindow(newFrame, size, window, again, gone, picture);
+      DrawInWindow(newFrame, size, state, picture);
     else
       DrawImage(newFrame, size, drawn);
   }
@@ -287,11 +288,12 @@ bool TMpvRenderer::Render(QSize size, uchar* pixels, size_t stride, bool skip) {
   return mpv_render_context_render(context_, params) >= 0;
 }
 
-void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, bool gone,
+void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& state,
                                 TWindowPicture& picture) {
+  const quint32 window = state.window;
   const bool redraw = size != picture.drawn;
-  if (!newFrame && !redraw && !again) return;
-  uchar* pixels = gone ? nullptr : shm_->Pixels(size);
+  if (!newFrame && !redraw && !state.again) return;
+  uchar* pixels = state.gone ? nullptr : shm_->Pixels(size);
   if (!pixels) {
     // Nowhere to draw it: libmpv's frame is taken without being drawn, and libmpv goes on.
     if (newFrame) {
@@ -317,7 +319,7 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, quint32 window, bool 
   // Qt tells of a window shown before it maps it: a picture copied in before the server has
   // mapped it would be lost, so the first copy into a window just given waits until it is on the
   // screen.
-  if (window != picture.window) picture = {picture.drawn, picture.held, window, false};
+  if (state.given) picture.viewable = false;
   if (window && !picture.viewable) picture.viewable = shm_->AwaitViewable(window, kShowWait);
   const bool shown = picture.viewable && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
   // libmpv times the next frame from this moment, and drops the ones that could not be on time.

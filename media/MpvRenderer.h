@@ -104,11 +104,15 @@ class TMpvRenderer final : public TMpvPictureOutput {
   struct TWindowPicture {
     QSize drawn;            // the size of the picture in shared memory; empty when there is none
     bool held = false;      // drawn, and not yet in the window
-    quint32 window = 0;     // the window shown in last
-    bool viewable = false;  // that window is known to be on the screen
+    bool viewable = false;  // the window is known to be on the screen
   };
-  void DrawInWindow(bool newFrame, QSize size, quint32 window, bool again, bool gone,
-                    TWindowPicture& picture);
+  struct TWindowState {
+    quint32 window = 0;
+    bool given = false;  // the window was given (or taken) since the last frame
+    bool again = false;  // it has lost its picture
+    bool gone = false;   // the surface is gone
+  };
+  void DrawInWindow(bool newFrame, QSize size, const TWindowState& state, TWindowPicture& picture);
   void DrawImage(bool newFrame, QSize size, QSize& drawn);
   bool Render(QSize size, uchar* pixels, size_t stride, bool skip);
   void Counted(bool drawn, bool shown);
@@ -128,6 +132,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
   QSize target_;
   quint32 window_ = 0;
   bool showAgain_ = false;
+  bool windowGiven_ = false;
   bool surfaceGone_ = false;
   quint64 drawnCount_ = 0;
   quint64 presented_ = 0;
