@@ -301,7 +301,8 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
       Render(QSize(1, 1), none, sizeof none, true);
       mpv_render_context_report_swap(context_);
     }
-    picture = {};
+    picture.drawn = QSize();
+    picture.held = false;
     return;
   }
   const bool render = newFrame || redraw;
@@ -318,10 +319,11 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
   }
   // Qt tells of a window shown before it maps it: a picture copied in before the server has
   // mapped it would be lost, so the first copy into a window just given waits until it is on the
-  // screen.
-  if (state.given) picture.viewable = false;
-  if (window && !picture.viewable) picture.viewable = shm_->AwaitViewable(window, kShowWait);
-  const bool shown = picture.viewable && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
+  // screen. Once only: a window that stays off the screen (its top level minimized) takes the
+  // copies all the same, and has its picture drawn again when exposed.
+  if (state.given) picture.waited = false;
+  if (window && !std::exchange(picture.waited, true)) shm_->AwaitViewable(window, kShowWait);
+  const bool shown = window && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
   // libmpv times the next frame from this moment, and drops the ones that could not be on time.
   if (newFrame) mpv_render_context_report_swap(context_);
   const bool presented = shown && std::exchange(picture.held, false);

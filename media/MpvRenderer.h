@@ -102,9 +102,9 @@ class TMpvRenderer final : public TMpvPictureOutput {
   void Wake();
   // render thread:
   struct TWindowPicture {
-    QSize drawn;            // the size of the picture in shared memory; empty when there is none
-    bool held = false;      // drawn, and not yet in the window
-    bool viewable = false;  // the window is known to be on the screen
+    QSize drawn;          // the size of the picture in shared memory; empty when there is none
+    bool held = false;    // drawn, and not yet in the window
+    bool waited = false;  // for the window given last to be mapped
   };
   struct TWindowState {
     quint32 window = 0;
