@@ -76,6 +76,34 @@ double GreySpread(const QImage& image) {
   return std::sqrt(std::max(0.0, squares / pixels - mean * mean));
 }
 
+struct TDifference {
+  double beyond = 0;  // share of pixels beyond the tolerance
+  double mean = 0;    // mean of the largest channel difference
+  int largest = 0;
+};
+
+TDifference Compare(const QImage& a, const QImage& b) {
+  TDifference difference;
+  qint64 sum = 0;
+  qint64 beyond = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x) {
+      const int d = std::max({qAbs(qRed(lineA[x]) - qRed(lineB[x])),
+                              qAbs(qGreen(lineA[x]) - qGreen(lineB[x])),
+                              qAbs(qBlue(lineA[x]) - qBlue(lineB[x]))});
+      sum += d;
+      if (d > kChannelTolerance) ++beyond;
+      difference.largest = std::max(difference.largest, d);
+    }
+  }
+  const double pixels = static_cast<double>(a.width()) * a.height();
+  difference.beyond = static_cast<double>(beyond) / pixels;
+  difference.mean = static_cast<double>(sum) / pixels;
+  return difference;
+}
+
 // The child's side: shows each mode of its scale and saves the screen's picture of the window.
 int GrabModes(int argc, char** argv) {
   if (OpenGlMayDraw()) QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -110,14 +138,18 @@ int GrabModes(int argc, char** argv) {
       form.Playback->Pause(TChangeSource::Key);
       if (!QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPaused; }, 2000))
         return 9;
+      const QImage before = shot.convertToFormat(QImage::Format_RGB32);
       surface->hide();
       QCoreApplication::processEvents();
       surface->show();
-      // No frame comes while paused: the one kept must be drawn again.
+      // No frame comes while paused: the one kept must be drawn again. What the window shows
+      // before that (what was under it) may be any picture, so the wait is for the frame itself.
       const bool drawnAgain = QTest::qWaitFor(
           [&] {
             shot = form.screen()->grabWindow(form.winId()).toImage();
-            return GreySpread(shot) > 40;
+            const TDifference difference =
+                Compare(before, shot.convertToFormat(QImage::Format_RGB32));
+            return difference.beyond <= kEdgeShare && difference.mean <= kMeanTolerance;
           },
           3000);
       if (!drawnAgain) return 10;
@@ -130,34 +162,6 @@ int GrabModes(int argc, char** argv) {
     drawn.write(surface->metaObject()->className());
   }
   return 0;
-}
-
-struct TDifference {
-  double beyond = 0;  // share of pixels beyond the tolerance
-  double mean = 0;    // mean of the largest channel difference
-  int largest = 0;
-};
-
-TDifference Compare(const QImage& a, const QImage& b) {
-  TDifference difference;
-  qint64 sum = 0;
-  qint64 beyond = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    const auto* lineA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-    const auto* lineB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-    for (int x = 0; x < a.width(); ++x) {
-      const int d = std::max({qAbs(qRed(lineA[x]) - qRed(lineB[x])),
-                              qAbs(qGreen(lineA[x]) - qGreen(lineB[x])),
-                              qAbs(qBlue(lineA[x]) - qBlue(lineB[x]))});
-      sum += d;
-      if (d > kChannelTolerance) ++beyond;
-      difference.largest = std::max(difference.largest, d);
-    }
-  }
-  const double pixels = static_cast<double>(a.width()) * a.height();
-  difference.beyond = static_cast<double>(beyond) / pixels;
-  difference.mean = static_cast<double>(sum) / pixels;
-  return difference;
 }
 
 }  // namespace
