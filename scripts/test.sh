@@ -54,7 +54,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON -DVELMO
 cmake --build build -j"$jobs"
 step "the normal build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=ON \
-  -DVELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
+  -DVELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DVELMORA_CLIP_DIR="$PWD/build/tests/clips" \
+  >/dev/null
 # The sanitizer build goes on beside the normal build's tests, and style and lint (which read the
 # normal build's compile_commands.json) beside the sanitizer build's.
 background sanitizer-build cmake --build build-asan -j"$jobs"
