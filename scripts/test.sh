@@ -65,8 +65,9 @@ wm_running() {
   DISPLAY="$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
 }
 cleanup() {
-  for pid in "${pids[@]}" "${background_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  true
+  # Under set -e a kill of a process that has already ended would end the trap, and the script,
+  # with status 1.
+  for pid in "${pids[@]}" "${background_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 # start_display: an Xvfb server on the next free number with openbox on it; sets num.
