@@ -174,7 +174,8 @@ void TMpvRenderer::ReleaseSurface() {
 
 void TMpvRenderer::Abandon() {
   if (context_) {
-    mpv_render_context_set_update_callback(context_, nullptr, nullptr);
+    // The update callback stays: only one render call may run at a time, and the render thread
+    // may be inside one now. It reaches this object, which is kept for good, and wakes nothing.
     {
       std::lock_guard lock(mutex_);
       stop_ = true;

@@ -54,7 +54,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=ON -DVELMO
 cmake --build build -j"$jobs"
 step "the normal build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=ON \
-  -DVELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" >/dev/null
+  -DVELMORA_BENCH=OFF -DCMAKE_CXX_FLAGS_DEBUG="-g1" -DVELMORA_CLIP_DIR="$PWD/build/tests/clips" \
+  >/dev/null
 # The sanitizer build goes on beside the normal build's tests, and style and lint (which read the
 # normal build's compile_commands.json) beside the sanitizer build's.
 background sanitizer-build cmake --build build-asan -j"$jobs"
@@ -64,8 +65,9 @@ wm_running() {
   DISPLAY="$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null
 }
 cleanup() {
-  for pid in "${pids[@]}" "${background_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  true
+  # Under set -e a kill of a process that has already ended would end the trap, and the script,
+  # with status 1.
+  for pid in "${pids[@]}" "${background_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 # start_display: an Xvfb server on the next free number with openbox on it; sets num.
