@@ -71,6 +71,14 @@ void TMpvSurface::FramesPresented(quint64 drawn, quint64 shown) {
   CountFramesTo(shown);
 }
 
+bool TMpvSurface::TapFrames(TFrameTap tap) {
+  if (ownWindow_)
+    renderer_.TapFrames(std::move(tap));
+  else
+    tap_ = std::move(tap);
+  return true;
+}
+
 TFrameDrops TMpvSurface::Drops() const {
   return renderer_.Drops();
 }
@@ -127,7 +135,10 @@ void TMpvSurface::paintEvent(QPaintEvent*) {
     painter.drawImage(rect(), frame_);
   }
   // Shown once painted: Qt sends the painting to the screen right after.
-  if (!frame_.isNull() && !std::exchange(framePainted_, true)) CountFramesTo(FramesShown() + 1);
+  if (!frame_.isNull() && !std::exchange(framePainted_, true)) {
+    if (tap_) tap_(frame_);
+    CountFramesTo(FramesShown() + 1);
+  }
 }
 
 void TMpvSurface::resizeEvent(QResizeEvent* event) {
@@ -247,6 +258,11 @@ void TMpvRenderer::ShowAgain() {
   wake_.notify_one();
 }
 
+void TMpvRenderer::TapFrames(TPictureSurface::TFrameTap tap) {
+  std::lock_guard lock(mutex_);
+  tap_ = tap ? std::make_shared<const TPictureSurface::TFrameTap>(std::move(tap)) : nullptr;
+}
+
 void TMpvRenderer::Run() {
   QSize drawn;  // the size of the image last drawn; empty when there is none to show
   TWindowPicture picture;
@@ -263,6 +279,7 @@ void TMpvRenderer::Run() {
       state.given = std::exchange(windowGiven_, false);
       state.again = std::exchange(showAgain_, false);
       state.gone = surfaceGone_;
+      state.tap = tap_;
     }
     const uint64_t flags = mpv_render_context_update(context_);
     const bool newFrame = (flags & MPV_RENDER_UPDATE_FRAME) != 0;
@@ -304,6 +321,7 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
     }
     picture.drawn = QSize();
     picture.held = false;
+    picture.fresh = false;
     return;
   }
   const bool render = newFrame || redraw;
@@ -316,6 +334,7 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
       return;
     }
     picture.drawn = size;
+    picture.fresh = picture.fresh || newFrame;
     picture.held = true;
   }
   // Qt tells of a window shown before it maps it: a picture copied in before the server has
@@ -328,6 +347,18 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
   // libmpv times the next frame from this moment, and drops the ones that could not be on time.
   if (newFrame) mpv_render_context_report_swap(context_);
   const bool presented = shown && std::exchange(picture.held, false);
+  if (shown && picture.fresh && state.tap) {
+    // Told only once in the window that is still the one given, under the lock that taking it
+    // needs: a surface replaced by another one is hidden before the new one is shown, so none of
+    // its frames is told after the new one's first.
+    std::lock_guard lock(mutex_);
+    if (window_ == window) {
+      picture.fresh = false;
+      const QImage shownPicture(pixels, size.width(), size.height(),
+                                static_cast<qsizetype>(shm_->Stride()), QImage::Format_RGB32);
+      (*state.tap)(shownPicture);
+    }
+  }
   if (newFrame || presented) Counted(newFrame, presented);
 }
 

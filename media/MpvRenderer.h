@@ -51,6 +51,7 @@ class TMpvSurface final : public TPictureSurface {
   // benchmarks, never for the program's own use.
   TFrameDrops Drops() const;
   QPaintEngine* paintEngine() const override;
+  bool TapFrames(TFrameTap tap) override;
 
  protected:
   bool event(QEvent* event) override;
@@ -65,6 +66,7 @@ class TMpvSurface final : public TPictureSurface {
   const bool ownWindow_;
   QImage frame_;
   bool framePainted_ = true;
+  TFrameTap tap_;  // painted frames; frames in a window of its own are told by the render thread
 };
 
 // Draws libmpv's frames on a thread of its own, as libmpv asks of a render thread: that thread
@@ -95,6 +97,8 @@ class TMpvRenderer final : public TMpvPictureOutput {
   void SurfaceGone();
   // The window has lost its picture (it was covered, or mapped anew): it gets it again.
   void ShowAgain();
+  // Told of every frame put in the window, on the render thread (see TPictureSurface).
+  void TapFrames(TPictureSurface::TFrameTap tap);
 
  private:
   static void OnUpdate(void* self);
@@ -104,6 +108,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
   struct TWindowPicture {
     QSize drawn;          // the size of the picture in shared memory; empty when there is none
     bool held = false;    // drawn, and not yet in the window
+    bool fresh = false;   // the picture drawn last holds a frame not yet told of as shown
     bool waited = false;  // for the window given last to be mapped
   };
   struct TWindowState {
@@ -111,6 +116,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
     bool given = false;  // the window was given (or taken) since the last frame
     bool again = false;  // it has lost its picture
     bool gone = false;   // the surface is gone
+    std::shared_ptr<const TPictureSurface::TFrameTap> tap;
   };
   void DrawInWindow(bool newFrame, QSize size, const TWindowState& state, TWindowPicture& picture);
   void DrawImage(bool newFrame, QSize size, QSize& drawn);
@@ -134,6 +140,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
   bool showAgain_ = false;
   bool windowGiven_ = false;
   bool surfaceGone_ = false;
+  std::shared_ptr<const TPictureSurface::TFrameTap> tap_;
   quint64 drawnCount_ = 0;
   quint64 presented_ = 0;
   QImage latest_;

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 // The widget a player's picture appears in, whichever way it is drawn (in memory or by OpenGL).
 // It counts the frames drawn for it and the frames that reached the screen, which the player and
 // tests wait on; the last frame stays up until the next one arrives. A surface out of sight has
@@ -14,6 +16,17 @@ class TPictureSurface : public QWidget {
   quint64 FramesShown() const { return framesShown_; }
   // Frames drawn for it so far, shown or not (yet).
   quint64 FramesDrawn() const { return framesDrawn_; }
+
+  // Told of each new frame as it reaches the screen, on the thread that puts it there (the GUI
+  // thread, or a render thread of the surface's own), with the picture shown, which is valid only
+  // during the call. Benchmarks and tests time the cuts between movies by it: unlike FrameShown,
+  // which the GUI thread may hear of late, it sees every frame, and sees it as it was.
+  using TFrameTap = std::function<void(const QImage& picture)>;
+  // Answers whether this surface can tell of its frames so; an empty tap ends it.
+  virtual bool TapFrames(TFrameTap tap) {
+    (void)tap;
+    return false;
+  }
 
  Q_SIGNALS:
   void FrameShown();

@@ -88,6 +88,10 @@ double MonotonicMs() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+PictureWatch::TShade CentreShade(const QImage& picture) {
+  return PictureWatch::ShadeOf(picture.pixelColor(picture.width() / 2, picture.height() / 2));
+}
+
 }  // namespace
 
 TPictureWatch::TPictureWatch(QWidget* holder) : holder_(holder) {
@@ -96,11 +100,25 @@ TPictureWatch::TPictureWatch(QWidget* holder) : holder_(holder) {
     Watch(surface);
 }
 
+TPictureWatch::~TPictureWatch() {
+  for (TPictureSurface* surface : watched_)
+    surface->TapFrames({});
+}
+
+std::vector<PictureWatch::TPicture> TPictureWatch::Pictures() const {
+  std::lock_guard lock(times_->mutex);
+  return times_->pictures;
+}
+
 void TPictureWatch::Watch(TPictureSurface* surface) {
   if (watched_.count(surface)) return;
   watched_.insert(surface);
-  connect(surface, &TPictureSurface::FrameShown, this, [this, surface] { Shown(surface); });
   connect(surface, &QObject::destroyed, this, [this, surface] { watched_.erase(surface); });
+  const bool tapped = surface->TapFrames([times = times_](const QImage& picture) {
+    if (!picture.isNull()) times->Add({MonotonicMs(), CentreShade(picture)});
+  });
+  if (!tapped)
+    connect(surface, &TPictureSurface::FrameShown, this, [this, surface] { Shown(surface); });
 }
 
 bool TPictureWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -122,19 +140,18 @@ void TPictureWatch::Shown(TPictureSurface* surface) {
       [this, surface, frame, atMs] {
         if (!watched_.count(surface) || surface->FramesShown() != frame) return;
         const QImage picture = surface->grab().toImage();
-        if (picture.isNull()) return;
-        Add({atMs,
-             PictureWatch::ShadeOf(picture.pixelColor(picture.width() / 2, picture.height() / 2))});
+        if (!picture.isNull()) times_->Add({atMs, CentreShade(picture)});
       },
       Qt::QueuedConnection);
 }
 
-void TPictureWatch::Add(const PictureWatch::TPicture& picture) {
+void TPictureWatch::TTimes::Add(const PictureWatch::TPicture& picture) {
   // In the order of the paints; the same picture again (a redraw, or a frame drawn again at a new
   // size) is no new one.
+  std::lock_guard lock(mutex);
   auto at = std::upper_bound(
-      pictures_.begin(), pictures_.end(), picture.atMs,
+      pictures.begin(), pictures.end(), picture.atMs,
       [](double ms, const PictureWatch::TPicture& other) { return ms < other.atMs; });
-  if (at != pictures_.begin() && std::prev(at)->shade == picture.shade) return;
-  pictures_.insert(at, picture);
+  if (at != pictures.begin() && std::prev(at)->shade == picture.shade) return;
+  pictures.insert(at, picture);
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -57,12 +59,16 @@ bool RunUntil(const std::function<bool()>& condition, int timeoutMs);
 }  // namespace PictureWatch
 
 // Times the pictures that the surfaces under a widget put on the screen. Surfaces come and go (a
-// player given up, a prepared one taking over): each one added is watched from then on.
+// player given up, a prepared one taking over): each one added is watched from then on. A
+// surface that tells of its frames as they are shown (TPictureSurface::TapFrames) has each one
+// timed there, on whichever thread shows it; any other is looked at from the GUI thread when it
+// says a frame was shown, which misses the frames shown while that thread was busy.
 class TPictureWatch final : public QObject {
  public:
   explicit TPictureWatch(QWidget* holder);
+  ~TPictureWatch() override;
 
-  const std::vector<PictureWatch::TPicture>& Pictures() const { return pictures_; }
+  std::vector<PictureWatch::TPicture> Pictures() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,9 +76,15 @@ class TPictureWatch final : public QObject {
  private:
   void Watch(TPictureSurface* surface);
   void Shown(TPictureSurface* surface);
-  void Add(const PictureWatch::TPicture& picture);
+
+  // Shared with the taps, which may outlive the watch for as long as a render thread is inside one.
+  struct TTimes {
+    std::mutex mutex;
+    std::vector<PictureWatch::TPicture> pictures;
+    void Add(const PictureWatch::TPicture& picture);
+  };
 
   QWidget* holder_;
   std::set<TPictureSurface*> watched_;
-  std::vector<PictureWatch::TPicture> pictures_;
+  std::shared_ptr<TTimes> times_ = std::make_shared<TTimes>();
 };
