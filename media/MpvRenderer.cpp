@@ -71,11 +71,11 @@ void TMpvSurface::FramesPresented(quint64 drawn, quint64 shown) {
   CountFramesTo(shown);
 }
 
-bool TMpvSurface::TapFrames(TFrameTap tap) {
+bool TMpvSurface::TapFrames(const TFrameTap& tap) {
   if (ownWindow_)
-    renderer_.TapFrames(std::move(tap));
+    renderer_.TapFrames(tap);
   else
-    tap_ = std::move(tap);
+    tap_ = tap;
   return true;
 }
 

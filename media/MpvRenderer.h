@@ -51,7 +51,7 @@ class TMpvSurface final : public TPictureSurface {
   // benchmarks, never for the program's own use.
   TFrameDrops Drops() const;
   QPaintEngine* paintEngine() const override;
-  bool TapFrames(TFrameTap tap) override;
+  bool TapFrames(const TFrameTap& tap) override;
 
  protected:
   bool event(QEvent* event) override;

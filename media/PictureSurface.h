@@ -23,7 +23,7 @@ class TPictureSurface : public QWidget {
   // which the GUI thread may hear of late, it sees every frame, and sees it as it was.
   using TFrameTap = std::function<void(const QImage& picture)>;
   // Answers whether this surface can tell of its frames so; an empty tap ends it.
-  virtual bool TapFrames(TFrameTap tap) {
+  virtual bool TapFrames(const TFrameTap& tap) {
     (void)tap;
     return false;
   }

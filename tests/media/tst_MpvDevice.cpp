@@ -300,15 +300,23 @@ class MpvDeviceTest : public QObject {
     QVERIFY(!surface->isVisible());
     core.SetPaused(true);
     core.SetTargetSize(surface->size() * surface->devicePixelRatioF());
+    QSignalSpy restarted(&core, &TMpvCore::Restarted);
     QVERIFY(core.LoadFile(
                 QFileInfo(ClipPath(QStringLiteral("h264.mp4"))).absoluteFilePath().toLocal8Bit()) !=
             0);
-    QTRY_VERIFY_WITH_TIMEOUT(core.FramesDrawn() > 0, 5000);
+    // Until the movie has restarted libmpv may draw the paused frame again (under load it does):
+    // the count is taken once it has.
+    QTRY_VERIFY_WITH_TIMEOUT(!restarted.isEmpty() && core.FramesDrawn() > 0, 5000);
     QCOMPARE(core.FramesShown(), quint64(0));
     const quint64 drawn = core.FramesDrawn();
+    // What had been drawn when the picture first reached the window: the kept one, not a new one.
+    quint64 drawnWhenShown = 0;
+    connect(&core, &TMpvCore::FrameShown, this, [&] {
+      if (drawnWhenShown == 0) drawnWhenShown = core.FramesDrawn();
+    });
     surface->show();
     QTRY_VERIFY_WITH_TIMEOUT(core.FramesShown() > 0, 2000);
-    QCOMPARE(core.FramesDrawn(), drawn);
+    QCOMPARE(drawnWhenShown, drawn);
     QVERIFY(core.StopAndWait(2000));
   }
 
