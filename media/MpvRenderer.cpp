@@ -308,7 +308,6 @@ bool TMpvRenderer::Render(QSize size, uchar* pixels, size_t stride, bool skip) {
 
 void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& state,
                                 TWindowPicture& picture) {
-  const quint32 window = state.window;
   const bool redraw = size != picture.drawn;
   if (!newFrame && !redraw && !state.again) return;
   uchar* pixels = state.gone ? nullptr : shm_->Pixels(size);
@@ -324,6 +323,13 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
     picture.fresh = false;
     return;
   }
+  if (state.given) picture.waited = false;
+  // A window given or shown again gets the picture it has before a newer frame is drawn over it:
+  // a movie made ready ahead puts up its first picture the moment its window is shown, even when
+  // its second one is already on the way, and that one at its own time.
+  if (newFrame && state.again && !redraw && !picture.drawn.isEmpty() &&
+      PutInWindow(size, pixels, state, picture) && std::exchange(picture.held, false))
+    Counted(false, true);
   const bool render = newFrame || redraw;
   // Drawn straight into the memory the X server copies from; a frame whose time has not yet
   // come is held here by libmpv until it has. Out of sight too (a movie made ready ahead, held
@@ -337,17 +343,24 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
     picture.fresh = picture.fresh || newFrame;
     picture.held = true;
   }
+  const bool shown = PutInWindow(size, pixels, state, picture);
+  // libmpv times the next frame from this moment, and drops the ones that could not be on time.
+  if (newFrame) mpv_render_context_report_swap(context_);
+  const bool presented = shown && std::exchange(picture.held, false);
+  if (newFrame || presented) Counted(newFrame, presented);
+}
+
+bool TMpvRenderer::PutInWindow(QSize size, uchar* pixels, const TWindowState& state,
+                               TWindowPicture& picture) {
+  const quint32 window = state.window;
+  if (!window) return false;
   // Qt tells of a window shown before it maps it: a picture copied in before the server has
   // mapped it would be lost, so the first copy into a window just given waits until it is on the
   // screen. Once only: a window that stays off the screen (its top level minimized) takes the
   // copies all the same, and has its picture drawn again when exposed.
-  if (state.given) picture.waited = false;
-  if (window && !std::exchange(picture.waited, true)) shm_->AwaitViewable(window, kShowWait);
-  const bool shown = window && shm_->Show(window, kShowWait) == TXShmImage::TShow::Shown;
-  // libmpv times the next frame from this moment, and drops the ones that could not be on time.
-  if (newFrame) mpv_render_context_report_swap(context_);
-  const bool presented = shown && std::exchange(picture.held, false);
-  if (shown && picture.fresh && state.tap) {
+  if (!std::exchange(picture.waited, true)) shm_->AwaitViewable(window, kShowWait);
+  if (shm_->Show(window, kShowWait) != TXShmImage::TShow::Shown) return false;
+  if (picture.fresh && state.tap) {
     // Told only once in the window that is still the one given, under the lock that taking it
     // needs: a surface replaced by another one is hidden before the new one is shown, so none of
     // its frames is told after the new one's first.
@@ -359,7 +372,7 @@ void TMpvRenderer::DrawInWindow(bool newFrame, QSize size, const TWindowState& s
       (*state.tap)(shownPicture);
     }
   }
-  if (newFrame || presented) Counted(newFrame, presented);
+  return true;
 }
 
 void TMpvRenderer::DrawImage(bool newFrame, QSize size, QSize& drawn) {

@@ -119,6 +119,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
     std::shared_ptr<const TPictureSurface::TFrameTap> tap;
   };
   void DrawInWindow(bool newFrame, QSize size, const TWindowState& state, TWindowPicture& picture);
+  bool PutInWindow(QSize size, uchar* pixels, const TWindowState& state, TWindowPicture& picture);
   void DrawImage(bool newFrame, QSize size, QSize& drawn);
   bool Render(QSize size, uchar* pixels, size_t stride, bool skip);
   void Counted(bool drawn, bool shown);
