@@ -2,6 +2,7 @@
 #include "bench/BenchSupport.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -65,8 +66,23 @@ double Seconds(const timeval& time) {
 
 }  // namespace
 
+double ProcessCpuSeconds(pid_t pid) {
+  // Fields 14 and 15 of /proc/PID/stat, in clock ticks; the name before them, in parentheses,
+  // may hold spaces, so they are counted from its closing one.
+  QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray stat = file.readAll();
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return -1;
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
 ChildRun RunChild(const QString& program, const QStringList& arguments,
-                  const QStringList& environment, bool keepOutput, const QString& outputFile) {
+                  const QStringList& environment, bool keepOutput, const QString& outputFile,
+                  const std::function<void(pid_t)>& started) {
   ChildRun run;
   // Everything the child gets is prepared before the clock starts.
   std::vector<QByteArray> argumentBytes{program.toLocal8Bit()};
@@ -106,6 +122,7 @@ ChildRun RunChild(const QString& program, const QStringList& arguments,
           : posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
+  if (started) started(pid);
 
   int status = 0;
   rusage usage{};

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <vector>
 
 // Small pieces the media benchmarks share: clips made on the spot, children run and timed,
@@ -53,10 +56,15 @@ struct ChildRun {
 
 // Starts program (looked up in PATH when it has no slash) with the arguments and the extra
 // environment entries ("NAME=value", replacing the parent's), its output thrown away unless
-// keepOutput, or written to outputFile when one is named, and waits for it.
+// keepOutput, or written to outputFile when one is named, and waits for it; started, when
+// given, is told the child's process id as soon as it runs.
 ChildRun RunChild(const QString& program, const QStringList& arguments,
                   const QStringList& environment = {}, bool keepOutput = false,
-                  const QString& outputFile = {});
+                  const QString& outputFile = {}, const std::function<void(pid_t)>& started = {});
+
+// User plus system seconds that a running process has taken so far (all its threads), from
+// /proc; -1 when it cannot be read.
+double ProcessCpuSeconds(pid_t pid);
 
 // CLOCK_MONOTONIC in milliseconds; the same clock in every process of the machine.
 double MonotonicMs();

@@ -5,7 +5,7 @@
 // 1080p60 full screen, 720p30 in the normal window and 4K30 full screen. One pixel of the screen
 // is read every half millisecond, and each change of shade is a frame that reached it; the
 // players' own counts come beside it (frames the window presented, libmpv's drop counts), and
-// the CPU time each player's process took.
+// the CPU time each player's process took, in all and in the counted time alone.
 // Usage: bench_frames [runs]. The 1080p and 720p rows play on $DISPLAY (a 1920 x 1080 screen), the
 // 4K row on VELMORA_BENCH_DISPLAY_4K (a 3840 x 2160 screen), left out when that is not set.
 #include "bench/BenchSupport.h"
@@ -92,6 +92,12 @@ class TPixelWatch {
   }
   int Changes() const { return changes_; }
   long Reads() const { return reads_; }
+  // The player's process, whose CPU time is read at the start and the end of the counting.
+  void SetProcess(pid_t pid) { pid_ = pid; }
+  // User plus system seconds the player took in the counted time; -1 when not read.
+  double CountedCpu() const {
+    return cpuAtStart_ >= 0 && cpuAtEnd_ >= 0 ? cpuAtEnd_ - cpuAtStart_ : -1;
+  }
 
  private:
   enum class TShade { None, Dark, Bright };
@@ -127,7 +133,11 @@ class TPixelWatch {
       if (shade != TShade::None && first == Clock::time_point{}) first = now;
       if (first != Clock::time_point{}) {
         const double since = std::chrono::duration<double>(now - first).count();
-        if (since >= kSkipSeconds + kCountSeconds) break;
+        if (since >= kSkipSeconds && cpuAtStart_ < 0) cpuAtStart_ = Bench::ProcessCpuSeconds(pid_);
+        if (since >= kSkipSeconds + kCountSeconds) {
+          cpuAtEnd_ = Bench::ProcessCpuSeconds(pid_);
+          break;
+        }
         if (since >= kSkipSeconds && shade != TShade::None && last != TShade::None && shade != last)
           ++changes_;
       }
@@ -143,6 +153,9 @@ class TPixelWatch {
   std::atomic<bool> stop_{false};
   std::atomic<int> changes_{0};
   std::atomic<long> reads_{0};
+  std::atomic<pid_t> pid_{0};
+  std::atomic<double> cpuAtStart_{-1};
+  std::atomic<double> cpuAtEnd_{-1};
   std::thread thread_;
 };
 
@@ -155,6 +168,7 @@ struct TRun {
   double decoderDrops = 0;
   double outputDrops = 0;
   double cpuSeconds = 0;  // user and system time of the player's process
+  double countedCpu = 0;  // the same in the counted time only: playing, past the start
 };
 
 QSize ScreenSize(const QByteArray& display) {
@@ -184,7 +198,8 @@ TRun RunOurs(const TRow& row, const QString& clip, const QByteArray& display, QS
   const Bench::ChildRun child = Bench::RunChild(
       QStringLiteral(VELMORA_FRAMES_PROBE),
       {clip, row.fullScreen ? QStringLiteral("full") : QStringLiteral("window"), report},
-      environment + QStringList{QStringLiteral("DISPLAY=") + QString::fromLatin1(display)});
+      environment + QStringList{QStringLiteral("DISPLAY=") + QString::fromLatin1(display)}, false,
+      {}, [&watch](pid_t pid) { watch.SetProcess(pid); });
   watch.Stop();
   QFile file(report);
   if (!child.ok || !file.open(QIODevice::ReadOnly)) {
@@ -199,7 +214,9 @@ TRun RunOurs(const TRow& row, const QString& clip, const QByteArray& display, QS
   run.outputDrops = fields[3].toDouble();
   run.screenFrames = watch.Changes();
   run.cpuSeconds = child.CpuSeconds();
-  run.ok = true;
+  run.countedCpu = watch.CountedCpu();
+  run.ok = run.countedCpu >= 0;
+  if (!run.ok) std::fprintf(stderr, "bench_frames: the player's CPU time could not be read\n");
   return run;
 }
 
@@ -218,7 +235,7 @@ TRun RunMpv(const TRow& row, const QString& clip, const QByteArray& display, QSi
   const Bench::ChildRun child = Bench::RunChild(
       QStringLiteral("mpv"), arguments,
       environment + QStringList{QStringLiteral("DISPLAY=") + QString::fromLatin1(display)}, false,
-      output);
+      output, [&watch](pid_t pid) { watch.SetProcess(pid); });
   watch.Stop();
   QFile file(output);
   if (!child.ok || !file.open(QIODevice::ReadOnly)) {
@@ -236,7 +253,9 @@ TRun RunMpv(const TRow& row, const QString& clip, const QByteArray& display, QSi
   }
   run.screenFrames = watch.Changes();
   run.cpuSeconds = child.CpuSeconds();
-  run.ok = true;
+  run.countedCpu = watch.CountedCpu();
+  run.ok = run.countedCpu >= 0;
+  if (!run.ok) std::fprintf(stderr, "bench_frames: the player's CPU time could not be read\n");
   return run;
 }
 
@@ -313,6 +332,17 @@ int main(int argc, char** argv) {
     const double ourCpu = Bench::Median(Field(ours, &TRun::cpuSeconds));
     std::printf("  median cpu: velmora %.2f s, mpv %.2f s, ratio %.2f\n", ourCpu, mpvCpu,
                 mpvCpu > 0 ? ourCpu / mpvCpu : 0.0);
+    // Playing only: the start (libraries, windows, the first open) and the end left out.
+    Bench::PrintSamples("mpv cpu, counted time (s)", Field(theirs, &TRun::countedCpu), " %6.2f",
+                        34);
+    Bench::PrintSamples("velmora cpu, counted time (s)", Field(ours, &TRun::countedCpu), " %6.2f",
+                        34);
+    const double mpvPlaying = Bench::Median(Field(theirs, &TRun::countedCpu));
+    const double ourPlaying = Bench::Median(Field(ours, &TRun::countedCpu));
+    std::printf(
+        "  median cpu per played second: velmora %.3f s, mpv %.3f s, ratio %.2f (aim <= 0.90)\n",
+        ourPlaying / kCountSeconds, mpvPlaying / kCountSeconds,
+        mpvPlaying > 0 ? ourPlaying / mpvPlaying : 0.0);
     const double mpvScreen = Bench::Median(ScreenFrames(theirs));
     const double ourScreen = Bench::Median(ScreenFrames(ours));
     std::printf(
