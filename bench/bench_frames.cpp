@@ -189,6 +189,15 @@ QPoint WatchedPixel(const TRow& row, QSize screen) {
   return QPoint(160, 140);
 }
 
+// What the screen and the process tell of a player's run that ended well.
+void Finish(TRun& run, const Bench::ChildRun& child, const TPixelWatch& watch) {
+  run.screenFrames = watch.Changes();
+  run.cpuSeconds = child.CpuSeconds();
+  run.countedCpu = watch.CountedCpu();
+  run.ok = run.countedCpu >= 0;
+  if (!run.ok) std::fprintf(stderr, "bench_frames: the player's CPU time could not be read\n");
+}
+
 TRun RunOurs(const TRow& row, const QString& clip, const QByteArray& display, QSize screen,
              const QStringList& environment, const QString& report) {
   TRun run;
@@ -212,11 +221,7 @@ TRun RunOurs(const TRow& row, const QString& clip, const QByteArray& display, QS
   run.painted = fields[1].toDouble();
   run.decoderDrops = fields[2].toDouble();
   run.outputDrops = fields[3].toDouble();
-  run.screenFrames = watch.Changes();
-  run.cpuSeconds = child.CpuSeconds();
-  run.countedCpu = watch.CountedCpu();
-  run.ok = run.countedCpu >= 0;
-  if (!run.ok) std::fprintf(stderr, "bench_frames: the player's CPU time could not be read\n");
+  Finish(run, child, watch);
   return run;
 }
 
@@ -251,11 +256,7 @@ TRun RunMpv(const TRow& row, const QString& clip, const QByteArray& display, QSi
     run.decoderDrops = last.captured(1).toDouble();
     run.outputDrops = last.captured(2).toDouble();
   }
-  run.screenFrames = watch.Changes();
-  run.cpuSeconds = child.CpuSeconds();
-  run.countedCpu = watch.CountedCpu();
-  run.ok = run.countedCpu >= 0;
-  if (!run.ok) std::fprintf(stderr, "bench_frames: the player's CPU time could not be read\n");
+  Finish(run, child, watch);
   return run;
 }
 
