@@ -22,6 +22,7 @@ constexpr std::uint64_t kDurationReply = 2;
 constexpr std::uint64_t kEofObserved = 3;
 constexpr std::uint64_t kIdleObserved = 4;
 constexpr std::uint64_t kTimePosObserved = 5;
+constexpr std::uint64_t kPauseObserved = 6;
 
 // A refused option leaves libmpv at its own default and the player goes on, but a window of its
 // own or a console on the terminal would have no other explanation.
@@ -151,6 +152,7 @@ TMpvCore::TMpvCore() {
   mpv_observe_property(handle_, kEofObserved, Mpv::kEofReached, MPV_FORMAT_FLAG);
   mpv_observe_property(handle_, kIdleObserved, Mpv::kIdleActive, MPV_FORMAT_FLAG);
   mpv_observe_property(handle_, kTimePosObserved, Mpv::kTimePos, MPV_FORMAT_DOUBLE);
+  mpv_observe_property(handle_, kPauseObserved, Mpv::kPause, MPV_FORMAT_FLAG);
   // libmpv calls this on a thread of its own: the events are read on the GUI thread, and the
   // queued calls die with the core.
   mpv_set_wakeup_callback(
@@ -289,6 +291,17 @@ bool TMpvCore::StopAndWait(int timeoutMs) {
   return true;
 }
 
+void TMpvCore::TellEnd() {
+  // libmpv says it reached the end once it has handed the last of the movie to the picture and
+  // the sound output, a good part of a second before the sound output has played it (a sound
+  // server's buffer): the movie ends once libmpv holds it there, paused, which it does when the
+  // last of the sound has been heard. Told earlier, the next movie would cut off the end of the
+  // sound mid-wave, and the last frames of the picture.
+  if (!atEnd_ || !paused_ || endTold_) return;
+  endTold_ = true;
+  Q_EMIT EofChanged(true);
+}
+
 void TMpvCore::Drain() {
   while (handle_) {
     const mpv_event* event = mpv_wait_event(handle_, 0);
@@ -396,7 +409,16 @@ void TMpvCore::Handle(const mpv_event& event) {
         idle_ = flag;
         if (flag && !wasIdle) Q_EMIT Idle();
       } else if (event.reply_userdata == kEofObserved) {
-        Q_EMIT EofChanged(flag);
+        atEnd_ = flag;
+        if (flag) {
+          TellEnd();
+        } else {
+          endTold_ = false;
+          Q_EMIT EofChanged(false);
+        }
+      } else if (event.reply_userdata == kPauseObserved) {
+        paused_ = flag;
+        TellEnd();
       }
       return;
     }

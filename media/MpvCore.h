@@ -95,6 +95,7 @@ class TMpvCore final : public QObject {
   // Playback (re)started after an open or a seek.
   void Restarted();
   void PositionChanged(int positionMs);
+  // The movie is held at its end, its sound played out (true), or left it again (false).
   void EofChanged(bool reached);
   void Idle();
   void Gone();
@@ -104,12 +105,16 @@ class TMpvCore final : public QObject {
  private:
   void Drain();
   void Handle(const mpv_event& event);
+  void TellEnd();
   void AskFileInfo(std::int64_t entry);
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
   bool retired_ = false;
   bool idle_ = true;
+  bool paused_ = true;    // as libmpv last said
+  bool atEnd_ = false;    // libmpv said it reached the end
+  bool endTold_ = false;  // and EofChanged has told it
   enum class TRequest : std::uint8_t { Load, Seek };
   std::map<std::uint64_t, TRequest> requests_;  // commands whose reply is awaited
   std::uint64_t nextRequest_ = 16;              // below: the fixed replies

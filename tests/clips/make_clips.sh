@@ -16,6 +16,9 @@ src=(-f lavfi -i "testsrc=size=320x240:rate=25:duration=2")
 # 20 s with a key frame every second: a movie long enough to be stopped part-way and resumed.
 [ -s long.mp4 ] || ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=20" -c:v libx264 \
   -preset ultrafast -pix_fmt yuv420p -g 25 long.mp4
+# The test pattern with a steady tone, 2 s: a movie with sound.
+[ -s av.mp4 ] || ff "${src[@]}" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest av.mp4
 # VP9 in WebM, 1 s: a codec for which libmpv looks for hardware decoders.
 [ -s vp9.webm ] || ff -f lavfi -i "testsrc=size=320x240:rate=25:duration=1" -c:v libvpx-vp9 \
   -deadline realtime -cpu-used 8 vp9.webm

@@ -320,6 +320,23 @@ class MpvDeviceTest : public QObject {
     QVERIFY(core.StopAndWait(2000));
   }
 
+  // A movie with sound ends once its sound has played out, not when libmpv has handed the last of
+  // it to the sound output: all of it is seen and heard before the next one.
+  void movieWithSoundPlaysToItsEnd() {
+    TMpvDevice device(ShortLimits());
+    QElapsedTimer clock;
+    qint64 endedAtMs = -1;
+    connect(&device, &TMediaDevice::Ended, this, [&] { endedAtMs = clock.elapsed(); });
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("av.mp4"))));  // 2 s at 25 fps
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 0, 5000);
+    clock.start();
+    const int startMs = device.PositionMs();
+    QTRY_VERIFY_WITH_TIMEOUT(endedAtMs >= 0, 5000);
+    const qint64 playedMs = startMs + endedAtMs;
+    QVERIFY2(playedMs >= 2000 - 40, qPrintable(QStringLiteral("ended after %1 ms").arg(playedMs)));
+  }
+
   // Queries answer what the player has reported and change nothing: asked over and over
   // without the event loop, they report nothing, and the reports that follow are the usual ones,
   // once each.
