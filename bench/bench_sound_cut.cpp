@@ -12,10 +12,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
   const QString runtime = dir.filePath(QStringLiteral("pulse"));
   const QString socket = runtime + QStringLiteral("/native");
   const QString server = QStringLiteral("unix:") + socket;
+  QDir().mkpath(runtime);
   QProcess pulse;
   QProcessEnvironment pulseEnvironment = QProcessEnvironment::systemEnvironment();
   pulseEnvironment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
@@ -190,9 +194,15 @@ int main(int argc, char** argv) {
                QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
                QStringLiteral("--load=module-null-sink sink_name=bench"),
                QStringLiteral("--load=module-native-protocol-unix socket=") + socket});
-  const QDeadlineTimer ready(10000);
-  while (!QFile::exists(socket) && !ready.hasExpired() && pulse.state() != QProcess::NotRunning)
-    QThread::msleep(20);
+  // Ready once its socket is there; it may also stop at once, or never get that far.
+  QEventLoop started;
+  QFileSystemWatcher runtimeWatch({runtime});
+  QObject::connect(&runtimeWatch, &QFileSystemWatcher::directoryChanged, &started, [&] {
+    if (QFile::exists(socket)) started.quit();
+  });
+  QObject::connect(&pulse, &QProcess::finished, &started, &QEventLoop::quit);
+  QTimer::singleShot(10000, &started, &QEventLoop::quit);
+  if (!QFile::exists(socket)) started.exec();
   if (!QFile::exists(socket)) {
     std::fprintf(stderr, "bench_sound_cut: pulseaudio did not start\n");
     return 1;

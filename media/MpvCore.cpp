@@ -293,7 +293,7 @@ bool TMpvCore::StopAndWait(int timeoutMs) {
 
 void TMpvCore::TellEnd() {
   // libmpv says it reached the end once it has handed the last of the movie to the picture and
-  // the sound output, a good part of a second before the sound output has played it (a sound
+  // the sound output, about a tenth of a second before the sound output has played it (a sound
   // server's buffer): the movie ends once libmpv holds it there, paused, which it does when the
   // last of the sound has been heard. Told earlier, the next movie would cut off the end of the
   // sound mid-wave, and the last frames of the picture.

@@ -201,22 +201,22 @@ void TMpvRenderer::OnUpdate(void* self) {
   static_cast<TMpvRenderer*>(self)->Wake();
 }
 
-void TMpvRenderer::Wake() {
+template <typename TChange>
+void TMpvRenderer::WakeFor(TChange change) {
   {
     std::lock_guard lock(mutex_);
+    if (!change()) return;
     pending_ = true;
   }
   wake_.notify_one();
 }
 
+void TMpvRenderer::Wake() {
+  WakeFor([] { return true; });
+}
+
 void TMpvRenderer::SetTargetSize(QSize size) {
-  {
-    std::lock_guard lock(mutex_);
-    if (target_ == size) return;
-    target_ = size;
-    pending_ = true;
-  }
-  wake_.notify_one();
+  WakeFor([&] { return std::exchange(target_, size) != size; });
 }
 
 TFrameDrops TMpvRenderer::Drops() const {
@@ -227,35 +227,28 @@ TFrameDrops TMpvRenderer::Drops() const {
 }
 
 void TMpvRenderer::SetWindow(quint32 window) {
-  {
-    std::lock_guard lock(mutex_);
-    if (window_ == window) return;
-    window_ = window;
+  WakeFor([&] {
+    if (std::exchange(window_, window) == window) return false;
     windowGiven_ = true;
     showAgain_ = true;
-    pending_ = true;
-  }
-  wake_.notify_one();
+    return true;
+  });
 }
 
 void TMpvRenderer::SurfaceGone() {
-  {
-    std::lock_guard lock(mutex_);
+  WakeFor([&] {
     surfaceGone_ = true;
     window_ = 0;
     windowGiven_ = true;
-    pending_ = true;
-  }
-  wake_.notify_one();
+    return true;
+  });
 }
 
 void TMpvRenderer::ShowAgain() {
-  {
-    std::lock_guard lock(mutex_);
+  WakeFor([&] {
     showAgain_ = true;
-    pending_ = true;
-  }
-  wake_.notify_one();
+    return true;
+  });
 }
 
 void TMpvRenderer::TapFrames(TPictureSurface::TFrameTap tap) {

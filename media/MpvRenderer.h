@@ -104,6 +104,9 @@ class TMpvRenderer final : public TMpvPictureOutput {
   static void OnUpdate(void* self);
   void Run();
   void Wake();
+  // Makes the change under the lock, and wakes the render thread when it answers true.
+  template <typename TChange>
+  void WakeFor(TChange change);
   // render thread:
   struct TWindowPicture {
     QSize drawn;          // the size of the picture in shared memory; empty when there is none

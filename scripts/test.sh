@@ -121,11 +121,13 @@ resources="$PWD/build/test-displays.json"
 export QT_QPA_PLATFORM=xcb
 step "starting the X servers"
 
-# The displays reach ctest through its own option for a resource file (the option's name is
-# ctest's); each window test then gets one display of its own.
+# The displays reach ctest through its resource file (the option below is ctest's own name for
+# it); each window test then gets one display of its own.
+run_tests() {
+  ctest --test-dir "$1" -j"$test_jobs" --resource-spec-file "$resources" --output-on-failure
+}
 status=0
-ctest --test-dir build -j"$test_jobs" --resource-spec-file "$resources" --output-on-failure ||
-  status=1
+run_tests build || status=1
 step "the normal build's tests"
 if ! finish sanitizer-build >/dev/null; then
   tail -n 50 build/sanitizer-build.log
@@ -138,8 +140,7 @@ background lint scripts/lint.sh build
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan -j"$test_jobs" --resource-spec-file "$resources" --output-on-failure ||
-  status=1
+run_tests build-asan || status=1
 step "the sanitizer build's tests"
 finish lint || status=1
 step "the rest of style and lint, after the sanitizer build's tests"
