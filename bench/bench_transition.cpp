@@ -42,6 +42,7 @@ struct TClip {
   QSize size;
   QStringList codec;  // ffmpeg's output options
   QString path;
+  bool sound = false;  // a tone beside the picture, as long as it
 };
 
 bool MakeClip(TClip& clip, const QString& folder) {
@@ -62,11 +63,17 @@ bool MakeClip(TClip& clip, const QString& folder) {
                              .arg(clip.size.width())
                              .arg(clip.size.height());
   clip.path = folder + QLatin1Char('/') + QLatin1String(clip.name);
-  QStringList arguments{QStringLiteral("-f"),     QStringLiteral("lavfi"),
-                        QStringLiteral("-i"),     source,
-                        QStringLiteral("-vf"),    QStringLiteral("format=rgb24,") + geq,
-                        QStringLiteral("-an"),    QStringLiteral("-pix_fmt"),
-                        QStringLiteral("yuv420p")};
+  QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        source};
+  if (clip.sound) {
+    arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+              << QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1")
+              << QStringLiteral("-c:a") << QStringLiteral("aac");
+  } else {
+    arguments << QStringLiteral("-an");
+  }
+  arguments << QStringLiteral("-vf") << QStringLiteral("format=rgb24,") + geq
+            << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
   return Bench::MakeClip(arguments + clip.codec, clip.path);
 }
 
@@ -176,7 +183,9 @@ int main(int argc, char** argv) {
   TClip yellowHd{kYellow, "yellow-hd.mp4", {1280, 720}, h264, {}};
   TClip blue{kBlue, "blue.avi", {320, 240}, mpeg4, {}};
   TClip green{kGreen, "green.webm", {640, 480}, vp9, {}};
-  for (TClip* clip : {&red, &yellow, &yellowHd, &blue, &green}) {
+  TClip redSound{kRed, "red-sound.mp4", {320, 240}, h264, {}, true};
+  TClip yellowSound{kYellow, "yellow-sound.mp4", {320, 240}, h264, {}, true};
+  for (TClip* clip : {&red, &yellow, &yellowHd, &blue, &green, &redSound, &yellowSound}) {
     if (!MakeClip(*clip, dir.path())) {
       std::fprintf(stderr, "bench_transition: ffmpeg could not make %s\n", clip->name);
       return 1;
@@ -193,7 +202,10 @@ int main(int argc, char** argv) {
       {"sizes (320x240 <-> 1280x720)", {&red, &yellowHd}, false},
       {"codecs (H.264, MPEG-4, VP9)", {&red, &blue, &green}, false},
       {"the wrap (last to first)", {&red, &yellow}, true},
+      {"with sound (H.264 + AAC)", {&redSound, &yellowSound}, false},
   };
+  // A row's name, or part of it, on the command line measures only the rows it names.
+  const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
   std::printf(
       "how long each movie's last picture stays up, in frame periods (40 ms; 1.00 = seamless); "
@@ -202,6 +214,7 @@ int main(int argc, char** argv) {
               "max", "frames med/p95");
   bool enough = true;
   for (const TCase& c : cases) {
+    if (!QString::fromLatin1(c.name).contains(only)) continue;
     QStringList files;
     std::vector<TColour> colours;
     const int length = c.wrap ? static_cast<int>(c.cycle.size()) : kCutsPerRow + 1;

@@ -94,6 +94,7 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
     bool picture = false;
     int width = 0;
     int height = 0;
+    double frameRate = 0;
     for (int k = 0; k < track.u.list->num; ++k) {
       const std::string_view key = track.u.list->keys[k];
       const mpv_node& value = track.u.list->values[k];
@@ -105,10 +106,13 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
         width = static_cast<int>(value.u.int64);
       else if (key == "demux-h" && value.format == MPV_FORMAT_INT64)
         height = static_cast<int>(value.u.int64);
+      else if (key == "demux-fps" && value.format == MPV_FORMAT_DOUBLE)
+        frameRate = value.u.double_;
     }
     if (video && !picture) {
       info.video = true;
       info.size = QSize(width, height);
+      if (std::isfinite(frameRate) && frameRate >= 1) info.frameRate = frameRate;
     }
   }
   return info;
@@ -127,6 +131,9 @@ int64_t EntryOf(const mpv_node* result) {
 }  // namespace
 
 TMpvCore::TMpvCore() {
+  lastPictureTimer_.setSingleShot(true);
+  lastPictureTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&lastPictureTimer_, &QTimer::timeout, this, &TMpvCore::LastPictureOver);
   // libmpv parses numbers with the C library and insists on the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
   // The decoders' large buffers, whose sizes change with every codec and picture size, must not
@@ -144,6 +151,7 @@ TMpvCore::TMpvCore() {
   renderer_ = MakePictureOutput(handle_);
   if (TPictureSurface* surface = renderer_->Surface()) {
     connect(surface, &TPictureSurface::FrameShown, this, &TMpvCore::FrameShown);
+    connect(surface, &TPictureSurface::FrameShown, this, &TMpvCore::LastPictureShown);
     connect(surface, &TPictureSurface::FrameDrawn, this, &TMpvCore::FrameDrawn);
   }
   // libmpv's own errors (a sound output that cannot be opened, a decoder that fails) go to the
@@ -291,15 +299,39 @@ bool TMpvCore::StopAndWait(int timeoutMs) {
   return true;
 }
 
-void TMpvCore::TellEnd() {
+void TMpvCore::TellEnd(bool pictureOver) {
   // libmpv says it reached the end once it has handed the last of the movie to the picture and
-  // the sound output, about a tenth of a second before the sound output has played it (a sound
-  // server's buffer): the movie ends once libmpv holds it there, paused, which it does when the
-  // last of the sound has been heard. Told earlier, the next movie would cut off the end of the
-  // sound mid-wave, and the last frames of the picture.
-  if (!atEnd_ || !paused_ || endTold_) return;
+  // the sound output, which play it out in the following tenth of a second (a sound server's
+  // buffer): told then, the next movie would cut off the end of the sound mid-wave, and the last
+  // frames of the picture. The movie ends once libmpv holds it at its end, paused, which it does
+  // when the sound output has played everything, some tens of milliseconds after the last of it
+  // was heard; or, sooner, when the last picture has been on the screen for its frame's duration
+  // (pictureOver): the picture follows the sound, so the sound has been heard to that point.
+  if (!atEnd_ || endTold_ || (!pictureOver && !paused_)) return;
+  lastPictureTimer_.stop();
+  awaitingLastPicture_ = false;
   endTold_ = true;
   Q_EMIT EofChanged(true);
+}
+
+void TMpvCore::LastPictureShown() {
+  // The end is reported when the last frame has been handed over, before it is shown: the first
+  // picture shown after it is the last one.
+  if (!awaitingLastPicture_ || !atEnd_ || endTold_) return;
+  awaitingLastPicture_ = false;
+  lastPictureTimer_.start(static_cast<int>(std::lround(1000 / info_.frameRate)));
+}
+
+void TMpvCore::LastPictureOver() {
+  // libmpv reports the position of the frame it hands over, one ahead of the one shown, and
+  // about the end the later end of the sound and of the picture in place of the last frame's. A
+  // sound that goes on for more than half a frame after the picture is heard to its end, the
+  // last picture held, as libmpv does: cut at the picture's end it would be lost or, played out,
+  // heard over the next movie's.
+  const double periodMs = 1000 / info_.frameRate;
+  const double pictureEndMs = earlierPositionMs_ + 2 * periodMs;
+  if (positionMs_ - pictureEndMs > periodMs / 2) return;
+  TellEnd(true);
 }
 
 void TMpvCore::Drain() {
@@ -399,8 +431,10 @@ void TMpvCore::Handle(const mpv_event& event) {
       if (event.reply_userdata == kTimePosObserved) {
         if (property->format != MPV_FORMAT_DOUBLE) return;
         const double seconds = *static_cast<double*>(property->data);
-        if (std::isfinite(seconds))
-          Q_EMIT PositionChanged(static_cast<int>(std::lround(seconds * 1000)));
+        if (!std::isfinite(seconds)) return;
+        earlierPositionMs_ = positionMs_;
+        positionMs_ = seconds * 1000;
+        Q_EMIT PositionChanged(static_cast<int>(std::lround(positionMs_)));
         return;
       }
       const bool flag = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
@@ -411,14 +445,18 @@ void TMpvCore::Handle(const mpv_event& event) {
       } else if (event.reply_userdata == kEofObserved) {
         atEnd_ = flag;
         if (flag) {
-          TellEnd();
+          TellEnd(false);
+          awaitingLastPicture_ = !endTold_ && info_.video && info_.frameRate > 0;
         } else {
+          lastPictureTimer_.stop();
+          awaitingLastPicture_ = false;
           endTold_ = false;
           Q_EMIT EofChanged(false);
         }
       } else if (event.reply_userdata == kPauseObserved) {
         paused_ = flag;
-        TellEnd();
+        TellEnd(false);
+        if (paused_ && atEnd_) Q_EMIT HeldAtEnd();
       }
       return;
     }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 #include <cstdint>
 #include <map>
@@ -32,6 +33,7 @@ class TMpvCore final : public QObject {
     bool video = false;  // a real video track (not a cover picture or a still image)
     QSize size;          // the picture's own size
     int lengthMs = 0;
+    double frameRate = 0;  // of the picture as the file gives it; 0: not known
   };
   // Why a file ended.
   enum class TEndReason : std::uint8_t { Eof, Error, Stopped, Other };
@@ -69,6 +71,8 @@ class TMpvCore final : public QObject {
   void Retire();
   // No file is open: stopped, or never given one.
   bool IdleNow() const { return idle_; }
+  // At its end, with the last of its sound still being played; HeldAtEnd follows.
+  bool PlayingOut() const { return atEnd_ && !paused_; }
 
   // Takes the handle and the renderer out of a retired core that went idle, for destruction off
   // the GUI thread (DestroyPlayer, render context first). The core then holds nothing.
@@ -97,6 +101,8 @@ class TMpvCore final : public QObject {
   void PositionChanged(int positionMs);
   // The movie is held at its end, its sound played out (true), or left it again (false).
   void EofChanged(bool reached);
+  // libmpv holds the movie at its end, everything played.
+  void HeldAtEnd();
   void Idle();
   void Gone();
   void FrameShown();
@@ -105,16 +111,22 @@ class TMpvCore final : public QObject {
  private:
   void Drain();
   void Handle(const mpv_event& event);
-  void TellEnd();
+  void TellEnd(bool pictureOver);
+  void LastPictureShown();
+  void LastPictureOver();
   void AskFileInfo(std::int64_t entry);
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
   bool retired_ = false;
   bool idle_ = true;
-  bool paused_ = true;    // as libmpv last said
-  bool atEnd_ = false;    // libmpv said it reached the end
-  bool endTold_ = false;  // and EofChanged has told it
+  bool paused_ = true;                // as libmpv last said
+  bool atEnd_ = false;                // libmpv said it reached the end
+  bool endTold_ = false;              // and EofChanged has told it
+  bool awaitingLastPicture_ = false;  // at the end, the last picture is still to be shown
+  QTimer lastPictureTimer_;           // runs while the last picture is up, for its duration
+  double positionMs_ = 0;             // the last two positions libmpv reported
+  double earlierPositionMs_ = 0;
   enum class TRequest : std::uint8_t { Load, Seek };
   std::map<std::uint64_t, TRequest> requests_;  // commands whose reply is awaited
   std::uint64_t nextRequest_ = 16;              // below: the fixed replies

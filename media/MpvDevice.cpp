@@ -147,9 +147,10 @@ void TMpvDevice::FinishLoad(TOpenFailure failure) {
 // The prepared file: it is open in the second core, or on its way there. Nothing is loaded
 // again; its outcome is taken once it is settled.
 void TMpvDevice::TakeNext() {
+  // The movie that was open stays up, still, until the new one replaces it; one that has ended
+  // is held there by libmpv once the last of its sound, which may outlast its picture, is heard.
+  if (!eof_) core_->SetPaused(true);
   ClearOpenFile();
-  // The movie that was open stays up, still, until the new one replaces it.
-  core_->SetPaused(true);
   paused_ = true;
   opening_.prepared = true;
   opening_.native = next_.Native();

@@ -44,6 +44,7 @@ void TMpvNextCore::Forget() {
   probe_.reset();
   probeTimer_.stop();
   graceTimer_.stop();
+  handWhenHeld_ = false;
   // The file goes, the core stays: a load of the next file would replace it anyway, but a file
   // let go of holds no decoder meanwhile.
   if (core_ && request_ != 0) core_->Stop();
@@ -87,6 +88,11 @@ void TMpvNextCore::Connect() {
   connect(core, &TMpvCore::FileEnded, this, &TMpvNextCore::FileEnded);
   connect(core, &TMpvCore::Restarted, this, &TMpvNextCore::Restarted);
   connect(core, &TMpvCore::FrameDrawn, this, &TMpvNextCore::CheckReady);
+  connect(core, &TMpvCore::HeldAtEnd, this, [this] {
+    if (!handWhenHeld_) return;
+    handWhenHeld_ = false;
+    HandToCore();
+  });
 }
 
 void TMpvNextCore::SetVolume(int percent) {
@@ -124,6 +130,12 @@ void TMpvNextCore::HandToCore() {
   }
   if (!core_->Valid()) {
     Settle(TState::Failed, TOpenFailure::NoPlayer);
+    return;
+  }
+  // A core whose movie has just ended may still be playing the last of its sound: it is heard to
+  // its end before the core takes the next file.
+  if (core_->PlayingOut()) {
+    handWhenHeld_ = true;
     return;
   }
   // Held still from the start (every file is: reset-on-next-file), drawn at the size it will

@@ -102,6 +102,7 @@ class TMpvNextCore final : public QObject {
   quint64 framesAtRestart_ = 0;
   QTimer graceTimer_;
   bool graceOver_ = false;
+  bool handWhenHeld_ = false;  // the file goes to the core once its last movie is played out
   TMpvCore::TFileInfo info_;
   int volume_ = -1;
   bool muted_ = false;

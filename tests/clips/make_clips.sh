@@ -47,17 +47,24 @@ done
 : > empty.avi
 # 2 s at 25 fps whose frames alternate between a light and a dark shade of one colour (light
 # first), so that every new frame shows on the screen: the cuts between movies of other sizes
-# and codecs.
+# and codecs, and out of a movie with sound (a name ending in -sound.mp4: a steady tone in AAC,
+# as long as the picture; in -longsound.mp4, 0.3 s longer).
 shades() {  # name, light r:g:b, dark r:g:b, size, codec options...
-  local name=$1 light=(${2//:/ }) dark=(${3//:/ }) size=$4
+  local name=$1 light=(${2//:/ }) dark=(${3//:/ }) size=$4 sound=(-an) tone=0
   shift 4
-  [ -s "$name" ] || ff -f lavfi -i "color=c=black:size=$size:rate=25:duration=2" \
+  [[ $name == *-sound.mp4 ]] && tone=2
+  [[ $name == *-longsound.mp4 ]] && tone=2.3
+  [[ $tone != 0 ]] &&
+    sound=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$tone" -c:a aac)
+  [ -s "$name" ] || ff -f lavfi -i "color=c=black:size=$size:rate=25:duration=2" "${sound[@]}" \
     -vf "format=rgb24,geq=r='if(mod(N,2),${dark[0]},${light[0]})':g='if(mod(N,2),${dark[1]},${light[1]})':b='if(mod(N,2),${dark[2]},${light[2]})'" \
-    -an -pix_fmt yuv420p "$@" "$name"
+    -pix_fmt yuv420p "$@" "$name"
 }
 shades shade-red.mp4 230:40:40 140:20:20 320x240 -c:v libx264 -preset veryfast
 shades shade-yellow-hd.mp4 230:230:40 140:140:20 1280x720 -c:v libx264 -preset veryfast
 shades shade-blue.avi 40:40:230 20:20:140 320x240 -c:v mpeg4 -q:v 3
 shades shade-green.webm 40:230:40 20:140:20 640x480 -c:v libvpx-vp9 -deadline realtime \
   -cpu-used 8 -b:v 1M
+shades shade-yellow-sound.mp4 230:230:40 140:140:20 320x240 -c:v libx264 -preset veryfast
+shades shade-red-longsound.mp4 230:40:40 140:20:20 320x240 -c:v libx264 -preset veryfast
 echo "clips ready in $out"

@@ -2,9 +2,9 @@
 // The cut from one movie of the playlist to the next, on real libmpv and clips whose frames
 // alternate between a light and a dark shade of one colour, so that every new frame shows on the
 // screen: the last picture of each movie stays up for one frame period, across a change of size,
-// of codec and the wrap to the first entry, and the next movie comes in with its first frame. The
-// movie made ready to follow is the one the list names next, also after the list changed while a
-// movie played.
+// of codec, out of a movie with sound and the wrap to the first entry, and the next movie comes in
+// with its first frame. The movie made ready to follow is the one the list names next, also after
+// the list changed while a movie played.
 #include "media/MpvDevice.h"
 #include "media/PictureWatch.h"
 #include "movie/Movie.h"
@@ -29,10 +29,12 @@ constexpr double kFramePeriodMs = 40;  // the clips are 25 fps
 
 const std::map<QString, TColour>& ClipColours() {
   static const std::map<QString, TColour> colours{
-      {ClipPath(QStringLiteral("shade-red.mp4")), PictureWatch::kRed},           // H.264
-      {ClipPath(QStringLiteral("shade-yellow-hd.mp4")), PictureWatch::kYellow},  // 1280x720
-      {ClipPath(QStringLiteral("shade-blue.avi")), PictureWatch::kBlue},         // MPEG-4
-      {ClipPath(QStringLiteral("shade-green.webm")), PictureWatch::kGreen},      // VP9 640x480
+      {ClipPath(QStringLiteral("shade-red.mp4")), PictureWatch::kRed},              // H.264
+      {ClipPath(QStringLiteral("shade-yellow-hd.mp4")), PictureWatch::kYellow},     // 1280x720
+      {ClipPath(QStringLiteral("shade-blue.avi")), PictureWatch::kBlue},            // MPEG-4
+      {ClipPath(QStringLiteral("shade-green.webm")), PictureWatch::kGreen},         // VP9 640x480
+      {ClipPath(QStringLiteral("shade-yellow-sound.mp4")), PictureWatch::kYellow},  // with AAC
+      {ClipPath(QStringLiteral("shade-red-longsound.mp4")), PictureWatch::kRed},    // 0.3 s more
   };
   return colours;
 }
@@ -114,17 +116,29 @@ class MovieCutsTest : public QObject {
   }
 
   void lastPictureLastsOneFramePeriod() {
-    // H.264 320x240, to H.264 1280x720, to MPEG-4 AVI 320x240, to VP9 640x480, and back to the
-    // first entry.
+    // H.264 320x240, to H.264 1280x720, to MPEG-4 AVI 320x240, to VP9 640x480, to H.264 with
+    // sound (whose picture follows the sound output's clock), and back to the first entry.
     const QStringList files{
         ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(QStringLiteral("shade-yellow-hd.mp4")),
-        ClipPath(QStringLiteral("shade-blue.avi")), ClipPath(QStringLiteral("shade-green.webm"))};
+        ClipPath(QStringLiteral("shade-blue.avi")), ClipPath(QStringLiteral("shade-green.webm")),
+        ClipPath(QStringLiteral("shade-yellow-sound.mp4"))};
     Cuts cuts(files);
-    QVERIFY2(cuts.SeenCuts(4, 30000), qPrintable(Describe(cuts.Seen())));
+    QVERIFY2(cuts.SeenCuts(5, 30000), qPrintable(Describe(cuts.Seen())));
     const PictureWatch::TCuts seen = cuts.Seen();
     QCOMPARE(seen.cuts[0].into, size_t{1});
-    QCOMPARE(seen.cuts[3].into, size_t{0});  // the wrap
+    QCOMPARE(seen.cuts[4].into, size_t{0});  // the wrap, out of the movie with sound
     VerifyCuts(seen);
+  }
+
+  void soundThatOutlastsThePictureIsHeard() {
+    // The sound goes on 0.3 s after the last frame: the last picture stays up while it is heard,
+    // and the next movie follows it.
+    Cuts cuts({ClipPath(QStringLiteral("shade-red-longsound.mp4")),
+               ClipPath(QStringLiteral("shade-blue.avi"))});
+    QVERIFY2(cuts.SeenCuts(1, 10000), qPrintable(Describe(cuts.Seen())));
+    const PictureWatch::TCut cut = cuts.Seen().cuts[0];
+    QVERIFY2(cut.heldMs >= kFramePeriodMs + 300 - 20, qPrintable(Describe(cuts.Seen())));
+    QVERIFY(cut.firstLight);
   }
 
   void preparedEntryFollowsTheList_data() {
