@@ -33,6 +33,7 @@ inline constexpr const char* kIdle = "idle";
 inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
 inline constexpr const char* kResetOnNextFile = "reset-on-next-file";
+inline constexpr const char* kVdLavcThreads = "vd-lavc-threads";
 
 // Properties read or set while playing.
 inline constexpr const char* kPause = "pause";
