@@ -55,11 +55,11 @@ class TMediaDevice : public QObject {
   virtual void SetVolume(int percent) = 0;
   virtual void SetMuted(bool muted) = 0;
 
-  // Names the file most likely loaded next, while the open one plays, so that the device can make
-  // it ready ahead: a Load of that same file then finds it open, held still at its start like
-  // any other (a prepared file never plays before the caller says so: it may turn out to have
-  // no picture), or finds out at once that it cannot be shown. Naming another file replaces it;
-  // Unload lets it go. Only a hint: a device may ignore it. Empty: no next file.
+  // Names the file most likely loaded next, while the open one plays or after a load that failed,
+  // so that the device can make it ready ahead: a Load of that same file then finds it open, held
+  // still at its start like any other (a prepared file never plays before the caller says so: it
+  // may turn out to have no picture), or finds out at once that it cannot be shown. Naming another
+  // file replaces it; Unload lets it go. Only a hint: a device may ignore it. Empty: no next file.
   virtual void PrepareNext(const QString& path) = 0;
 
   // The widget the device draws the picture into; the device owns it. After a Load of a prepared

@@ -178,7 +178,8 @@ void TMediaPlayer::Back() {
 }
 
 void TMediaPlayer::PrepareNext(const QString& fileName) {
-  if (opened_ && state_ == mpPlaying) device_->PrepareNext(fileName);
+  const bool failed = !opened_ && !opening_ && outcome_ == TProgress::Failed;
+  if ((opened_ && state_ == mpPlaying) || failed) device_->PrepareNext(fileName);
 }
 
 void TMediaPlayer::SetDisplay(QWidget* display) {

@@ -51,8 +51,9 @@ class TMediaPlayer : public QWidget {
   void Pause();             // raises; pauses a playing movie, resumes a paused one
   void Step();              // raises; forward one step length, needs video
   void Back();              // raises; back one step length, needs video
-  // While a movie plays: the one most likely opened next, so that the change from one to the
-  // other waits for nothing. Opening it still goes through Open; naming another replaces it.
+  // While a movie plays, or after an open that failed: the one most likely opened next, so that
+  // the change to it waits for nothing. Opening it still goes through Open; naming another
+  // replaces it.
   void PrepareNext(const QString& fileName);
 
   // The sound, 0 to 100 % (a value outside is brought within), and its mute switch; kept across

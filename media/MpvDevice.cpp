@@ -229,9 +229,10 @@ bool TMpvDevice::OnStuckMount(const QByteArray& native) const {
 
 void TMpvDevice::PrepareNext(const QString& path) {
   if (path == next_.Path() && next_.State() != TMpvNextCore::TState::None) return;
-  // Only while a movie plays on: what is prepared is what its end leads to.
-  if (!core_ || !loaded_ || paused_ || eof_ || ended_ || pendingSeek_ >= 0 ||
-      loadState_ == TLoadState::Loading || path.isEmpty()) {
+  // Only while a movie plays on (what is prepared is what its end leads to), or after a file
+  // that could not be shown (what the caller moves on to next).
+  const bool playing = loaded_ && !paused_ && !eof_ && !ended_ && pendingSeek_ < 0;
+  if (!core_ || !(playing || loadState_ == TLoadState::Failed) || path.isEmpty()) {
     if (path != next_.Path()) next_.Forget();
     return;
   }

@@ -245,6 +245,11 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
                   .arg(entries);
   }
   ShowStill(message);
+  // The still picture stays up until the next tick moves on: the movie it moves on to is made
+  // ready meanwhile, to come up at that tick, not an open's time after it. Not once the still
+  // picture says why nothing plays (a round of the playlist failed, or its drive is not there):
+  // the next try is a while off, and a playlist of files that cannot be shown stays cheap.
+  if (!file.isEmpty() && message.isEmpty()) PrepareFollowing();
 }
 
 void TPlaybackController::ShowStill(const QString& message) {
@@ -276,7 +281,11 @@ void TPlaybackController::PlaylistChanged() {
 void TPlaybackController::PrepareNextMovie() {
   // The player can then go straight on to the next movie at the end; the tick still decides,
   // and opens what it decides.
-  if (state_ != TPlayState::Playing || pending_.has) return;
+  if (state_ == TPlayState::Playing) PrepareFollowing();
+}
+
+void TPlaybackController::PrepareFollowing() {
+  if (pending_.has) return;
   if (!queued_.isEmpty())
     player_.PrepareNext(queued_.first());
   else if (!commandLineMode_)

@@ -143,6 +143,7 @@ class TPlaybackController final : public QObject {
   QString PlaylistPeek();
   // While a playlist movie plays, tells the player which movie comes next.
   void PrepareNextMovie();
+  void PrepareFollowing();
   void PlaylistChanged();
   void PlayNow(const QString& file, bool playlistEntry);
   void LoadVolume();

@@ -141,6 +141,22 @@ class MovieCutsTest : public QObject {
     QVERIFY(cut.firstLight);
   }
 
+  void entryAfterABadOneIsMadeReady() {
+    // The entry after one that cannot be shown is made ready while the still picture is up: it
+    // comes in from the second player (its surface takes the place of the first one's), with its
+    // first frame.
+    Cuts cuts({ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(QStringLiteral("missing.avi")),
+               ClipPath(QStringLiteral("shade-blue.avi"))});
+    const QWidget* first = cuts.device->Surface();
+    const std::vector<TColour> colours{PictureWatch::kRed, PictureWatch::kBlue};
+    QVERIFY(PictureWatch::RunUntil(
+        [&] { return !PictureWatch::CutsOf(cuts.watch->Pictures(), colours).cuts.empty(); },
+        10000));
+    QCOMPARE(cuts.Model().Current(), 2);
+    QVERIFY(PictureWatch::CutsOf(cuts.watch->Pictures(), colours).cuts[0].firstLight);
+    QVERIFY(cuts.device->Surface() != first);
+  }
+
   void preparedEntryFollowsTheList_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("drop") << QStringLiteral("drop");
