@@ -320,26 +320,47 @@ void TMpvCore::TellEnd(bool pictureOver) {
   // was heard; or, sooner, when the last picture has been on the screen for its frame's duration
   // (pictureOver): the picture follows the sound, so the sound has been heard to that point.
   if (!atEnd_ || endTold_ || (!pictureOver && !paused_)) return;
-  lastPictureTimer_.stop();
-  awaitingLastPicture_ = false;
+  StopLastPicture();
   endTold_ = true;
   Q_EMIT EofChanged(true);
 }
 
+void TMpvCore::StopLastPicture() {
+  lastPictureTimer_.stop();
+  awaitingLastPicture_ = false;
+  lastPictureOver_ = false;
+  endPositionKnown_ = false;
+}
+
 void TMpvCore::LastPictureShown() {
   // The end is reported when the last frame has been handed over, before it is shown: the first
-  // picture shown after it is the last one.
-  if (!awaitingLastPicture_ || !atEnd_ || endTold_) return;
+  // picture shown after the report came is the last one. One shown before (told of late, from the
+  // render thread) is not; and when the last one was shown before the report came, the movie
+  // ends when libmpv holds it.
+  const TPictureSurface* surface = renderer_ ? renderer_->Surface() : nullptr;
+  if (!awaitingLastPicture_ || !atEnd_ || endTold_ || !surface ||
+      surface->LastShownAtMs() < endSeenAtMs_)
+    return;
   awaitingLastPicture_ = false;
-  lastPictureTimer_.start(static_cast<int>(std::lround(1000 / info_.frameRate)));
+  const double periodMs = 1000 / info_.frameRate;
+  const qint64 overAtMs = surface->LastShownAtMs() + std::lround(periodMs);
+  lastPictureTimer_.start(
+      static_cast<int>(std::max<qint64>(0, overAtMs - TPictureSurface::SteadyMs())));
 }
 
 void TMpvCore::LastPictureOver() {
+  lastPictureOver_ = true;
+  EndAtLastPicture();
+}
+
+void TMpvCore::EndAtLastPicture() {
   // libmpv reports the position of the frame it hands over, one ahead of the one shown, and
-  // about the end the later end of the sound and of the picture in place of the last frame's. A
-  // sound that goes on for more than half a frame after the picture is heard to its end, the
-  // last picture held, as libmpv does: cut at the picture's end it would be lost or, played out,
-  // heard over the next movie's.
+  // after the end the later end of the sound and of the picture in place of the last frame's;
+  // until that report has come the movie is not taken to have ended. A sound that goes on for
+  // more than half a frame after the picture is heard to its end, the last picture held, as
+  // libmpv does: cut at the picture's end it would be lost or, played out, heard over the next
+  // movie's.
+  if (!lastPictureOver_ || !endPositionKnown_) return;
   const double periodMs = 1000 / info_.frameRate;
   const double pictureEndMs = earlierPositionMs_ + 2 * periodMs;
   if (positionMs_ - pictureEndMs > periodMs / 2) return;
@@ -447,6 +468,10 @@ void TMpvCore::Handle(const mpv_event& event) {
         earlierPositionMs_ = positionMs_;
         positionMs_ = seconds * 1000;
         Q_EMIT PositionChanged(static_cast<int>(std::lround(positionMs_)));
+        if (atEnd_ && !endTold_) {
+          endPositionKnown_ = true;
+          EndAtLastPicture();
+        }
         return;
       }
       const bool flag = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
@@ -456,12 +481,12 @@ void TMpvCore::Handle(const mpv_event& event) {
         if (flag && !wasIdle) Q_EMIT Idle();
       } else if (event.reply_userdata == kEofObserved) {
         atEnd_ = flag;
+        StopLastPicture();
         if (flag) {
           TellEnd(false);
           awaitingLastPicture_ = !endTold_ && info_.video && info_.frameRate > 0;
+          endSeenAtMs_ = TPictureSurface::SteadyMs();
         } else {
-          lastPictureTimer_.stop();
-          awaitingLastPicture_ = false;
           endTold_ = false;
           Q_EMIT EofChanged(false);
         }

@@ -112,8 +112,10 @@ class TMpvCore final : public QObject {
   void Drain();
   void Handle(const mpv_event& event);
   void TellEnd(bool pictureOver);
+  void StopLastPicture();
   void LastPictureShown();
   void LastPictureOver();
+  void EndAtLastPicture();
   void AskFileInfo(std::int64_t entry);
 
   mpv_handle* handle_ = nullptr;
@@ -124,7 +126,10 @@ class TMpvCore final : public QObject {
   bool atEnd_ = false;                // libmpv said it reached the end
   bool endTold_ = false;              // and EofChanged has told it
   bool awaitingLastPicture_ = false;  // at the end, the last picture is still to be shown
+  qint64 endSeenAtMs_ = 0;            // when the end was reported (TPictureSurface::SteadyMs)
   QTimer lastPictureTimer_;           // runs while the last picture is up, for its duration
+  bool lastPictureOver_ = false;      // it has been up for its duration
+  bool endPositionKnown_ = false;     // libmpv has reported its position at the end
   double positionMs_ = 0;             // the last two positions libmpv reported
   double earlierPositionMs_ = 0;
   enum class TRequest : std::uint8_t { Load, Seek };

@@ -66,9 +66,9 @@ void TMpvSurface::ShowFrame(const QImage& frame) {
   update();
 }
 
-void TMpvSurface::FramesPresented(quint64 drawn, quint64 shown) {
+void TMpvSurface::FramesPresented(quint64 drawn, quint64 shown, qint64 shownAtMs) {
   CountDrawnTo(drawn);
-  CountFramesTo(shown);
+  CountFramesTo(shown, shownAtMs);
 }
 
 bool TMpvSurface::TapFrames(const TFrameTap& tap) {
@@ -380,7 +380,10 @@ void TMpvRenderer::Counted(bool drawn, bool shown) {
   {
     std::lock_guard lock(mutex_);
     if (drawn) ++drawnCount_;
-    if (shown) ++presented_;
+    if (shown) {
+      ++presented_;
+      presentedAtMs_ = TPictureSurface::SteadyMs();
+    }
     if (posted_) return;  // the GUI thread has not heard of the previous one yet
     posted_ = true;
   }
@@ -391,13 +394,15 @@ void TMpvRenderer::Counted(bool drawn, bool shown) {
 void TMpvRenderer::DeliverPresented() {
   quint64 drawn = 0;
   quint64 shown = 0;
+  qint64 shownAtMs = 0;
   {
     std::lock_guard lock(mutex_);
     drawn = drawnCount_;
     shown = presented_;
+    shownAtMs = presentedAtMs_;
     posted_ = false;
   }
-  if (surface_) surface_->FramesPresented(drawn, shown);
+  if (surface_) surface_->FramesPresented(drawn, shown, shownAtMs);
 }
 
 QImage& TMpvRenderer::Canvas(QSize size) {

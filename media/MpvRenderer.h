@@ -46,7 +46,7 @@ class TMpvSurface final : public TPictureSurface {
   // The render thread has drawn new pictures, or put them on the screen: how many in all of each.
   // Frames count as shown once painted, or for a window of its own, once the X server copied
   // them in.
-  void FramesPresented(quint64 drawn, quint64 shown);
+  void FramesPresented(quint64 drawn, quint64 shown, qint64 shownAtMs);
   // Asks the player and waits for its answer, which may take long while it opens a file: for
   // benchmarks, never for the program's own use.
   TFrameDrops Drops() const;
@@ -147,6 +147,7 @@ class TMpvRenderer final : public TMpvPictureOutput {
   std::shared_ptr<const TPictureSurface::TFrameTap> tap_;
   quint64 drawnCount_ = 0;
   quint64 presented_ = 0;
+  qint64 presentedAtMs_ = 0;  // when the last of them reached the screen
   QImage latest_;
   bool posted_ = false;
   QObject relay_;  // lives on the GUI thread; frames reach the surface through its queue

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 // The widget a player's picture appears in, whichever way it is drawn (in memory or by OpenGL).
@@ -16,6 +17,15 @@ class TPictureSurface : public QWidget {
   quint64 FramesShown() const { return framesShown_; }
   // Frames drawn for it so far, shown or not (yet).
   quint64 FramesDrawn() const { return framesDrawn_; }
+  // When the last frame shown reached the screen (SteadyMs), which may be before FrameShown said
+  // so: a render thread's report reaches the GUI thread some time after.
+  qint64 LastShownAtMs() const { return lastShownAtMs_; }
+  // The steady clock the times of the frames are on, in milliseconds.
+  static qint64 SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
 
   // Told of each new frame as it reaches the screen, on the thread that puts it there (the GUI
   // thread, or a render thread of the surface's own), with the picture shown, which is valid only
@@ -45,14 +55,16 @@ class TPictureSurface : public QWidget {
     framesDrawn_ = drawn;
     Q_EMIT FrameDrawn();
   }
-  // New frames have reached the surface: shown is how many in all.
-  void CountFramesTo(quint64 shown) {
+  // New frames have reached the surface: shown is how many in all, the last one at atMs.
+  void CountFramesTo(quint64 shown, qint64 atMs = SteadyMs()) {
     if (shown <= framesShown_) return;
     framesShown_ = shown;
+    lastShownAtMs_ = atMs;
     Q_EMIT FrameShown();
   }
 
  private:
   quint64 framesShown_ = 0;
   quint64 framesDrawn_ = 0;
+  qint64 lastShownAtMs_ = 0;
 };

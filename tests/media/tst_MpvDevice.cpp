@@ -320,21 +320,41 @@ class MpvDeviceTest : public QObject {
     QVERIFY(core.StopAndWait(2000));
   }
 
-  // A movie with sound ends once its sound has played out, not when libmpv has handed the last of
-  // it to the sound output: all of it is seen and heard before the next one.
+  // A movie with sound ends once its sound has been heard, not when libmpv has handed the last of
+  // it to the sound output: all of it is seen and heard before the next one. Its picture on the
+  // screen, it ends when the last picture has been up for its frame's time, unless the sound goes
+  // on after it.
+  void movieWithSoundPlaysToItsEnd_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<int>("soundMs");
+    QTest::newRow("sound as long as the picture") << QStringLiteral("av.mp4") << 2000;
+    QTest::newRow("sound 0.3 s longer") << QStringLiteral("shade-red-longsound.mp4") << 2300;
+  }
+
   void movieWithSoundPlaysToItsEnd() {
+    QFETCH(QString, clip);
+    QFETCH(int, soundMs);
     TMpvDevice device(ShortLimits());
+    QWidget window;
+    window.resize(320, 240);
+    device.Surface()->setParent(&window);
+    device.Surface()->setGeometry(window.rect());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QElapsedTimer clock;
     qint64 endedAtMs = -1;
     connect(&device, &TMediaDevice::Ended, this, [&] { endedAtMs = clock.elapsed(); });
-    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("av.mp4"))));  // 2 s at 25 fps
+    QVERIFY(LoadAndWait(device, ClipPath(clip)));  // 2 s of pictures at 25 fps
+    device.Surface()->show();
     device.SetPaused(false);
     QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 0, 5000);
     clock.start();
     const int startMs = device.PositionMs();
     QTRY_VERIFY_WITH_TIMEOUT(endedAtMs >= 0, 5000);
     const qint64 playedMs = startMs + endedAtMs;
-    QVERIFY2(playedMs >= 2000 - 40, qPrintable(QStringLiteral("ended after %1 ms").arg(playedMs)));
+    QVERIFY2(playedMs >= soundMs - 40,
+             qPrintable(QStringLiteral("ended after %1 ms").arg(playedMs)));
+    device.Surface()->setParent(nullptr);  // the device's to delete
   }
 
   // Queries answer what the player has reported and change nothing: asked over and over

@@ -34,7 +34,6 @@ const std::map<QString, TColour>& ClipColours() {
       {ClipPath(QStringLiteral("shade-blue.avi")), PictureWatch::kBlue},            // MPEG-4
       {ClipPath(QStringLiteral("shade-green.webm")), PictureWatch::kGreen},         // VP9 640x480
       {ClipPath(QStringLiteral("shade-yellow-sound.mp4")), PictureWatch::kYellow},  // with AAC
-      {ClipPath(QStringLiteral("shade-red-longsound.mp4")), PictureWatch::kRed},    // 0.3 s more
   };
   return colours;
 }
@@ -128,17 +127,6 @@ class MovieCutsTest : public QObject {
     QCOMPARE(seen.cuts[0].into, size_t{1});
     QCOMPARE(seen.cuts[4].into, size_t{0});  // the wrap, out of the movie with sound
     VerifyCuts(seen);
-  }
-
-  void soundThatOutlastsThePictureIsHeard() {
-    // The sound goes on 0.3 s after the last frame: the last picture stays up while it is heard,
-    // and the next movie follows it.
-    Cuts cuts({ClipPath(QStringLiteral("shade-red-longsound.mp4")),
-               ClipPath(QStringLiteral("shade-blue.avi"))});
-    QVERIFY2(cuts.SeenCuts(1, 10000), qPrintable(Describe(cuts.Seen())));
-    const PictureWatch::TCut cut = cuts.Seen().cuts[0];
-    QVERIFY2(cut.heldMs >= kFramePeriodMs + 300 - 20, qPrintable(Describe(cuts.Seen())));
-    QVERIFY(cut.firstLight);
   }
 
   void entryAfterABadOneIsMadeReady() {
