@@ -3,7 +3,8 @@
 // threads and CPU time as it plays the 10 s 1280 x 720 H.264 clip from its command line (one
 // player, nothing made ready: the program as it was before movies were made ready) and as the
 // first entry of a playlist of two such clips (the second made ready in a second player while the
-// first plays), read from /proc from 3 s to 7 s into each run, on the cores the benchmark is given.
+// first plays), read from /proc over 4 s of its playing, from 1 s after the program says it plays
+// (the start left out), on the cores the benchmark is given.
 // Usage: bench_prepare_cost [runs, 3 by default]
 #include "bench/BenchSupport.h"
 #include "bench/StoredPlaylist.h"
@@ -20,8 +21,12 @@
 namespace {
 
 constexpr int kDefaultRuns = 3;
-constexpr auto kFrom = std::chrono::seconds(3);
+// The measured span of playing: the start is left out, then the readings span this long.
+constexpr auto kSettle = std::chrono::seconds(1);
 constexpr auto kFor = std::chrono::seconds(4);
+// How long the program may take to say it plays, and how often its log is looked at meanwhile.
+constexpr auto kStartLimit = std::chrono::seconds(20);
+constexpr auto kLogLook = std::chrono::milliseconds(20);
 
 struct TReading {
   double residentMb = 0;
@@ -40,23 +45,39 @@ double StatusField(pid_t pid, const QByteArray& name) {
   return 0;
 }
 
-// Runs the program with the arguments, reads it over the measured time and ends it.
-TReading Measure(const QStringList& arguments, const QStringList& environment) {
+// True once the program's log says a movie plays; false when it has not said so in time.
+bool WaitUntilPlaying(const QString& log) {
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly) && file.readAll().contains("playing ")) return true;
+    std::this_thread::sleep_for(kLogLook);
+  }
+  return false;
+}
+
+// Runs the program with the arguments, its log written to log, reads it over the measured time
+// once it plays, and ends it.
+TReading Measure(const QStringList& arguments, const QStringList& environment, const QString& log) {
   TReading reading;
   std::thread reader;
-  Bench::RunChild(
-      QStringLiteral(VELMORA_MOVIE_BINARY), arguments, environment, false, {}, [&](pid_t pid) {
-        reader = std::thread([pid, &reading] {
-          std::this_thread::sleep_for(kFrom);
-          const double before = Bench::ProcessCpuSeconds(pid);
-          std::this_thread::sleep_for(kFor);
-          const double after = Bench::ProcessCpuSeconds(pid);
-          reading.residentMb = StatusField(pid, "VmRSS") / 1024;
-          reading.threads = StatusField(pid, "Threads");
-          reading.cpuPerSecond = (after - before) / std::chrono::duration<double>(kFor).count();
-          kill(pid, SIGTERM);
-        });
-      });
+  const auto read = [&reading, log](pid_t pid) {
+    if (!WaitUntilPlaying(log)) {
+      std::fprintf(stderr, "bench_prepare_cost: the movie did not play\n");
+      kill(pid, SIGTERM);
+      return;
+    }
+    std::this_thread::sleep_for(kSettle);
+    const double before = Bench::ProcessCpuSeconds(pid);
+    std::this_thread::sleep_for(kFor);
+    const double after = Bench::ProcessCpuSeconds(pid);
+    reading.residentMb = StatusField(pid, "VmRSS") / 1024;
+    reading.threads = StatusField(pid, "Threads");
+    reading.cpuPerSecond = (after - before) / std::chrono::duration<double>(kFor).count();
+    kill(pid, SIGTERM);
+  };
+  Bench::RunChild(QStringLiteral(VELMORA_MOVIE_BINARY), arguments, environment, false, log,
+                  [&](pid_t pid) { reader = std::thread(read, pid); });
   if (reader.joinable()) reader.join();
   return reading;
 }
@@ -77,8 +98,9 @@ int main(int argc, char** argv) {
 
   std::vector<double> oneMb, oneThreads, oneCpu, twoMb, twoThreads, twoCpu;
   for (int run = 0; run < runs; ++run) {
-    const TReading one = Measure({setUp.clip}, setUp.environment);
-    const TReading two = Measure({}, setUp.environment);
+    const QString log = setUp.dir.filePath(QStringLiteral("player.log"));
+    const TReading one = Measure({setUp.clip}, setUp.environment, log);
+    const TReading two = Measure({}, setUp.environment, log);
     oneMb.push_back(one.residentMb);
     oneThreads.push_back(one.threads);
     oneCpu.push_back(one.cpuPerSecond);
@@ -86,7 +108,7 @@ int main(int argc, char** argv) {
     twoThreads.push_back(two.threads);
     twoCpu.push_back(two.cpuPerSecond);
   }
-  std::printf("a 1280x720 H.264 movie playing, read from 3 s to 7 s; %d cores\n",
+  std::printf("a 1280x720 H.264 movie playing, read over 4 s from 1 s after it plays; %d cores\n",
               QThread::idealThreadCount());
   Bench::PrintSamples("resident MB, one player", oneMb, " %7.1f", 34);
   Bench::PrintSamples("resident MB, next made ready", twoMb, " %7.1f", 34);

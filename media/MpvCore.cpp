@@ -325,6 +325,10 @@ void TMpvCore::TellEnd(bool pictureOver) {
   Q_EMIT EofChanged(true);
 }
 
+double TMpvCore::FramePeriodMs() const {
+  return 1000 / info_.frameRate;
+}
+
 void TMpvCore::StopLastPicture() {
   lastPictureTimer_.stop();
   awaitingLastPicture_ = false;
@@ -342,7 +346,7 @@ void TMpvCore::LastPictureShown() {
       surface->LastShownAtMs() < endSeenAtMs_)
     return;
   awaitingLastPicture_ = false;
-  const double periodMs = 1000 / info_.frameRate;
+  const double periodMs = FramePeriodMs();
   const qint64 overAtMs = surface->LastShownAtMs() + std::lround(periodMs);
   lastPictureTimer_.start(
       static_cast<int>(std::max<qint64>(0, overAtMs - TPictureSurface::SteadyMs())));
@@ -361,7 +365,7 @@ void TMpvCore::EndAtLastPicture() {
   // libmpv does: cut at the picture's end it would be lost or, played out, heard over the next
   // movie's.
   if (!lastPictureOver_ || !endPositionKnown_) return;
-  const double periodMs = 1000 / info_.frameRate;
+  const double periodMs = FramePeriodMs();
   const double pictureEndMs = earlierPositionMs_ + 2 * periodMs;
   if (positionMs_ - pictureEndMs > periodMs / 2) return;
   TellEnd(true);

@@ -112,6 +112,8 @@ class TMpvCore final : public QObject {
   void Drain();
   void Handle(const mpv_event& event);
   void TellEnd(bool pictureOver);
+  // The picture's frame period; only for a file whose frame rate is known.
+  double FramePeriodMs() const;
   void StopLastPicture();
   void LastPictureShown();
   void LastPictureOver();

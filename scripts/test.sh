@@ -94,8 +94,8 @@ start_display() {
   wm_running ":$num" ||
     echo "test.sh: openbox did not start on :$num; window tests run on a bare X server" >&2
 }
-# The displays ctest hands out to window tests (tests/support/on_display.sh), as its resource
-# file: one for each test running at once, or only the display given.
+# The displays window tests run on, one for each test running at once, or only the display given:
+# each test takes one that no other test holds (tests/support/on_display.sh).
 displays=()
 if [ -z "${DISPLAY:-}" ]; then
   num=90
@@ -108,23 +108,14 @@ if [ -z "${DISPLAY:-}" ]; then
 else
   displays=("$(sed -n 's/^[^:]*:\([0-9]*\).*/\1/p' <<<"$DISPLAY")")
 fi
-resources="$PWD/build/test-displays.json"
-{
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": ['
-  sep=
-  for d in "${displays[@]}"; do
-    printf '%s{"id": "d%s", "slots": 1}' "$sep" "$d"
-    sep=", "
-  done
-  printf ']}]}\n'
-} >"$resources"
+export VELMORA_TEST_DISPLAYS="${displays[*]}"
+export VELMORA_TEST_DISPLAY_LOCKS="$PWD/build/test-displays"
+mkdir -p "$VELMORA_TEST_DISPLAY_LOCKS"
 export QT_QPA_PLATFORM=xcb
 step "starting the X servers"
 
-# The displays reach ctest through its resource file (the option below is ctest's own name for
-# it); each window test then gets one display of its own.
 run_tests() {
-  ctest --test-dir "$1" -j"$test_jobs" --resource-spec-file "$resources" --output-on-failure
+  ctest --test-dir "$1" -j"$test_jobs" --output-on-failure
 }
 status=0
 run_tests build || status=1
