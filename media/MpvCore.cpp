@@ -7,6 +7,7 @@
 #include "media/MpvPictureOutput.h"
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
+#include "media/Upright.h"
 
 #include <QThread>
 
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,9 @@ constexpr std::uint64_t kEofObserved = 3;
 constexpr std::uint64_t kIdleObserved = 4;
 constexpr std::uint64_t kTimePosObserved = 5;
 constexpr std::uint64_t kPauseObserved = 6;
+constexpr std::uint64_t kPreloadedHook = 7;
+constexpr std::uint64_t kOpenTracksReply = 8;
+constexpr std::uint64_t kUprightReply = 9;
 
 // The most decoder threads a player starts.
 constexpr int kMaxDecoderThreads = 8;
@@ -106,6 +111,7 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
     bool picture = false;
     int width = 0;
     int height = 0;
+    int rotation = 0;
     double frameRate = 0;
     for (int k = 0; k < track.u.list->num; ++k) {
       const std::string_view key = track.u.list->keys[k];
@@ -120,10 +126,14 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
         height = static_cast<int>(value.u.int64);
       else if (key == "demux-fps" && value.format == MPV_FORMAT_DOUBLE)
         frameRate = value.u.double_;
+      else if (key == "demux-rotation" && value.format == MPV_FORMAT_INT64)
+        rotation = static_cast<int>(value.u.int64 % 360);
     }
     if (video && !picture) {
       info.video = true;
-      info.size = QSize(width, height);
+      info.rotation = rotation;
+      // demux-w and demux-h are the picture as stored.
+      info.size = UprightSize(QSize(width, height), rotation);
       if (std::isfinite(frameRate) && frameRate >= 1) info.frameRate = frameRate;
     }
   }
@@ -161,6 +171,13 @@ TMpvCore::TMpvCore() {
   }
   // The render context must exist before any video starts, or libmpv opens its own window.
   renderer_ = MakePictureOutput(handle_);
+  if (!renderer_->DrawsRotated()) {
+    // libmpv never hands such an output a rotated frame: each file that needs it is turned
+    // upright by a filter of its own, put in while libmpv waits before it decodes anything.
+    SetOption(handle_, Mpv::kVideoRotate, "no");
+    if (mpv_hook_add(handle_, kPreloadedHook, Mpv::kOnPreloaded, 0) < 0)
+      qCWarning(lcMedia, "libmpv takes no hook: rotated pictures cannot be turned upright");
+  }
   if (TPictureSurface* surface = renderer_->Surface()) {
     connect(surface, &TPictureSurface::FrameShown, this, &TMpvCore::FrameShown);
     connect(surface, &TPictureSurface::FrameShown, this, &TMpvCore::LastPictureShown);
@@ -387,7 +404,52 @@ void TMpvCore::AskFileInfo(std::int64_t entry) {
   mpv_get_property_async(handle_, kDurationReply, Mpv::kDuration, MPV_FORMAT_DOUBLE);
 }
 
+void TMpvCore::TurnUpright(const mpv_node& tracks) {
+  const QByteArray filter = UprightFilter(ReadTracks(tracks).rotation);
+  if (filter.isEmpty()) {
+    ContinueOpen();
+    return;
+  }
+  const char* value = filter.constData();
+  mpv_set_property_async(handle_, kUprightReply, Mpv::kFileLocalVf, MPV_FORMAT_STRING, &value);
+}
+
+void TMpvCore::ContinueOpen() {
+  if (openHook_) mpv_hook_continue(handle_, *std::exchange(openHook_, std::nullopt));
+}
+
+bool TMpvCore::HandleOpenHook(const mpv_event& event) {
+  // A file waiting to be turned upright goes on in any case: a player that is retired must be
+  // able to stop it.
+  if (event.event_id == MPV_EVENT_HOOK) {
+    openHook_ = static_cast<const mpv_event_hook*>(event.data)->id;
+    if (retired_)
+      ContinueOpen();
+    else
+      mpv_get_property_async(handle_, kOpenTracksReply, Mpv::kTrackList, MPV_FORMAT_NODE);
+    return true;
+  }
+  if (event.event_id == MPV_EVENT_GET_PROPERTY_REPLY && event.reply_userdata == kOpenTracksReply) {
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    if (!retired_ && event.error >= 0 && property->format == MPV_FORMAT_NODE)
+      TurnUpright(*static_cast<mpv_node*>(property->data));
+    else
+      ContinueOpen();
+    return true;
+  }
+  if (event.event_id == MPV_EVENT_SET_PROPERTY_REPLY && event.reply_userdata == kUprightReply) {
+    turned_ = event.error >= 0;
+    if (!turned_)
+      qCWarning(lcMedia, "libmpv did not take the filter that turns the picture upright: %s",
+                mpv_error_string(event.error));
+    ContinueOpen();
+    return true;
+  }
+  return false;
+}
+
 void TMpvCore::Handle(const mpv_event& event) {
+  if (HandleOpenHook(event)) return;
   if (retired_) {
     // Only whether it has stopped counts now.
     const bool idle =
@@ -420,6 +482,7 @@ void TMpvCore::Handle(const mpv_event& event) {
     }
     case MPV_EVENT_START_FILE:
       idle_ = false;
+      turned_ = false;
       infoEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
       Q_EMIT FileStarted(infoEntry_);
       return;
@@ -459,6 +522,8 @@ void TMpvCore::Handle(const mpv_event& event) {
           if (std::isfinite(seconds) && seconds > 0)
             info_.lengthMs = static_cast<int>(std::lround(seconds * 1000));
         }
+        // A rotated picture that was not turned would be drawn on its side.
+        info_.drawable = info_.rotation == 0 || renderer_->DrawsRotated() || turned_;
         Q_EMIT FileReady(infoEntry_, info_);
       }
       return;

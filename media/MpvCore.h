@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 class TMpvPictureOutput;
 class QWidget;
 
@@ -30,8 +32,10 @@ class TMpvCore final : public QObject {
  public:
   // What libmpv found in a file it opened.
   struct TFileInfo {
-    bool video = false;  // a real video track (not a cover picture or a still image)
-    QSize size;          // the picture's own size
+    bool video = false;    // a real video track (not a cover picture or a still image)
+    QSize size;            // the picture's own size, upright
+    int rotation = 0;      // the clockwise degrees the file says its picture is to be turned by
+    bool drawable = true;  // the picture can be drawn upright
     int lengthMs = 0;
     double frameRate = 0;  // of the picture as the file gives it; 0: not known
   };
@@ -119,6 +123,10 @@ class TMpvCore final : public QObject {
   void LastPictureOver();
   void EndAtLastPicture();
   void AskFileInfo(std::int64_t entry);
+  // The events of a file waiting to be turned upright; true when the event was one of them.
+  bool HandleOpenHook(const mpv_event& event);
+  void TurnUpright(const mpv_node& tracks);
+  void ContinueOpen();
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
@@ -138,5 +146,9 @@ class TMpvCore final : public QObject {
   std::map<std::uint64_t, TRequest> requests_;  // commands whose reply is awaited
   std::uint64_t nextRequest_ = 16;              // below: the fixed replies
   std::int64_t infoEntry_ = -1;                 // the file whose tracks and length were asked for
+  // A file being opened waits while its picture is turned upright (outputs that do not draw
+  // rotated frames): libmpv decodes nothing until it is told to go on.
+  std::optional<std::uint64_t> openHook_;  // libmpv waits on it
+  bool turned_ = false;                    // the file being opened has its filter
   TFileInfo info_;
 };

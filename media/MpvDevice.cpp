@@ -302,6 +302,11 @@ void TMpvDevice::FileQueued(std::uint64_t request, std::int64_t entry) {
 void TMpvDevice::FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info) {
   if (entry < 0) return;
   if (loadState_ == TLoadState::Loading && !opening_.probe && entry == opening_.entry) {
+    if (!info.drawable) {
+      core_->Stop();
+      FinishLoad(TOpenFailure::NotDrawable);
+      return;
+    }
     Loaded(entry, info);
     FinishLoad(TOpenFailure::None);
   }

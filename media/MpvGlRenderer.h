@@ -62,6 +62,7 @@ class TMpvGlRenderer final : public TMpvPictureOutput {
 
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size) override;
+  bool DrawsRotated() const override { return true; }
   // Draws the frame shown last into the framebuffer of the current context (GUI thread, a
   // context of the shared group), stretched to size if it was rendered at another; black before
   // the first frame.

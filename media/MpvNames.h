@@ -34,6 +34,7 @@ inline constexpr const char* kAudioDisplay = "audio-display";
 inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
 inline constexpr const char* kResetOnNextFile = "reset-on-next-file";
 inline constexpr const char* kVdLavcThreads = "vd-lavc-threads";
+inline constexpr const char* kVideoRotate = "video-rotate";
 
 // Properties read or set while playing.
 inline constexpr const char* kPause = "pause";
@@ -46,6 +47,11 @@ inline constexpr const char* kVolume = "volume";
 inline constexpr const char* kMute = "mute";
 inline constexpr const char* kFrameDropCount = "frame-drop-count";
 inline constexpr const char* kVoDropFrameCount = "vo-drop-frame-count";
+// The video filters of the file being opened alone.
+inline constexpr const char* kFileLocalVf = "file-local-options/vf";
+
+// Hooks: the file is open and its tracks known, nothing decoded yet.
+inline constexpr const char* kOnPreloaded = "on_preloaded";
 
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";

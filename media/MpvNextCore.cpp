@@ -183,6 +183,11 @@ void TMpvNextCore::FileStarted(std::int64_t entry) {
 
 void TMpvNextCore::FileReady(std::int64_t entry, const TMpvCore::TFileInfo& info) {
   if (state_ != TState::Loading || entry < 0 || entry != entry_) return;
+  if (!info.drawable) {
+    core_->Stop();
+    Settle(TState::Failed, TOpenFailure::NotDrawable);
+    return;
+  }
   haveInfo_ = true;
   info_ = info;
   CheckReady();

@@ -30,6 +30,9 @@ class TMpvPictureOutput {
   virtual TPictureSurface* Surface() const = 0;
   // The size frames are drawn at, in device pixels; a change draws the current frame again.
   virtual void SetTargetSize(QSize size) = 0;
+  // Whether libmpv turns a picture that the file stores rotated as it draws it here; otherwise
+  // the player turns it upright before it reaches the output.
+  virtual bool DrawsRotated() const = 0;
 
  protected:
   TMpvPictureOutput() = default;

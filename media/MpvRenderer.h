@@ -88,6 +88,11 @@ class TMpvRenderer final : public TMpvPictureOutput {
   TMpvSurface* Surface() const override { return surface_; }
   // The size frames are rendered at, in device pixels; a change renders the current frame again.
   void SetTargetSize(QSize size) override;
+  // libmpv 0.35 takes the rectangles it draws a rotated frame in memory from the turned size,
+  // then cuts them out of the frame as stored: a frame turned by 90 or 270 degrees asserts
+  // (mp_image_crop), at any target size, and one turned by 180 would be drawn upside down. Only
+  // frames stored upright may come here.
+  bool DrawsRotated() const override { return false; }
   TFrameDrops Drops() const;
   // Whether frames go straight into the surface's own X window.
   bool DrawsInWindow() const { return shm_ != nullptr; }

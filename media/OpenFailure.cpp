@@ -21,6 +21,8 @@ QString OpenFailureText(TOpenFailure failure) {
       return QStringLiteral("libmpv took too long to open it");
     case TOpenFailure::NoVideo:
       return QStringLiteral("no video stream");
+    case TOpenFailure::NotDrawable:
+      return QStringLiteral("its picture cannot be drawn upright");
     case TOpenFailure::NoPlayer:
       return QStringLiteral("libmpv could not be started");
   }

@@ -11,12 +11,13 @@ enum class TOpenFailure {
   NoSuchFile,
   Folder,
   NoPermission,
-  NotRegular,  // a pipe, a socket or a device
-  NoAnswer,    // its drive did not answer
-  NotAMovie,   // libmpv read it and found no movie in it
-  TimedOut,    // libmpv took too long to open it
-  NoVideo,     // it opened, but has no picture to show (sound only, a still image)
-  NoPlayer,    // libmpv itself could not be started
+  NotRegular,   // a pipe, a socket or a device
+  NoAnswer,     // its drive did not answer
+  NotAMovie,    // libmpv read it and found no movie in it
+  TimedOut,     // libmpv took too long to open it
+  NoVideo,      // it opened, but has no picture to show (sound only, a still image)
+  NotDrawable,  // its picture cannot be drawn as it should be shown (turned upright)
+  NoPlayer,     // libmpv itself could not be started
 };
 
 // Why a file that is not a readable regular file cannot be shown; None for one that is.

@@ -67,4 +67,14 @@ shades shade-green.webm 40:230:40 20:140:20 640x480 -c:v libvpx-vp9 -deadline re
   -cpu-used 8 -b:v 1M
 shades shade-yellow-sound.mp4 230:230:40 140:140:20 320x240 -c:v libx264 -preset veryfast
 shades shade-red-longsound.mp4 230:40:40 140:20:20 320x240 -c:v libx264 -preset veryfast
+# A picture stored turned, as a phone stores a movie taken upright: 320 x 180 grey with its
+# top-left quarter green, 2 s, kept with a rotation of 90, 180 or 270 degrees clockwise (its name)
+# for the player to turn it by. Debian 12's ffmpeg takes the rotate tag as counter-clockwise.
+[ -s upright.mp4 ] || ff -f lavfi -i "color=c=gray:size=320x180:rate=25:duration=2" \
+  -vf "drawbox=x=0:y=0:w=160:h=90:color=0x00ff00:t=fill" -c:v libx264 -preset ultrafast \
+  -pix_fmt yuv420p upright.mp4
+for turn in 90 180 270; do
+  [ -s "turned-$turn.mp4" ] ||
+    ff -i upright.mp4 -c copy -metadata:s:v:0 rotate=$(((360 - turn) % 360)) "turned-$turn.mp4"
+done
 echo "clips ready in $out"

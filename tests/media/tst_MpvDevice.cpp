@@ -320,6 +320,31 @@ class MpvDeviceTest : public QObject {
     QVERIFY(core.StopAndWait(2000));
   }
 
+  // A movie stored turned has the size it is shown at, upright.
+  void turnedMovieHasItsUprightSize_data() {
+    QTest::addColumn<int>("turn");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("90") << 90 << QSize(180, 320);
+    QTest::newRow("180") << 180 << QSize(320, 180);
+    QTest::newRow("270") << 270 << QSize(180, 320);
+  }
+  void turnedMovieHasItsUprightSize() {
+    QFETCH(int, turn);
+    QFETCH(QSize, size);
+    TMpvCore core;
+    QVERIFY(core.Valid());
+    std::optional<TMpvCore::TFileInfo> info;
+    connect(&core, &TMpvCore::FileReady, this,
+            [&](std::int64_t, const TMpvCore::TFileInfo& read) { info = read; });
+    const QString clip = ClipPath(QStringLiteral("turned-%1.mp4").arg(turn));
+    QVERIFY(core.LoadFile(QFileInfo(clip).absoluteFilePath().toLocal8Bit()) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(info, 5000);
+    QCOMPARE(info->rotation, turn);
+    QCOMPARE(info->size, size);
+    QVERIFY(info->drawable);
+    QVERIFY(core.StopAndWait(2000));
+  }
+
   // A movie with sound ends once its sound has been heard, not when libmpv has handed the last of
   // it to the sound output: all of it is seen and heard before the next one. Its picture on the
   // screen, it ends when the last picture has been up for its frame's time, unless the sound goes
