@@ -194,6 +194,10 @@ class TPlaylistModel final : public QObject {
   // The entries of a [Files] section in the settings file, where earlier versions kept them:
   // moved once into the playlist file.
   QStringList MoveOldFilesSection();
+  QStringList OldFilesSection() const;
+  // The playlist file was read: a [Files] section it already holds is removed (a move that
+  // stopped between the file's write and the section's removal).
+  void FinishOldFilesMove(const QStringList& fileEntries);
   // The playlist file changed: reloaded when anything else than this program wrote it.
   void WatchPlaylistFile();
   void PlaylistFileChanged();
