@@ -122,8 +122,8 @@ class TPlaylistModel final : public QObject {
   void Drop(int position, const QStringList& names);
   // Removes the selected entries, unless there is no focus entry; clears the selection.
   void RemoveSelected();
-  // Moves one entry; the current entry and the selection follow their entries, the marks stay
-  // with the positions.
+  // Moves one entry; the current entry, the selection, the played marks and the pick drawn ahead
+  // follow their entries.
   void Move(int from, int to);
   // Sorts by the key in the current direction, or shuffles; then turns the direction round.
   void Sort(TSortKey key);
