@@ -121,7 +121,7 @@ QStringList TPlaylistModel::OldFilesSection() const {
 }
 
 QStringList TPlaylistModel::MoveOldFilesSection() {
-  const QStringList entries = OldFilesSection();
+  QStringList entries = OldFilesSection();
   if (entries.isEmpty()) return {};
   // The old section goes only once the list is safely in its own file: a stop in between finds
   // both, and the next start ends the move (FinishOldFilesMove).
@@ -131,8 +131,7 @@ QStringList TPlaylistModel::MoveOldFilesSection() {
     EraseRegSection(filesSection_);
     loadedBytes_ = PlaylistFileBytes(entries);
     qCInfo(lcPlaylist,
-           "the %lld entries of the settings file's old [Files] section were moved "
-           "into %s",
+           "the %lld entries of the settings file's old [Files] section were moved into %s",
            static_cast<long long>(entries.size()), qUtf8Printable(LogText(playlistFile_->Path())));
   }
   return entries;
