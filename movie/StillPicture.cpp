@@ -18,13 +18,18 @@ void TStillPicture::SetMessage(const QString& message) {
 
 void TStillPicture::paintEvent(QPaintEvent*) {
   const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
-    cache_ = QImage(pixels, QImage::Format_RGB32);
+  // The picture's place in whole device pixels, so that the cached pixels land on the screen's.
+  const QRectF frame = StillArt::Frame(QRectF(QPointF(0, 0), QSizeF(size()) * ratio));
+  const QRect pixels(qRound(frame.x()), qRound(frame.y()), qRound(frame.width()),
+                     qRound(frame.height()));
+  if (cache_.size() != pixels.size() || cache_.devicePixelRatio() != ratio) {
+    cache_ = QImage(pixels.size(), QImage::Format_RGB32);
     cache_.setDevicePixelRatio(ratio);
     cache_.fill(Qt::black);
     QPainter painter(&cache_);
-    StillArt::Draw(painter, StillArt::Frame(QRectF(rect())), message_);
+    StillArt::Draw(painter, QRectF(QPointF(0, 0), QSizeF(pixels.size()) / ratio), message_);
   }
-  QPainter(this).drawImage(QPoint(0, 0), cache_);
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  painter.drawImage(QPointF(pixels.topLeft()) / ratio, cache_);
 }

@@ -22,5 +22,6 @@ class TStillPicture final : public QWidget {
 
  private:
   QString message_;
+  // The picture alone, at the screen's pixels; the black around it is filled at each paint.
   QImage cache_;
 };
