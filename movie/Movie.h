@@ -15,12 +15,12 @@
 #include <memory>
 
 class QAction;
-class QLabel;
 class QMenu;
 class TPlaybackController;
 class TPlaylistDlg;
 class TScreenSaverInhibitor;
 class TSkeleton;
+class TStillPicture;
 class TVideoPlayer;
 
 // The movie window, the program's main window: a borderless black window whose panel shows the
@@ -35,7 +35,7 @@ class TMovieForm final : public TVelmoraForm {
   ~TMovieForm() override;
 
   QWidget* Panel1 = nullptr;
-  QLabel* Image1 = nullptr;
+  TStillPicture* Image1 = nullptr;
   TVideoPlayer* Vp1 = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* PlaylistMI = nullptr;
@@ -103,7 +103,7 @@ class TMovieForm final : public TVelmoraForm {
   void SkeletonDblClick();
   // The still picture's line of text: the usual hint when empty, else the message given.
   void SetStillMessage(const QString& message);
-  QString StillMessage() const { return stillMessage_; }
+  QString StillMessage() const;
   void HidePointer();
   void ShowPointer();
   // The screen that holds the window (its centre): the one Black Background and Full Screen
@@ -156,7 +156,6 @@ class TMovieForm final : public TVelmoraForm {
   void ShowMovie();
   void ShowStill(const QString& message);
 
-  QString stillMessage_;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;

@@ -7,16 +7,14 @@
 #include "desktop/WindowPlacement.h"
 #include "movie/Logging.h"
 #include "movie/Skeleton.h"
+#include "movie/StillPicture.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
 #include <QAction>
-#include <QLabel>
-#include <QLinearGradient>
 #include <QMoveEvent>
-#include <QPainter>
 
 #include <algorithm>
 
@@ -197,23 +195,9 @@ void TMovieForm::HelpMIClick() {
 }
 
 void TMovieForm::SetStillMessage(const QString& message) {
-  if (message == stillMessage_) return;
-  stillMessage_ = message;
-  QPixmap still(QStringLiteral(":/movie/still.png"));
-  if (!message.isEmpty()) {
-    // The hint at the foot of the picture gives way to the message, in the same lettering on the
-    // picture's own dark ground.
-    QPainter painter(&still);
-    const QRect hint(0, 174, still.width(), still.height() - 174);
-    QLinearGradient ground(0, 0, 0, still.height());
-    ground.setColorAt(0, QColor(18, 18, 40));
-    ground.setColorAt(1, QColor(0, 0, 0));
-    painter.fillRect(hint, ground);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    painter.setFont(font);
-    painter.setPen(QColor(200, 200, 230));
-    painter.drawText(hint.adjusted(10, 4, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, message);
-  }
-  Image1->setPixmap(still);
+  Image1->SetMessage(message);
+}
+
+QString TMovieForm::StillMessage() const {
+  return Image1->Message();
 }

@@ -3,8 +3,7 @@
 #include "movie/Movie.h"
 
 #include "movie/Skeleton.h"
-
-#include <QLabel>
+#include "movie/StillPicture.h"
 
 void TMovieForm::ShowMovie() {
   SetStillMessage(QString());

@@ -10,6 +10,7 @@
 #include "desktop/WindowPlacement.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
+#include "movie/StillPicture.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
 #include "shell/SettingNames.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPixmap>
@@ -72,9 +72,7 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   Panel1->setGeometry(0, 0, 320, 240);
   Panel1->setAutoFillBackground(true);
 
-  Image1 = new QLabel(Panel1);
-  Image1->setPixmap(QPixmap(QStringLiteral(":/movie/still.png")));
-  Image1->setScaledContents(true);
+  Image1 = new TStillPicture(Panel1);
   Image1->setGeometry(0, 0, 320, 240);
   Image1->hide();
 

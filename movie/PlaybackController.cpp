@@ -435,6 +435,12 @@ void TPlaybackController::PlayUrls(const QList<QUrl>& urls, TPassedOver passedOv
         files << look.name;
         continue;
       }
+      // A folder is a drop's one miss worth a line: whoever dropped it may think its movies play.
+      if (passedOver == TPassedOver::Quietly && kind == TFileKind::Folder)
+        qCInfo(lcMovie,
+               "not played: %s: a folder dropped on the picture is passed over (dropped on the "
+               "playlist, its movies are added)",
+               qUtf8Printable(FilePaths::AsText(look.name)));
       if (passedOver == TPassedOver::Quietly) continue;
       const QString why =
           look.local ? OpenFailureText(OpenFailureOf(kind)) : QStringLiteral("not a local file");

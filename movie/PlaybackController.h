@@ -60,8 +60,8 @@ class TPlaybackController final : public QObject {
   void Pause(TChangeSource source);  // holds a playing movie, plays a held one
   // Goes to the position (ms) and plays on from there, or stays held there when held.
   void SeekTo(int position);
-  // What is said of a file passed over: nothing for a drop, a warning for a file that came from
-  // outside (a later start, a desktop's control).
+  // What is said of a file passed over: for a drop only that a folder was (one info line), a
+  // warning for any file that came from outside (a later start, a desktop's control).
   enum class TPassedOver { Quietly, Warned };
   // Plays the files at once, in order, in place of the movie playing or held (see PlayFiles); a
   // file that is not there, a folder and anything not local are passed over. The files are looked

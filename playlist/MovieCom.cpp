@@ -61,3 +61,30 @@ void MarkPlayed(QString& marks, int index, int count) {
   if (marks.size() < count) ResetPlayedMarks(marks, count);
   marks[index] = QLatin1Char('1');
 }
+
+int MovedIndex(int index, int from, int to) {
+  if (index == from) return to;
+  if (from < index && index <= to) return index - 1;
+  if (to <= index && index < from) return index + 1;
+  return index;
+}
+
+namespace {
+
+void MoveMark(QString& marks, int from, int to) {
+  // Marks not built yet, or not reaching both places, are built again before the next pick.
+  if (from >= marks.size() || to >= marks.size()) return;
+  const QChar mark = marks[from];
+  marks.remove(from, 1);
+  marks.insert(to, mark);
+}
+
+}  // namespace
+
+void MovePlayedMark(QString& marks, TDrawnPick& ahead, int from, int to) {
+  MoveMark(marks, from, to);
+  if (!ahead.valid) return;
+  MoveMark(ahead.marks, from, to);
+  ahead.currentIndex = MovedIndex(ahead.currentIndex, from, to);
+  ahead.pick = MovedIndex(ahead.pick, from, to);
+}

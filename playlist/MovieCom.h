@@ -6,7 +6,7 @@
 // Random play without repeats. The played marks hold one mark per playlist position, "1" for an
 // entry already played in the current cycle, "0" for one not yet played; the playlist model keeps
 // them. Empty until the first reset; every operation that changes the number or the order of the
-// entries as a whole resets them.
+// entries as a whole resets them. An entry dragged to another place takes its mark with it.
 
 // Sets marks to count characters "0"; to the empty text for a count of 0 or less.
 void ResetPlayedMarks(QString& marks, int count);
@@ -38,3 +38,10 @@ int PeekNextEntryIndex(int currentIndex, int count, bool randomFlag, const QStri
 
 // Marks the entry as played in this cycle, building the marks first when they do not reach it.
 void MarkPlayed(QString& marks, int index, int count);
+
+// Where the entry at index stands once the entry at from has been moved to to.
+int MovedIndex(int index, int from, int to);
+
+// The entry at from has been moved to to (a drag): its mark goes with it, so the cycle still plays
+// every entry once, and so does a pick drawn ahead, with the current index it was drawn for.
+void MovePlayedMark(QString& marks, TDrawnPick& ahead, int from, int to);

@@ -228,12 +228,7 @@ void TPlaylistModel::RemoveSelected() {
 void TPlaylistModel::Move(int from, int to) {
   const int count = Count();
   if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
-  const auto follow = [from, to](int index) {
-    if (index == from) return to;
-    if (from < index && index <= to) return index - 1;
-    if (to <= index && index < from) return index + 1;
-    return index;
-  };
+  const auto follow = [from, to](int index) { return MovedIndex(index, from, to); };
   paths_.move(from, to);
   texts_.move(from, to);
   current_ = follow(current_);
@@ -243,7 +238,8 @@ void TPlaylistModel::Move(int from, int to) {
   const bool moved = flags[static_cast<size_t>(from)];
   flags.erase(flags.begin() + from);
   flags.insert(flags.begin() + to, moved);
-  // The marks stay with the positions, not with the moved entries.
+  // The marks go with their entries: random play still plays each entry once in a cycle.
+  MovePlayedMark(marks_, drawnPick_, from, to);
   Changed(TMarks::Keep);
 }
 

@@ -122,8 +122,8 @@ class TPlaylistModel final : public QObject {
   void Drop(int position, const QStringList& names);
   // Removes the selected entries, unless there is no focus entry; clears the selection.
   void RemoveSelected();
-  // Moves one entry; the current entry and the selection follow their entries, the marks stay
-  // with the positions.
+  // Moves one entry; the current entry, the selection, the played marks and the pick drawn ahead
+  // follow their entries.
   void Move(int from, int to);
   // Sorts by the key in the current direction, or shuffles; then turns the direction round.
   void Sort(TSortKey key);
@@ -194,6 +194,10 @@ class TPlaylistModel final : public QObject {
   // The entries of a [Files] section in the settings file, where earlier versions kept them:
   // moved once into the playlist file.
   QStringList MoveOldFilesSection();
+  QStringList OldFilesSection() const;
+  // The playlist file was read: a [Files] section it already holds is removed (a move that
+  // stopped between the file's write and the section's removal).
+  void FinishOldFilesMove(const QStringList& fileEntries);
   // The playlist file changed: reloaded when anything else than this program wrote it.
   void WatchPlaylistFile();
   void PlaylistFileChanged();

@@ -42,6 +42,7 @@ QStringList TPlaylistModel::ReadStoredEntries() {
   switch (read.status) {
     case TPlaylistFileRead::TStatus::Read:
       TakeInRead(read);
+      FinishOldFilesMove(read.paths);
       // Being written in place as it was read: read again once it is still.
       if (read.moving) reloadTimer_.start();
       return read.paths;
@@ -102,7 +103,7 @@ void TPlaylistModel::SetAsideTooBig(const QString& why) {
   fileUnreadable_ = false;
 }
 
-QStringList TPlaylistModel::MoveOldFilesSection() {
+QStringList TPlaylistModel::OldFilesSection() const {
   // The numbered values that are there, in the order of their numbers: "FileCnt" may say
   // anything ("-5", "abc", a count in the billions) and is not trusted.
   std::vector<std::pair<qulonglong, QString>> numbered;
@@ -111,20 +112,39 @@ QStringList TPlaylistModel::MoveOldFilesSection() {
     const qulonglong k = name.toULongLong(&number, 10);
     if (number && k > 0) numbered.emplace_back(k, name);
   }
-  if (numbered.empty()) return {};
   std::sort(numbered.begin(), numbered.end());
   QStringList entries;
   entries.reserve(static_cast<qsizetype>(numbered.size()));
   for (const auto& [k, name] : numbered)
     entries << ReadRegString(filesSection_, name);
-  // The old section goes only once the list is safely in its own file.
+  return entries;
+}
+
+QStringList TPlaylistModel::MoveOldFilesSection() {
+  QStringList entries = OldFilesSection();
+  if (entries.isEmpty()) return {};
+  // The old section goes only once the list is safely in its own file: a stop in between finds
+  // both, and the next start ends the move (FinishOldFilesMove).
   if (leaveStored_) return entries;
   playlistFile_->Save(entries);
   if (playlistFile_->Flush()) {
     EraseRegSection(filesSection_);
     loadedBytes_ = PlaylistFileBytes(entries);
+    qCInfo(lcPlaylist,
+           "the %lld entries of the settings file's old [Files] section were moved into %s",
+           static_cast<long long>(entries.size()), qUtf8Printable(LogText(playlistFile_->Path())));
   }
   return entries;
+}
+
+void TPlaylistModel::FinishOldFilesMove(const QStringList& fileEntries) {
+  if (leaveStored_ || ReadRegValueNames(filesSection_).isEmpty()) return;
+  // Only a section whose list the playlist file already holds, entry for entry, was moved: any
+  // other is someone's list (an earlier version run again since), left where it is.
+  if (OldFilesSection() != fileEntries) return;
+  EraseRegSection(filesSection_);
+  qCInfo(lcPlaylist, "the settings file's old [Files] section, already in %s, was removed",
+         qUtf8Printable(LogText(playlistFile_->Path())));
 }
 
 void TPlaylistModel::LoadPlaylist() {

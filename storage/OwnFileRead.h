@@ -12,7 +12,10 @@
 struct TStorageLimits {
   // A file larger than this is not ours, or not any more: it is set aside as damaged.
   qint64 playlistMaxBytes = qint64(64) << 20;
-  qint64 settingsMaxBytes = qint64(1) << 20;
+  // Earlier versions kept the whole list in the settings file (a [Files] section, read once to
+  // move it into the playlist file): as large as the largest playlist file, with each entry's
+  // number on top.
+  qint64 settingsMaxBytes = qint64(96) << 20;
   // How long the window's thread waits for a read of its own file before it goes on without it
   // (a dead share, a stuck disk).
   std::chrono::milliseconds readWait{500};

@@ -1,55 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Draws the movie window's artwork: the still picture, the hand cursor and the program icon.
+// Draws the movie window's artwork: the hand cursor and the program icon. (The still picture is
+// drawn by the window itself, at the screen's pixels: movie/StillArt.cpp.)
 // Usage: velmora-movie-art <resources/movie folder>. The output is committed; run this only to
 // change a picture.
 #include <QGuiApplication>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
-
-QImage StillPicture() {
-  QImage image(320, 240, QImage::Format_RGB32);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient sky(0, 0, 0, 240);
-  sky.setColorAt(0, QColor(18, 18, 40));
-  sky.setColorAt(1, QColor(0, 0, 0));
-  p.fillRect(image.rect(), sky);
-
-  // A strip of film across the picture.
-  p.save();
-  p.translate(160, 92);
-  p.rotate(-8);
-  p.fillRect(QRect(-190, -34, 380, 68), QColor(30, 30, 30));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(132, 132, 198));
-  for (int x = -186; x < 190; x += 16) {
-    p.drawRoundedRect(QRectF(x, -30, 8, 7), 2, 2);
-    p.drawRoundedRect(QRectF(x, 23, 8, 7), 2, 2);
-  }
-  for (int i = 0; i < 5; ++i)
-    p.fillRect(QRect(-170 + i * 70, -18, 60, 36), QColor(60, 60, 110 + 20 * i));
-  p.restore();
-
-  QFont title(QStringLiteral("DejaVu Sans"));
-  title.setPixelSize(28);
-  title.setBold(true);
-  p.setFont(title);
-  p.setPen(Qt::white);
-  p.drawText(QRect(0, 136, 320, 36), Qt::AlignCenter, QStringLiteral("Velmora Movie"));
-
-  QFont hint(QStringLiteral("DejaVu Sans"));
-  hint.setPixelSize(12);
-  p.setFont(hint);
-  p.setPen(QColor(200, 200, 230));
-  p.drawText(
-      QRect(10, 178, 300, 50), Qt::AlignCenter | Qt::TextWordWrap,
-      QStringLiteral("Right-click here and choose Playlist...\nto add movies or drop them in."));
-  return image;
-}
 
 QImage HandCursor() {
   QImage image(32, 32, QImage::Format_ARGB32);
@@ -104,8 +63,7 @@ QImage Icon() {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-  const bool ok = StillPicture().save(folder + QStringLiteral("/still.png")) &&
-                  HandCursor().save(folder + QStringLiteral("/hand.png")) &&
+  const bool ok = HandCursor().save(folder + QStringLiteral("/hand.png")) &&
                   Icon().save(folder + QStringLiteral("/velmora-movie.png"));
   return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "desktop/Screens.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
+#include "movie/StillPicture.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/FolderWalk.h"
 #include "shell/SettingNames.h"

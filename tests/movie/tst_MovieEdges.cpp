@@ -4,6 +4,7 @@
 // window's own left and top as its saved place, though the window manager pushes the grown window
 // back onto the screen; and a saved place partly off the screen comes up wholly on it.
 #include "movie/Movie.h"
+#include "movie/StillPicture.h"
 #include "shell/SettingNames.h"
 #include "shell/VelForm.h"
 #include "shell/VelRegi.h"

@@ -5,6 +5,7 @@
 #include "media/MpvDevice.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
+#include "movie/StillPicture.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
 #include "support/Clips.h"

@@ -3,6 +3,7 @@
 // was saved, at its real size from the first moment, and keeps that place through size keys and
 // Full Screen; a saved place out of sight comes back onto the screen.
 #include "movie/Movie.h"
+#include "movie/StillPicture.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/TempSettings.h"

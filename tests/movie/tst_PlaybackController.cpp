@@ -12,6 +12,8 @@
 #include "support/TempSettings.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -430,6 +432,8 @@ class PlaybackControllerTest : public QObject {
                                          QStringLiteral("/no/such.avi"))}
                                   << false << QString();
     QTest::newRow("folder") << QList<QUrl>{QUrl::fromLocalFile(here)} << false << QString();
+    QTest::newRow("a folder among files")
+        << QList<QUrl>{QUrl::fromLocalFile(here), QUrl::fromLocalFile(first)} << true << first;
     QTest::newRow("not a local file")
         << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.avi"))} << false << QString();
     QTest::newRow("nothing") << QList<QUrl>{} << false << QString();
@@ -444,6 +448,11 @@ class PlaybackControllerTest : public QObject {
       const PlayerSetup setup = state == TPlayState::Playing ? Playing : Paused;
       f.Enter(state, setup);
       f.Setup(setup);
+      // A folder passed over is said to be, once; nothing else of a drop is.
+      if (!urls.isEmpty() && QFileInfo(urls.first().toLocalFile()).isDir())
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                            "^not played: .*: a folder dropped on the picture "
+                                            "is passed over")));
       f.controller->PlayUrls(urls);
       QCOMPARE(f.controller->HasPendingFile(), taken);
       QCOMPARE(f.controller->PendingFile(), pending);

@@ -4,6 +4,7 @@
 // then 10 s, with the still picture saying why; a good file dropped on the list plays at once.
 #include "PlaylistFixture.h"
 #include "movie/Movie.h"
+#include "movie/StillPicture.h"
 #include "support/Clips.h"
 
 #include <QMutex>

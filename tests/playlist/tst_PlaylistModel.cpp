@@ -195,7 +195,7 @@ class PlaylistModelTest : public QObject {
     QTest::newRow("drop of nothing")
         << QStringLiteral("drop nothing") << QStringLiteral("0000") << 1;
     QTest::newRow("add dialog") << QStringLiteral("add") << QStringLiteral("00000") << 1;
-    QTest::newRow("move") << QStringLiteral("move") << QStringLiteral("1010") << 1;
+    QTest::newRow("move") << QStringLiteral("move") << QStringLiteral("0101") << 1;
     QTest::newRow("random off") << QStringLiteral("random") << QStringLiteral("1010") << 0;
   }
 
@@ -240,6 +240,58 @@ class PlaylistModelTest : public QObject {
     QCOMPARE(marksAtChange, marks);
     QCOMPARE(order.count(), 1);
     QCOMPARE(list.count(), listChanges);
+  }
+
+  void marksFollowDraggedEntries_data() {
+    QTest::addColumn<QList<int>>("played");
+    // The moves as the list box makes them: one for each entry a drag takes along.
+    QTest::addColumn<QList<QPoint>>("moves");
+    QTest::addColumn<QString>("marks");
+    QTest::newRow("a played entry down to the end")
+        << QList<int>{0, 2} << QList<QPoint>{{0, 4}} << QStringLiteral("01001");
+    QTest::newRow("a played entry up to the top")
+        << QList<int>{3} << QList<QPoint>{{3, 0}} << QStringLiteral("10000");
+    QTest::newRow("an unplayed entry past played ones")
+        << QList<int>{1, 2} << QList<QPoint>{{0, 3}} << QStringLiteral("11000");
+    QTest::newRow("two selected entries down by two")
+        << QList<int>{0, 4} << QList<QPoint>{{1, 3}, {0, 2}} << QStringLiteral("00101");
+    QTest::newRow("two selected entries apart up by one")
+        << QList<int>{2} << QList<QPoint>{{2, 1}, {4, 3}} << QStringLiteral("01000");
+    QTest::newRow("drags one after another")
+        << QList<int>{0, 1} << QList<QPoint>{{0, 4}, {0, 4}, {4, 2}} << QStringLiteral("00101");
+    QTest::newRow("before any entry played") << QList<int>{} << QList<QPoint>{{0, 3}} << QString();
+  }
+
+  // A drag takes each entry's mark with it: random play goes on without repeats.
+  void marksFollowDraggedEntries() {
+    QFETCH(QList<int>, played);
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(QString, marks);
+    PlaylistFixture f;
+    f.Open(MakeEntries(f, 5), 0);
+    f.model->SetRandom(true);
+    QSet<QString> playedNames;
+    for (int index : played) {
+      f.model->PlayEntry(index);
+      playedNames.insert(f.model->Texts()[index]);
+    }
+    for (const QPoint& move : moves)
+      f.model->Move(move.x(), move.y());
+    QCOMPARE(f.model->PlayedMarks(), marks);
+    for (int i = 0; i < marks.size(); ++i)
+      QCOMPARE(marks[i] == QLatin1Char('1'), playedNames.contains(f.model->Texts()[i]));
+
+    // The rest of the cycle plays every entry not played yet, each once.
+    QStringList cycle(playedNames.begin(), playedNames.end());
+    while (cycle.size() < 5) {
+      const QString peeked = f.model->PeekNextEntry();
+      // A drag while the next pick is drawn ahead: the pick goes with its entry.
+      f.model->Move(0, 4);
+      QCOMPARE(f.model->StepToNextEntry(), peeked);
+      cycle << f.model->Texts()[f.model->Current()];
+    }
+    QCOMPARE(QSet<QString>(cycle.begin(), cycle.end()).size(), 5);
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("11111"));
   }
 
   void resumesByFile_data() {

@@ -237,6 +237,77 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(f.model->Paths(), (QStringList{a, b, c}));
   }
 
+  void movesAHundredThousandOldEntries() {
+    // The earlier version's settings file as it wrote it, with a list of 100,000 long names
+    // (13 MB): moved whole, with its current entry, and only once.
+    PlaylistFixture f;
+    constexpr int kCount = 100000;
+    constexpr int kLastNum = 76543;
+    QStringList entries;
+    entries.reserve(kCount);
+    QByteArray conf = "[General]\nFileCnt=" + QByteArray::number(kCount) +
+                      "\nLastNum=" + QByteArray::number(kLastNum) + "\nSize=2\n\n[Files]\n";
+    for (int k = 1; k <= kCount; ++k) {
+      const QString path =
+          QStringLiteral(
+              "/srv/signage/Museum of the coast, hall %1/Exhibit films for the winter "
+              "season/Showreel %2 of the winter collection, long cut.mp4")
+              .arg(k % 40)
+              .arg(k);
+      entries << path;
+      conf += QByteArray::number(k) + '=' + path.toUtf8() + '\n';
+    }
+    QVERIFY(conf.size() > 12'000'000);
+    QDir().mkpath(QFileInfo(f.settings.MovieFile()).absolutePath());
+    QFile file(f.settings.MovieFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(conf), conf.size());
+    file.close();
+
+    f.Restart();
+    QCOMPARE(f.model->Count(), kCount);
+    QCOMPARE(f.model->Paths(), entries);
+    QCOMPARE(f.model->Current(), kLastNum);
+    QCOMPARE(f.Saved(), entries);
+    // Kept, not set aside; the old section gone from it once the list is in its own file.
+    QVERIFY(QFileInfo::exists(f.settings.MovieFile()));
+    QCOMPARE(QDir(QFileInfo(f.settings.MovieFile()).absolutePath())
+                 .entryList({QStringLiteral("*.damaged-*")}),
+             QStringList());
+    QVERIFY(ReadRegValueNames(Setting::kFilesSection).isEmpty());
+    QCOMPARE(ReadRegInt(Setting::kMovieSection, Setting::kSize), 2);
+    f.Close();
+    FlushRegistry();
+    QVERIFY(!ReadAll(f.settings.MovieFile()).contains("[Files]"));
+    f.Restart();
+    QCOMPARE(f.model->Paths(), entries);
+    QCOMPARE(f.model->Current(), kLastNum);
+  }
+
+  void interruptedMoveLosesNothing_data() {
+    QTest::addColumn<bool>("sameList");
+    QTest::newRow("the list already in its file") << true;
+    QTest::newRow("another list in the file") << false;
+  }
+
+  void interruptedMoveLosesNothing() {
+    // A stop between the playlist file's write and the old section's removal: the next start
+    // reads the playlist file, and removes the old section only when it holds the same list.
+    QFETCH(bool, sameList);
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    const QString b = f.MakeFile(QStringLiteral("b.avi"));
+    const QStringList list = sameList ? QStringList{a, b} : QStringList{b};
+    QVERIFY(f.settings.WritePlaylist(list));
+    WriteRegString(Setting::kFilesSection, QStringLiteral("1"), a);
+    WriteRegString(Setting::kFilesSection, QStringLiteral("2"), b);
+    f.Restart();
+    QCOMPARE(f.model->Paths(), list);
+    QCOMPARE(ReadRegValueNames(Setting::kFilesSection).size(), sameList ? 0 : 2);
+    f.Close();
+    QCOMPARE(f.Saved(), list);
+  }
+
   void followsEditsFromOutside() {
     PlaylistFixture f;
     QStringList first;

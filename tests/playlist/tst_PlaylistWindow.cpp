@@ -317,7 +317,37 @@ class PlaylistWindowTest : public QObject {
     QCOMPARE(list->CurIndex(), 1);
     QCOMPARE(f.model->Selection().focus, 0);
     QCOMPARE(f.model->Selection().flags, (std::vector<bool>{true, false, false, false}));
-    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("1010"));
+    // The marks went with their entries: 0 and 2 played.
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("0101"));
+  }
+
+  void draggingASelectionTakesItsMarks() {
+    PlaylistFixture f;
+    QStringList four;
+    for (int i = 0; i < 4; ++i)
+      four << f.MakeFile(QStringLiteral("%1.avi").arg(i));
+    f.OpenWindow(four, 0);
+    f.dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.dlg.get()));
+    f.model->SetRandom(true);
+    f.model->PlayEntry(1);
+    f.model->PlayEntry(2);
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("0110"));
+    // Entries 0 and 2 selected with the real mouse, then dragged down by one row.
+    TColorListBox* list = f.dlg->ListBox;
+    const auto at = [&](int entry) { return list->mapFromGlobal(f.OverEntry(entry)); };
+    QTest::mouseClick(list, Qt::LeftButton, {}, at(0));
+    QTest::mouseClick(list, Qt::LeftButton, Qt::ControlModifier, at(2));
+    const QPoint from = at(2);
+    const QPoint to = at(3);
+    QTest::mousePress(list, Qt::LeftButton, {}, from);
+    for (int y = from.y(); y < to.y(); y += 2)
+      QTest::mouseMove(list, QPoint(from.x(), y), 5);
+    QTest::mouseMove(list, to, 5);
+    QTest::mouseRelease(list, Qt::LeftButton, {}, to);
+    QCOMPARE(f.model->Texts(), (QStringList{QStringLiteral("1"), QStringLiteral("0"),
+                                            QStringLiteral("3"), QStringLiteral("2")}));
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("1001"));
   }
 
   void sortingKeepsTheEntriesState() {

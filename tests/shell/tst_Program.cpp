@@ -461,9 +461,9 @@ class ProgramTest : public QObject {
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + u'/' + name;
     const QByteArray native = QFile::encodeName(path);
-    // Past the cap: a sparse file, so that nothing has to be written.
+    // Past the cap (TStorageLimits): a sparse file, so that nothing has to be written.
     const qint64 overCap =
-        (name == QStringLiteral("Movie.conf") ? (qint64(1) << 20) : (qint64(64) << 20)) + 1;
+        (name == QStringLiteral("Movie.conf") ? (qint64(96) << 20) : (qint64(64) << 20)) + 1;
     if (what == QStringLiteral("pipe")) {
       QVERIFY(::mkfifo(native.constData(), 0600) == 0);
     } else if (what == QStringLiteral("folder")) {
