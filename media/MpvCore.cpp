@@ -3,6 +3,7 @@
 
 #include "media/Allocator.h"
 #include "media/Logging.h"
+#include "media/MovieFormats.h"
 #include "media/MpvNames.h"
 #include "media/MpvPictureOutput.h"
 #include "media/PicturePath.h"
@@ -61,11 +62,14 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kYtdl, "no");
   // A movie file is read as a movie and nothing else: libmpv's own demuxers would take a local
   // file that is a playlist, an EDL or a cue sheet as a list of other sources, network ones
-  // included, and FFmpeg's would follow an HLS or DASH manifest. FFmpeg reads containers alone,
-  // and opens nothing further.
+  // included, and FFmpeg's would follow an HLS or DASH manifest or an ffconcat list. FFmpeg reads
+  // only the containers it is allowed (whatever the file is named), and opens nothing further.
   SetOption(handle, Mpv::kDemuxer, "lavf");
   SetOption(handle, Mpv::kAccessReferences, "no");
-  SetOption(handle, Mpv::kDemuxerLavfOptions, "protocol_whitelist=file");
+  // The list in brackets: its commas are not libmpv's separators.
+  const QByteArray lavfOptions =
+      QByteArrayLiteral("protocol_whitelist=file,format_whitelist=[") + kMovieFormats + ']';
+  SetOption(handle, Mpv::kDemuxerLavfOptions, lavfOptions.constData());
   SetOption(handle, Mpv::kLoadUnsafePlaylists, "no");
   // Nor does it look for subtitle, sound or cover files beside the movie.
   SetOption(handle, Mpv::kSubAuto, "no");
