@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvCore.h"
 
+#include "base/LogText.h"
 #include "media/Allocator.h"
 #include "media/Logging.h"
 #include "media/MovieFormats.h"
@@ -150,6 +151,8 @@ TMpvCore::TMpvCore() {
   lastPictureTimer_.setSingleShot(true);
   lastPictureTimer_.setTimerType(Qt::PreciseTimer);
   connect(&lastPictureTimer_, &QTimer::timeout, this, &TMpvCore::LastPictureOver);
+  leftOutTimer_.setSingleShot(true);
+  connect(&leftOutTimer_, &QTimer::timeout, this, &TMpvCore::TellLinesLeftOut);
   // libmpv parses numbers with the C library and insists on the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
   // The decoders' large buffers, whose sizes change with every codec and picture size, must not
@@ -178,11 +181,13 @@ TMpvCore::TMpvCore() {
   mpv_observe_property(handle_, kTimePosObserved, Mpv::kTimePos, MPV_FORMAT_DOUBLE);
   mpv_observe_property(handle_, kPauseObserved, Mpv::kPause, MPV_FORMAT_FLAG);
   // libmpv calls this on a thread of its own: the events are read on the GUI thread, and the
-  // queued calls die with the core.
+  // queued calls die with the core. One drain reads all there is, so one queued is enough: a
+  // player that reports thousands of times a second does not fill the event queue.
   mpv_set_wakeup_callback(
       handle_,
       [](void* self) {
         auto* core = static_cast<TMpvCore*>(self);
+        if (core->drainDue_.exchange(true)) return;
         QMetaObject::invokeMethod(
             core, [core] { core->Drain(); }, Qt::QueuedConnection);
       },
@@ -190,6 +195,7 @@ TMpvCore::TMpvCore() {
 }
 
 TMpvCore::~TMpvCore() {
+  TellLinesLeftOut();
   if (!handle_) return;
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
   // The render context goes before the player core, as libmpv requires.
@@ -265,6 +271,7 @@ void TMpvCore::Retire() {
   if (retired_) return;
   retired_ = true;
   requests_.clear();
+  TellLinesLeftOut();
   if (!handle_) return;
   // Stop first: a player left to itself would play on (sound included) once its read returns.
   Stop();
@@ -376,6 +383,8 @@ void TMpvCore::EndAtLastPicture() {
 }
 
 void TMpvCore::Drain() {
+  // Before reading: a wakeup that comes while the events are read queues the next drain.
+  drainDue_ = false;
   while (handle_) {
     const mpv_event* event = mpv_wait_event(handle_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
@@ -389,6 +398,24 @@ void TMpvCore::AskFileInfo(std::int64_t entry) {
   // Asked in order: libmpv answers the track list, then the length, of the file it has now.
   mpv_get_property_async(handle_, kTrackListReply, Mpv::kTrackList, MPV_FORMAT_NODE);
   mpv_get_property_async(handle_, kDurationReply, Mpv::kDuration, MPV_FORMAT_DOUBLE);
+}
+
+void TMpvCore::Log(const char* prefix, const char* text) {
+  // A file can make libmpv repeat an error thousands of times a second (a list that names
+  // itself): its lines are held to a budget, like every line of the program.
+  if (!logBudget_.Take()) {
+    if (!leftOutTimer_.isActive()) leftOutTimer_.start(static_cast<int>(logBudget_.WindowLeftMs()));
+    return;
+  }
+  TellLinesLeftOut();
+  qCWarning(lcMedia, "libmpv %s: %s", qUtf8Printable(LogText(QString::fromUtf8(prefix))),
+            qUtf8Printable(LogText(QString::fromUtf8(text).trimmed())));
+}
+
+void TMpvCore::TellLinesLeftOut() {
+  leftOutTimer_.stop();
+  if (const qsizetype leftOut = logBudget_.TakeLeftOut(); leftOut > 0)
+    qCWarning(lcMedia, "libmpv: %lld more of its lines left out", static_cast<long long>(leftOut));
 }
 
 void TMpvCore::Handle(const mpv_event& event) {
@@ -445,8 +472,7 @@ void TMpvCore::Handle(const mpv_event& event) {
       return;
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-      qCWarning(lcMedia, "libmpv %s: %s", message->prefix,
-                QByteArray(message->text).trimmed().constData());
+      Log(message->prefix, message->text);
       return;
     }
     case MPV_EVENT_SHUTDOWN:

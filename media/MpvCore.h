@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/LineBudget.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSize>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -119,6 +122,8 @@ class TMpvCore final : public QObject {
   void LastPictureOver();
   void EndAtLastPicture();
   void AskFileInfo(std::int64_t entry);
+  void Log(const char* prefix, const char* text);
+  void TellLinesLeftOut();
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
@@ -139,4 +144,7 @@ class TMpvCore final : public QObject {
   std::uint64_t nextRequest_ = 16;              // below: the fixed replies
   std::int64_t infoEntry_ = -1;                 // the file whose tracks and length were asked for
   TFileInfo info_;
+  TLineBudget logBudget_;              // libmpv's lines
+  QTimer leftOutTimer_;                // tells the lines left out once their window has closed
+  std::atomic<bool> drainDue_{false};  // a drain is queued: libmpv's wakeups queue one at a time
 };
