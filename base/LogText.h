@@ -17,6 +17,10 @@ struct TLogLimits {
   std::chrono::milliseconds drainWait{500};
   // The same failure caused from outside (a D-Bus client) is logged once in this time.
   std::chrono::milliseconds repeatWindow{10000};
+  // Lines a library writes (libmpv's errors), per player: at most this many in each window of
+  // libraryWindow, and one line more that says how many were left out.
+  qsizetype libraryLines = 50;
+  std::chrono::milliseconds libraryWindow{10000};
 };
 
 // The limits in force; tests may change them.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvCore.h"
 
+#include "base/LogText.h"
 #include "media/Allocator.h"
 #include "media/Logging.h"
+#include "media/MovieFormats.h"
 #include "media/MpvNames.h"
 #include "media/MpvPictureOutput.h"
 #include "media/PicturePath.h"
@@ -66,11 +68,14 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kYtdl, "no");
   // A movie file is read as a movie and nothing else: libmpv's own demuxers would take a local
   // file that is a playlist, an EDL or a cue sheet as a list of other sources, network ones
-  // included, and FFmpeg's would follow an HLS or DASH manifest. FFmpeg reads containers alone,
-  // and opens nothing further.
+  // included, and FFmpeg's would follow an HLS or DASH manifest or an ffconcat list. FFmpeg reads
+  // only the containers it is allowed (whatever the file is named), and opens nothing further.
   SetOption(handle, Mpv::kDemuxer, "lavf");
   SetOption(handle, Mpv::kAccessReferences, "no");
-  SetOption(handle, Mpv::kDemuxerLavfOptions, "protocol_whitelist=file");
+  // The list in brackets: its commas are not libmpv's separators.
+  const QByteArray lavfOptions =
+      QByteArrayLiteral("protocol_whitelist=file,format_whitelist=[") + kMovieFormats + ']';
+  SetOption(handle, Mpv::kDemuxerLavfOptions, lavfOptions.constData());
   SetOption(handle, Mpv::kLoadUnsafePlaylists, "no");
   // Nor does it look for subtitle, sound or cover files beside the movie.
   SetOption(handle, Mpv::kSubAuto, "no");
@@ -156,6 +161,8 @@ TMpvCore::TMpvCore() {
   lastPictureTimer_.setSingleShot(true);
   lastPictureTimer_.setTimerType(Qt::PreciseTimer);
   connect(&lastPictureTimer_, &QTimer::timeout, this, &TMpvCore::LastPictureOver);
+  leftOutTimer_.setSingleShot(true);
+  connect(&leftOutTimer_, &QTimer::timeout, this, &TMpvCore::TellLinesLeftOut);
   // libmpv parses numbers with the C library and insists on the "C" numeric locale.
   std::setlocale(LC_NUMERIC, "C");
   // The decoders' large buffers, whose sizes change with every codec and picture size, must not
@@ -191,11 +198,13 @@ TMpvCore::TMpvCore() {
   mpv_observe_property(handle_, kTimePosObserved, Mpv::kTimePos, MPV_FORMAT_DOUBLE);
   mpv_observe_property(handle_, kPauseObserved, Mpv::kPause, MPV_FORMAT_FLAG);
   // libmpv calls this on a thread of its own: the events are read on the GUI thread, and the
-  // queued calls die with the core.
+  // queued calls die with the core. One drain reads all there is, so one queued is enough: a
+  // player that reports thousands of times a second does not fill the event queue.
   mpv_set_wakeup_callback(
       handle_,
       [](void* self) {
         auto* core = static_cast<TMpvCore*>(self);
+        if (core->drainDue_.exchange(true)) return;
         QMetaObject::invokeMethod(
             core, [core] { core->Drain(); }, Qt::QueuedConnection);
       },
@@ -203,6 +212,7 @@ TMpvCore::TMpvCore() {
 }
 
 TMpvCore::~TMpvCore() {
+  TellLinesLeftOut();
   if (!handle_) return;
   mpv_set_wakeup_callback(handle_, nullptr, nullptr);
   // The render context goes before the player core, as libmpv requires.
@@ -278,6 +288,7 @@ void TMpvCore::Retire() {
   if (retired_) return;
   retired_ = true;
   requests_.clear();
+  TellLinesLeftOut();
   if (!handle_) return;
   // Stop first: a player left to itself would play on (sound included) once its read returns.
   Stop();
@@ -389,6 +400,8 @@ void TMpvCore::EndAtLastPicture() {
 }
 
 void TMpvCore::Drain() {
+  // Before reading: a wakeup that comes while the events are read queues the next drain.
+  drainDue_ = false;
   while (handle_) {
     const mpv_event* event = mpv_wait_event(handle_, 0);
     if (event->event_id == MPV_EVENT_NONE) break;
@@ -448,6 +461,24 @@ bool TMpvCore::HandleOpenHook(const mpv_event& event) {
   return false;
 }
 
+void TMpvCore::Log(const char* prefix, const char* text) {
+  // A file can make libmpv repeat an error thousands of times a second (a list that names
+  // itself): its lines are held to a budget, like every line of the program.
+  if (!logBudget_.Take()) {
+    if (!leftOutTimer_.isActive()) leftOutTimer_.start(static_cast<int>(logBudget_.WindowLeftMs()));
+    return;
+  }
+  TellLinesLeftOut();
+  qCWarning(lcMedia, "libmpv %s: %s", qUtf8Printable(LogText(QString::fromUtf8(prefix))),
+            qUtf8Printable(LogText(QString::fromUtf8(text).trimmed())));
+}
+
+void TMpvCore::TellLinesLeftOut() {
+  leftOutTimer_.stop();
+  if (const qsizetype leftOut = logBudget_.TakeLeftOut(); leftOut > 0)
+    qCWarning(lcMedia, "libmpv: %lld more of its lines left out", static_cast<long long>(leftOut));
+}
+
 void TMpvCore::Handle(const mpv_event& event) {
   if (HandleOpenHook(event)) return;
   if (retired_) {
@@ -504,8 +535,7 @@ void TMpvCore::Handle(const mpv_event& event) {
       return;
     case MPV_EVENT_LOG_MESSAGE: {
       const auto* message = static_cast<const mpv_event_log_message*>(event.data);
-      qCWarning(lcMedia, "libmpv %s: %s", message->prefix,
-                QByteArray(message->text).trimmed().constData());
+      Log(message->prefix, message->text);
       return;
     }
     case MPV_EVENT_SHUTDOWN:

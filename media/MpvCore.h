@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/LineBudget.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QSize>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -127,6 +130,8 @@ class TMpvCore final : public QObject {
   bool HandleOpenHook(const mpv_event& event);
   void TurnUpright(const mpv_node& tracks);
   void ContinueOpen();
+  void Log(const char* prefix, const char* text);
+  void TellLinesLeftOut();
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
@@ -151,4 +156,7 @@ class TMpvCore final : public QObject {
   std::optional<std::uint64_t> openHook_;  // libmpv waits on it
   bool turned_ = false;                    // the file being opened has its filter
   TFileInfo info_;
+  TLineBudget logBudget_;              // libmpv's lines
+  QTimer leftOutTimer_;                // tells the lines left out once their window has closed
+  std::atomic<bool> drainDue_{false};  // a drain is queued: libmpv's wakeups queue one at a time
 };

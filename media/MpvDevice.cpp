@@ -63,8 +63,8 @@ void TMpvDevice::ConnectCore() {
   });
 }
 
-void TMpvDevice::ReplaceCore(const QByteArray& mount) {
-  supervisor_.Retire(std::move(core_), mount);
+void TMpvDevice::ReplaceCore(const QByteArray& native) {
+  supervisor_.Retire(std::move(core_), native);
   CreateCore();
   PostSurfaceReplaced();
 }
@@ -222,7 +222,9 @@ void TMpvDevice::Supervise() {
 }
 
 bool TMpvDevice::OnStuckMount(const QByteArray& native) const {
-  // The mount table is read only while some player given up is still around.
+  // The mount table is read only while some player given up is still around. A look at a file
+  // there that is still out says the drive does not answer; a player that has not stopped says
+  // nothing of it (it may wait on a pipe it was led to).
   return !native.isEmpty() && supervisor_.RetiredCores() > 0 &&
          supervisor_.MountStuck(MountPointOf(native));
 }
@@ -368,8 +370,9 @@ void TMpvDevice::OpenTooLong() {
     // next file ready.
     qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
     opening_.prepared = false;
-    const QByteArray mount = MountPointOf(next_.Native());
-    if (std::unique_ptr<TMpvCore> stuck = next_.Take()) supervisor_.Retire(std::move(stuck), mount);
+    const QByteArray native = next_.Native();
+    if (std::unique_ptr<TMpvCore> stuck = next_.Take())
+      supervisor_.Retire(std::move(stuck), native);
     FinishLoad(TOpenFailure::TimedOut);
     return;
   }
@@ -385,7 +388,7 @@ void TMpvDevice::OpenStuck() {
   // It does not stop either: it is stuck on a read that may never return. It is given up, and
   // the next movie opens in a fresh player.
   qCWarning(lcMedia, "libmpv stopped answering while opening a file; starting a new player");
-  ReplaceCore(MountPointOf(opening_.native));
+  ReplaceCore(opening_.native);
   FinishLoad(TOpenFailure::TimedOut);
 }
 
@@ -394,7 +397,7 @@ void TMpvDevice::Stalled() {
   // The movie stands still while it should play: a read has not come back. It is given up as if
   // it had ended, so that the next movie follows, in a fresh player.
   qCWarning(lcMedia, "libmpv stopped reading the open file; starting a new player");
-  ReplaceCore(MountPointOf(native_));
+  ReplaceCore(native_);
   ended_ = true;
   PostEnded();
   Supervise();

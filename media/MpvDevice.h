@@ -72,7 +72,7 @@ class TMpvDevice final : public TMediaDevice {
   };
   void CreateCore();
   void ConnectCore();
-  void ReplaceCore(const QByteArray& mount);
+  void ReplaceCore(const QByteArray& native);
   void LookAtProbes();
   void HandToCore();
   void FinishLoad(TOpenFailure failure);
@@ -84,7 +84,8 @@ class TMpvDevice final : public TMediaDevice {
   void ClearOpenFile();
   void Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info);
   void Supervise();
-  // A player given up still waits on the mount that holds this file.
+  // The look at the file of a player given up on the mount that holds this file has not
+  // answered.
   bool OnStuckMount(const QByteArray& native) const;
 
   // The core's reports.

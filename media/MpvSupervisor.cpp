@@ -3,6 +3,7 @@
 
 #include "media/MpvCore.h"
 #include "media/MpvPictureOutput.h"
+#include "storage/FilePaths.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -134,13 +135,18 @@ void TMpvSupervisor::Look() {
   if (!reaping) timer_.stop();
 }
 
-void TMpvSupervisor::Retire(std::unique_ptr<TMpvCore> core, const QByteArray& mount) {
+void TMpvSupervisor::Retire(std::unique_ptr<TMpvCore> core, const QByteArray& native) {
   if (!core) return;
   TMpvCore* retiring = core.get();
   retiring->Retire();
   connect(retiring, &TMpvCore::Idle, this, [this, retiring] { Reap(retiring); });
   connect(retiring, &TMpvCore::Gone, this, [this, retiring] { Reap(retiring); });
-  retired_.push_back({std::move(core), mount});
+  TRetired retired{std::move(core), {}, {}};
+  if (!native.isEmpty()) {
+    retired.mount = MountPointOf(native);
+    retired.look.emplace(FilePaths::FromNative(native), limits_.probe, TLookDepth::Read);
+  }
+  retired_.push_back(std::move(retired));
   if (retiring->IdleNow()) Reap(retiring);
 }
 
@@ -163,8 +169,9 @@ void TMpvSupervisor::Reap(TMpvCore* core) {
 
 bool TMpvSupervisor::MountStuck(const QByteArray& mount) const {
   return !mount.isEmpty() &&
-         std::any_of(retired_.begin(), retired_.end(),
-                     [&mount](const TRetired& retired) { return retired.mount == mount; });
+         std::any_of(retired_.begin(), retired_.end(), [&mount](const TRetired& retired) {
+           return retired.mount == mount && retired.look && !retired.look->Answer();
+         });
 }
 
 int TMpvSupervisor::RetiredCores() const {

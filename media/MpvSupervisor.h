@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/MediaLimits.h"
+#include "storage/FileCheck.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TMpvCore;
@@ -24,9 +26,12 @@ class TMpvCore;
 //
 // A core given up is retired (told to stop first) and kept until it reports it has stopped, then
 // destroyed on a thread of the supervisor's, one at a time (destruction joins libmpv's threads,
-// which may still wait on a read); a core that never stops is kept for the program's life. Until
-// a core given up is destroyed, the mount of the file it was reading counts as stuck: a file
-// there would only tie up another player.
+// which may still wait on a read); a core that never stops is kept for the program's life.
+//
+// Whether the mount of the file it was reading still answers is asked of the file itself, with a
+// look that reads it (TFileProbe): until that look answers, the mount counts as stuck, as a file
+// there would only tie up another player. A core stuck on something else (a pipe or a device it
+// was led to) does not condemn the mount; nor does one that is merely slow to stop.
 class TMpvSupervisor final : public QObject {
   Q_OBJECT
  public:
@@ -50,9 +55,10 @@ class TMpvSupervisor final : public QObject {
   // The open under way was told to stop: OpenStuck follows unless it stops within the limit.
   void StopAsked();
 
-  // Takes a core given up; mount: where the file it was reading lies (empty: none).
-  void Retire(std::unique_ptr<TMpvCore> core, const QByteArray& mount);
-  // A core given up on this mount has not stopped yet: a file there would hang another.
+  // Takes a core given up; native: the absolute name of the file it was reading (empty: none).
+  void Retire(std::unique_ptr<TMpvCore> core, const QByteArray& native);
+  // The look at the file of a core given up on this mount has not answered yet: a file there
+  // would hang another.
   bool MountStuck(const QByteArray& mount) const;
   // Cores given up and not destroyed yet (stuck ones included).
   int RetiredCores() const;
@@ -66,6 +72,7 @@ class TMpvSupervisor final : public QObject {
   struct TRetired {
     std::unique_ptr<TMpvCore> core;
     QByteArray mount;
+    std::optional<TFileProbe> look;  // at the file it was reading
   };
   struct TReaper;
 

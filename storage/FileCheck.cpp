@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +37,33 @@ TFileKind Probe(const QByteArray& native) {
   if (S_ISDIR(info.st_mode)) return TFileKind::Folder;
   if (!S_ISREG(info.st_mode)) return TFileKind::Special;
   return ::access(native.constData(), R_OK) == 0 ? TFileKind::Regular : TFileKind::NoPermission;
+}
+
+// As much as a player reads first of a file.
+constexpr off_t kReadLookBytes = 4096;
+
+TFileKind ReadLook(const QByteArray& native) {
+  const TFileKind kind = Probe(native);
+  if (kind != TFileKind::Regular) return kind;
+  // Without waiting: the name may have become a pipe since.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == EACCES ? TFileKind::NoPermission : TFileKind::Missing;
+  struct stat info {};
+  TFileKind answer = TFileKind::Special;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    // What the cache holds of it says nothing of whether the drive still answers.
+    ::posix_fadvise(fd, 0, kReadLookBytes, POSIX_FADV_DONTNEED);
+    // A read that fails answers too: only one that never returns tells of a drive gone.
+    char buffer[kReadLookBytes];
+    (void)::pread(fd, buffer, sizeof buffer, 0);
+    answer = TFileKind::Regular;
+  }
+  ::close(fd);
+  return answer;
+}
+
+TFileKind LookAt(const QByteArray& native, TLookDepth depth) {
+  return depth == TLookDepth::Read ? ReadLook(native) : Probe(native);
 }
 
 }  // namespace
@@ -75,11 +103,12 @@ QByteArray Unescaped(const QByteArray& field) {
 // The looks under way: one worker per mount, serving that mount's looks in turn.
 class TProbePool {
  public:
-  std::shared_future<TFileKind> Look(const QByteArray& native,
-                                     std::chrono::milliseconds stuckAfter) {
+  std::shared_future<TFileKind> Look(const QByteArray& native, std::chrono::milliseconds stuckAfter,
+                                     TLookDepth depth) {
     const QByteArray mount = MountPointOf(native);
+    const TKey key{native, depth};
     const std::lock_guard lock(mutex_);
-    if (const auto same = looks_.find(native); same != looks_.end()) return same->second;
+    if (const auto same = looks_.find(key); same != looks_.end()) return same->second;
     TMount& place = mounts_[mount];
     if (place.working && std::chrono::steady_clock::now() - place.since >= stuckAfter)
       return Answered(TFileKind::NoAnswer);
@@ -87,8 +116,8 @@ class TProbePool {
     if (!place.working && threads_ >= kMaxProbeThreads) return Answered(TFileKind::NoAnswer);
     auto promise = std::make_shared<std::promise<TFileKind>>();
     std::shared_future<TFileKind> answer = promise->get_future().share();
-    looks_.emplace(native, answer);
-    place.queue.push_back({native, std::move(promise)});
+    looks_.emplace(key, answer);
+    place.queue.push_back({key, std::move(promise)});
     if (!place.working) {
       place.working = true;
       place.since = std::chrono::steady_clock::now();
@@ -105,8 +134,9 @@ class TProbePool {
   }
 
  private:
+  using TKey = std::pair<QByteArray, TLookDepth>;
   struct TLook {
-    QByteArray native;
+    TKey key;
     std::shared_ptr<std::promise<TFileKind>> promise;
   };
   struct TMount {
@@ -128,16 +158,16 @@ class TProbePool {
       place.queue.pop_front();
       place.since = std::chrono::steady_clock::now();
       lock.unlock();
-      const TFileKind kind = Probe(look.native);
+      const TFileKind kind = LookAt(look.key.first, look.key.second);
       lock.lock();
       look.promise->set_value(kind);
-      looks_.erase(look.native);
+      looks_.erase(look.key);
     }
   }
 
   std::mutex mutex_;
   std::map<QByteArray, TMount> mounts_;
-  std::map<QByteArray, std::shared_future<TFileKind>> looks_;
+  std::map<TKey, std::shared_future<TFileKind>> looks_;
   int threads_ = 0;
 };
 
@@ -171,12 +201,13 @@ QByteArray MountPointOf(const QByteArray& absolutePath) {
   return best;
 }
 
-TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter) {
+TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter,
+                       TLookDepth depth) {
   if (path.isEmpty()) {
     answer_ = Answered(TFileKind::Missing);
     return;
   }
-  answer_ = Pool().Look(FilePaths::ToAbsoluteNative(path), stuckAfter);
+  answer_ = Pool().Look(FilePaths::ToAbsoluteNative(path), stuckAfter, depth);
 }
 
 int FileProbeThreads() {

@@ -21,16 +21,23 @@ enum class TFileKind {
   NoAnswer,      // its file system did not answer in time
 };
 
+// How far a look goes: to the name alone (what stands there), or on to the file's first bytes,
+// read from the drive itself and not from the cache (for a share that still answers names but
+// no longer reads, where a reader of one of its files hung). A read look opens only a regular
+// file, and never waits on it: a pipe put in its place is not read.
+enum class TLookDepth : std::uint8_t { Name, Read };
+
 // Looks at the path on a worker thread, for a caller that must not wait: the answer is collected
 // later. The workers are shared and bounded: one per mount at a time, a few in all. A look at a
-// path already being looked at shares that look; a look at a mount whose look at another path has
-// been out for longer than stuckAfter (a share that stopped answering) answers NoAnswer at once,
-// as does one that finds every worker taken. A worker stuck in the kernel is never waited for;
-// the object may go first.
+// path already being looked at as deep shares that look; a look at a mount whose look at another
+// path has been out for longer than stuckAfter (a share that stopped answering) answers NoAnswer
+// at once, as does one that finds every worker taken. A worker stuck in the kernel is never
+// waited for; the object may go first.
 class TFileProbe final {
  public:
   explicit TFileProbe(const QString& path,
-                      std::chrono::milliseconds stuckAfter = std::chrono::milliseconds(1500));
+                      std::chrono::milliseconds stuckAfter = std::chrono::milliseconds(1500),
+                      TLookDepth depth = TLookDepth::Name);
 
   // The answer, once there.
   std::optional<TFileKind> Answer() const { return WaitFor(std::chrono::milliseconds(0)); }

@@ -45,6 +45,10 @@ done
 # Not movies: random bytes and an empty file, both named .avi.
 [ -s random.avi ] || head -c 65536 /dev/urandom > random.avi
 : > empty.avi
+# 2 s of H.264 with bytes of its stream changed at random: the decoder reports errors on every
+# frame.
+[ -s noisy.mkv ] || ff "${src[@]}" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+  -bsf:v noise=amount=20 noisy.mkv
 # 2 s at 25 fps whose frames alternate between a light and a dark shade of one colour (light
 # first), so that every new frame shows on the screen: the cuts between movies of other sizes
 # and codecs, and out of a movie with sound (a name ending in -sound.mp4: a steady tone in AAC,

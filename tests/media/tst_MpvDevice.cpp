@@ -3,9 +3,12 @@
 // whatever it holds, and no name, however it reads, makes it fetch anything over the network (a
 // local HTTP server counts what reaches it). And a file whose reads never return holds up
 // neither the caller nor the movies after it.
+#include "base/LogText.h"
 #include "media/MpvCore.h"
 #include "media/MpvDevice.h"
+#include "media/MpvSupervisor.h"
 #include "media/PicturePath.h"
+#include "storage/FileCheck.h"
 #include "support/Clips.h"
 #include "support/DeviceLoad.h"
 #include "support/HangingShare.h"
@@ -25,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,12 +84,75 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// The lines libmpv's messages make in the program's log while the object lives: "libmpv
+// <module>: <text>", and "libmpv: <n> more ... left out".
+class LibmpvLines final {
+ public:
+  LibmpvLines() : previous_(qInstallMessageHandler(&Keep)) { lines_.clear(); }
+  ~LibmpvLines() { qInstallMessageHandler(previous_); }
+  LibmpvLines(const LibmpvLines&) = delete;
+  LibmpvLines& operator=(const LibmpvLines&) = delete;
+  static QStringList Lines() { return lines_; }
+  // How many the line that tells of lines left out gives; -1: no such line.
+  static int LeftOut() {
+    static const QRegularExpression told(QStringLiteral("^libmpv: (\\d+) more .* left out$"));
+    for (const QString& line : lines_)
+      if (const QRegularExpressionMatch match = told.match(line); match.hasMatch())
+        return match.captured(1).toInt();
+    return -1;
+  }
+
+ private:
+  static void Keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    static const QRegularExpression fromLibmpv(QStringLiteral("^libmpv( [^ :]+)?: "));
+    if (type == QtWarningMsg && QByteArray(context.category) == "velmora.media" &&
+        fromLibmpv.match(message).hasMatch())
+      lines_ << message;
+  }
+  static inline QStringList lines_;
+  QtMessageHandler previous_;
+};
+
 }  // namespace
 
 class MpvDeviceTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // However many lines a file makes libmpv write (a broken stream, an error on every frame), the
+  // log takes its budget of them, and one line that says how many more there were: when their
+  // window closes, or when the player goes. First of all: FFmpeg's lines reach the log through
+  // the oldest player alive, and one left behind by a test below would take them.
+  void libmpvLinesAreBounded_data() {
+    QTest::addColumn<int>("windowMs");
+    QTest::newRow("told when the window closes") << 300;
+    QTest::newRow("told when the player goes") << 60000;
+  }
+
+  void libmpvLinesAreBounded() {
+    QFETCH(int, windowMs);
+    const TLogLimits before = LogLimits();
+    LogLimits().libraryLines = 5;
+    LogLimits().libraryWindow = std::chrono::milliseconds(windowMs);
+    const LibmpvLines lines;
+    {
+      TMpvDevice device(ShortLimits());
+      QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("noisy.mkv"))));
+      device.SetPaused(false);
+      if (windowMs < 1000)
+        QTRY_VERIFY_WITH_TIMEOUT(lines.LeftOut() > 0, 5000);
+      else
+        QTRY_VERIFY_WITH_TIMEOUT(device.AtEnd(), 10000);
+      if (windowMs >= 1000) QCOMPARE(lines.LeftOut(), -1);
+    }
+    LogLimits() = before;
+    QVERIFY(lines.LeftOut() > 0);
+    QVERIFY2(lines.Lines().size() >= 6, qPrintable(lines.Lines().join(u'\n')));
+    // The budget of the first window, then the line that tells of the rest.
+    QVERIFY(lines.Lines()[5].endsWith(QStringLiteral("left out")));
+    if (windowMs >= 1000) QCOMPARE(lines.Lines().size(), 6);
+  }
+
   void filesThatNameOtherSourcesOpenNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
@@ -413,22 +481,153 @@ class MpvDeviceTest : public QObject {
 
   // libmpv's own errors reach the program's log: here a sound output that cannot be opened.
   void libmpvErrorsAreLogged() {
-    static QStringList lines;
-    lines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-          if (type == QtWarningMsg && QByteArray(context.category) == "velmora.media")
-            lines << message;
-        });
+    const LibmpvLines lines;
     qputenv("VELMORA_AO", "oss");
-    {
-      TMpvDevice device(ShortLimits());
-      qputenv("VELMORA_AO", "null");
-      QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("tone.mp3"))));
-      device.SetPaused(false);
-      QTRY_VERIFY_WITH_TIMEOUT(!lines.filter(QStringLiteral("libmpv ao")).isEmpty(), 5000);
+    TMpvDevice device(ShortLimits());
+    qputenv("VELMORA_AO", "null");
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("tone.mp3"))));
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!lines.Lines().filter(QStringLiteral("libmpv ao: ")).isEmpty(), 5000);
+  }
+
+  // A file that is a list of other files (an ffconcat list here, named as a movie) is refused as
+  // no movie, in its turn and as the next file: its player is kept, it writes next to nothing in
+  // the log, and the movies beside it on the same drive play. One that names a pipe would keep
+  // its player waiting on the pipe for ever; one that names itself would open itself again and
+  // again.
+  void listsOfFilesAreRefused_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("ffconcat list naming a pipe")
+        << QByteArray("ffconcat version 1.0\nfile pipe.mp4\n");
+    QTest::newRow("ffconcat list naming itself")
+        << QByteArray("ffconcat version 1.0\nfile list.mp4\n");
+  }
+
+  void listsOfFilesAreRefused() {
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    const QString list = dir.filePath(QStringLiteral("list.mp4"));
+    QVERIFY(WriteFile(list, content));
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.mp4"))).constData(), 0600), 0);
+    QStringList movies;
+    for (const QString& clip : {QStringLiteral("red.avi"), QStringLiteral("h264.mp4")}) {
+      movies << dir.filePath(clip);
+      QVERIFY(QFile::copy(ClipPath(clip), movies.last()));
     }
-    qInstallMessageHandler(previous);
+    const LibmpvLines lines;
+    TMpvDevice device(ShortLimits());
+    QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
+
+    QVERIFY(!LoadAndWait(device, list));
+    QCOMPARE(device.LoadFailure(), TOpenFailure::NotAMovie);
+    QVERIFY(LoadAndWait(device, movies[0]));
+    device.SetPaused(false);
+    device.PrepareNext(list);
+    QTRY_VERIFY_WITH_TIMEOUT(device.AtEnd(), 5000);
+    QVERIFY(!LoadAndWait(device, list));
+    QCOMPARE(device.LoadFailure(), TOpenFailure::NotAMovie);
+    QVERIFY(LoadAndWait(device, movies[1]));
+    QVERIFY(device.HasVideo());
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() > 300, 5000);
+    QCOMPARE(replaced.count(), 0);
+    QCOMPARE(device.RetiredCores(), 0);
+    // Each of the two opens says why, in three lines.
+    QVERIFY2(lines.Lines().size() <= 6, qPrintable(lines.Lines().join(u'\n')));
+  }
+
+  // Every kind of file the player is to show still opens: movies in the containers of the clips
+  // and in others made here, sound files (refused for having no picture) and pictures.
+  void everyKindOfFileOpens_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("make");  // ffmpeg's options from the clip; none: the clip
+    QTest::addColumn<bool>("movie");
+    const QStringList none;
+    for (const char* clip :
+         {"mpeg4.avi", "mpeg1.mpg", "h264.mov", "h264.mp4", "long.mp4", "av.mp4", "vp9.webm",
+          "red.avi", "hd.mp4", "checker.mkv", "bars.mp4", "bars-wide.mp4", "shade-red.mp4",
+          "shade-yellow-hd.mp4", "shade-blue.avi", "shade-green.webm", "shade-yellow-sound.mp4",
+          "shade-red-longsound.mp4"})
+      QTest::newRow(clip) << QString::fromLatin1(clip) << QString() << none << true;
+    for (const char* clip : {"tone.mp3", "tone-cover.mp3", "cover.png"})
+      QTest::newRow(clip) << QString::fromLatin1(clip) << QString() << none << false;
+    const auto made = [](const char* name, const QString& from, const char* options, bool movie) {
+      QTest::newRow(name) << from << QString::fromLatin1(name)
+                          << QString::fromLatin1(options).split(u' ', Qt::SkipEmptyParts) << movie;
+    };
+    const QString red = QStringLiteral("red.avi");
+    made("x.ts", red, "-c:v mpeg2video", true);
+    made("x.flv", red, "-c:v flv1", true);
+    made("x.wmv", red, "-c:v wmv2", true);
+    made("x.ogv", red, "-c:v libtheora", true);
+    made("x.mxf", red, "-c:v mpeg2video", true);
+    made("x.nut", red, "-c:v ffv1", true);
+    made("x.h264", red, "-c:v libx264 -f h264", true);
+    made("x.m4v", red, "-c:v mpeg4 -f m4v", true);
+    made("x.wav", QStringLiteral("tone.mp3"), "", false);
+    const QString cover = QStringLiteral("cover.png");
+    for (const char* picture : {"x.jpg", "x.webp", "x.bmp", "x.gif"})
+      made(picture, cover, "", false);
+  }
+
+  void everyKindOfFileOpens() {
+    QFETCH(QString, from);
+    QFETCH(QString, name);
+    QFETCH(QStringList, make);
+    QFETCH(bool, movie);
+    QTemporaryDir dir;
+    QString path = ClipPath(from);
+    if (!name.isEmpty()) {
+      path = dir.filePath(name);
+      QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                 QStringList{QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                             QStringLiteral("-i"), ClipPath(from)} +
+                                     make + QStringList{path}),
+               0);
+    }
+    TMpvDevice device(ShortLimits());
+    const bool opened = LoadAndWait(device, path);
+    if (movie) {
+      QVERIFY2(opened, qPrintable(OpenFailureText(device.LoadFailure())));
+      QVERIFY(device.HasVideo());
+    } else {
+      // A picture, once the player shows pictures, opens.
+      QVERIFY2(opened || device.LoadFailure() == TOpenFailure::NoVideo,
+               qPrintable(OpenFailureText(device.LoadFailure())));
+    }
+  }
+
+  // A player stuck somewhere other than on the file it was given (where a list led it: a pipe,
+  // or here a share that stopped answering) is given up, but the drive of its file is not: the
+  // look at that file answers, though the player has not stopped. Once it stops, it is destroyed.
+  void playerStuckElsewhereLeavesItsDrive() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    TMediaLimits limits = ShortLimits();
+    limits.open = std::chrono::milliseconds(300);
+    limits.stop = std::chrono::milliseconds(200);
+    TMpvSupervisor supervisor(limits);
+    QSignalSpy tooLong(&supervisor, &TMpvSupervisor::OpenTooLong);
+    QSignalSpy stuck(&supervisor, &TMpvSupervisor::OpenStuck);
+    auto core = std::make_unique<TMpvCore>();
+    QVERIFY(core->Valid());
+    QVERIFY(core->LoadFile(QFile::encodeName(share.Path(QStringLiteral("read-a.mp4")))) != 0);
+    // Found stuck as the device finds it: told to stop, it does not.
+    supervisor.Watch(TMpvSupervisor::TActivity::Opening);
+    QVERIFY(tooLong.wait(5000));
+    core->Stop();
+    supervisor.StopAsked();
+    QVERIFY(stuck.wait(5000));
+    supervisor.Watch(TMpvSupervisor::TActivity::Other);
+    const QByteArray given =
+        QFile::encodeName(QFileInfo(ClipPath(QStringLiteral("red.avi"))).absoluteFilePath());
+    supervisor.Retire(std::move(core), given);
+    QTRY_VERIFY(!supervisor.MountStuck(MountPointOf(given)));
+    QCOMPARE(supervisor.RetiredCores(), 1);
+    share.Release();
+    QTRY_COMPARE_WITH_TIMEOUT(supervisor.RetiredCores(), 0, 5000);
   }
 
   // Seeks do not wait: the position reads the target at once, and the player gets there.
