@@ -47,6 +47,30 @@ QString GrabName(const QString& folder, const char* path, const char* name) {
       QStringLiteral("%1-%2.png").arg(QLatin1String(path), QLatin1String(name)));
 }
 
+bool Green(QRgb pixel) {
+  return qGreen(pixel) > qRed(pixel) + 80 && qGreen(pixel) > qBlue(pixel) + 80;
+}
+
+bool Lit(QRgb pixel) {
+  return qMax(qMax(qRed(pixel), qGreen(pixel)), qBlue(pixel)) >= 60;
+}
+
+// Green is on the screen, and the picture reaches two opposite edges of the panel.
+bool ShowsFittedPicture(const QImage& shot) {
+  if (shot.isNull()) return false;
+  bool green = false;
+  QRect picture;
+  for (int y = 0; y < shot.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < shot.width(); ++x) {
+      if (!Lit(line[x])) continue;
+      picture |= QRect(x, y, 1, 1);
+      green = green || Green(line[x]);
+    }
+  }
+  return green && (picture.height() == shot.height() || picture.width() == shot.width());
+}
+
 // The child's side: plays each case after another movie and saves the picture's area of the
 // screen.
 int GrabCases(int argc, char** argv) {
@@ -76,18 +100,24 @@ int GrabCases(int argc, char** argv) {
     if (!surface) return 4;
     const quint64 start = surface->FramesShown();
     if (!QTest::qWaitFor([&] { return surface->FramesShown() >= start + 6; }, 10000)) return 5;
-    const QRect panel(form.Panel1->mapTo(&form, QPoint(0, 0)), form.Panel1->size());
-    const QImage shot =
-        form.screen()
-            ->grabWindow(form.winId(), panel.x(), panel.y(), panel.width(), panel.height())
-            .toImage();
+    // A loaded X server may show the new picture, or the window's new size, some frames later:
+    // the screen is read until the turned picture is on it, fitted to the panel (the parent
+    // checks the rest), or for ten seconds at most.
+    QImage shot;
+    const bool fitted = QTest::qWaitFor(
+        [&] {
+          const QRect panel(form.Panel1->mapTo(&form, QPoint(0, 0)), form.Panel1->size());
+          shot = form.screen()
+                     ->grabWindow(form.winId(), panel.x(), panel.y(), panel.width(), panel.height())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32);
+          return ShowsFittedPicture(shot);
+        },
+        10000);
+    if (!fitted) qWarning("%s: the turned picture did not come up fitted", turned.name);
     if (!shot.save(GrabName(folder, path.constData(), turned.name))) return 6;
   }
   return 0;
-}
-
-bool Green(QRgb pixel) {
-  return qGreen(pixel) > qRed(pixel) + 80 && qGreen(pixel) > qBlue(pixel) + 80;
 }
 
 }  // namespace
@@ -138,7 +168,7 @@ class RotatedPictureTest : public QObject {
     for (int y = 0; y < shot.height(); ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
       for (int x = 0; x < shot.width(); ++x) {
-        if (qMax(qMax(qRed(line[x]), qGreen(line[x])), qBlue(line[x])) < 60) continue;
+        if (!Lit(line[x])) continue;
         picture |= QRect(x, y, 1, 1);
         if (!Green(line[x])) continue;
         greenSum += QPointF(x, y);
