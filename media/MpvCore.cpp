@@ -29,6 +29,8 @@ constexpr std::uint64_t kPauseObserved = 6;
 
 // The most decoder threads a player starts.
 constexpr int kMaxDecoderThreads = 8;
+// How often a picture's position is told while its time runs, as libmpv tells a movie's.
+constexpr int kPictureTickMs = 100;
 
 // A refused option leaves libmpv at its own default and the player goes on, but a window of its
 // own or a console on the terminal would have no other explanation.
@@ -44,6 +46,14 @@ void SetOption(mpv_handle* handle, const char* name, const char* value) {
 // driver.
 const char* HardwareDecoding() {
   return ChosenPicturePath() == TPicturePath::Gpu && HasGpuDevice() ? "auto-safe" : "no";
+}
+
+// Only the file of the movie's own name is taken from beside it ("exact": with a language
+// suffix at most), never one of a name like it. The movie's own tracks are chosen as libmpv
+// does: one flagged default or forced.
+void SetSubtitleOptions(mpv_handle* handle, bool on) {
+  SetOption(handle, Mpv::kSubAuto, on ? "exact" : "no");
+  SetOption(handle, Mpv::kSid, on ? "auto" : "no");
 }
 
 void SetUp(mpv_handle* handle) {
@@ -67,8 +77,7 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kAccessReferences, "no");
   SetOption(handle, Mpv::kDemuxerLavfOptions, "protocol_whitelist=file");
   SetOption(handle, Mpv::kLoadUnsafePlaylists, "no");
-  // Nor does it look for subtitle, sound or cover files beside the movie.
-  SetOption(handle, Mpv::kSubAuto, "no");
+  // Nor does it look for sound or cover files beside the movie.
   SetOption(handle, Mpv::kAudioFileAuto, "no");
   SetOption(handle, Mpv::kCoverArtAuto, "no");
   SetOption(handle, Mpv::kVo, "libmpv");
@@ -92,6 +101,14 @@ void SetUp(mpv_handle* handle) {
   // H.264 movie at seven times its speed there, within a tenth of what sixteen do.
   const int threads = std::min(QThread::idealThreadCount() + 1, kMaxDecoderThreads);
   SetOption(handle, Mpv::kVdLavcThreads, QByteArray::number(threads).constData());
+  // A still image stays up until the core says its time is over (see PictureTick): libmpv's own
+  // end of it could neither be paused nor moved within.
+  SetOption(handle, Mpv::kImageDisplayDuration, "inf");
+  // Subtitles as the default options have them (see SetOptions). Their size follows the
+  // picture's height; libmpv's own (55 for a picture 720 high) leaves capitals 11 pixels high in
+  // the smallest window, 320 x 240: a fifth larger they are 13 there, and 44 on a 768 screen.
+  SetSubtitleOptions(handle, TMediaOptions{}.subtitles);
+  SetOption(handle, Mpv::kSubFontSize, "66");
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
 }
@@ -103,7 +120,8 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
     const mpv_node& track = tracks.u.list->values[i];
     if (track.format != MPV_FORMAT_NODE_MAP) continue;
     bool video = false;
-    bool picture = false;
+    bool cover = false;
+    bool still = false;
     int width = 0;
     int height = 0;
     double frameRate = 0;
@@ -112,8 +130,10 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
       const mpv_node& value = track.u.list->values[k];
       if (key == "type" && value.format == MPV_FORMAT_STRING)
         video = std::string_view(value.u.string) == "video";
-      else if ((key == "albumart" || key == "image") && value.format == MPV_FORMAT_FLAG)
-        picture = picture || value.u.flag != 0;
+      else if (key == "albumart" && value.format == MPV_FORMAT_FLAG)
+        cover = value.u.flag != 0;
+      else if (key == "image" && value.format == MPV_FORMAT_FLAG)
+        still = value.u.flag != 0;
       else if (key == "demux-w" && value.format == MPV_FORMAT_INT64)
         width = static_cast<int>(value.u.int64);
       else if (key == "demux-h" && value.format == MPV_FORMAT_INT64)
@@ -121,10 +141,13 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
       else if (key == "demux-fps" && value.format == MPV_FORMAT_DOUBLE)
         frameRate = value.u.double_;
     }
-    if (video && !picture) {
+    // A sound file's cover is no picture to show; a still image on its own is, for a time of
+    // the core's (and has no frame rate: libmpv gives it one of its own).
+    if (video && !cover) {
       info.video = true;
+      info.picture = still;
       info.size = QSize(width, height);
-      if (std::isfinite(frameRate) && frameRate >= 1) info.frameRate = frameRate;
+      if (!still && std::isfinite(frameRate) && frameRate >= 1) info.frameRate = frameRate;
     }
   }
   return info;
@@ -143,6 +166,9 @@ int64_t EntryOf(const mpv_node* result) {
 }  // namespace
 
 TMpvCore::TMpvCore() {
+  pictureTimer_.setSingleShot(true);
+  pictureTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pictureTimer_, &QTimer::timeout, this, &TMpvCore::PictureTick);
   lastPictureTimer_.setSingleShot(true);
   lastPictureTimer_.setTimerType(Qt::PreciseTimer);
   connect(&lastPictureTimer_, &QTimer::timeout, this, &TMpvCore::LastPictureOver);
@@ -226,6 +252,10 @@ std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
 std::uint64_t TMpvCore::SeekTo(int positionMs) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
+  if (info_.picture) {
+    SeekPicture(request, positionMs);
+    return request;
+  }
   const QByteArray seconds = QByteArray::number(positionMs / 1000.0, 'f', 3);
   const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
   if (mpv_command_async(handle_, request, args) < 0) return 0;
@@ -255,6 +285,77 @@ void TMpvCore::SetMuted(bool muted) {
   if (!handle_ || retired_) return;
   int flag = muted ? 1 : 0;
   mpv_set_property_async(handle_, 0, Mpv::kMute, MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvCore::SetOptions(const TMediaOptions& options) {
+  options_ = options;
+  if (!handle_ || retired_) return;
+  // Not libmpv's synchronous call: it would wait for a core that may be stuck on a read.
+  const char* subAuto = options.subtitles ? "exact" : "no";
+  mpv_set_property_async(handle_, 0, Mpv::kSubAuto, MPV_FORMAT_STRING, &subAuto);
+  const char* sid = options.subtitles ? "auto" : "no";
+  mpv_set_property_async(handle_, 0, Mpv::kSid, MPV_FORMAT_STRING, &sid);
+}
+
+double TMpvCore::PicturePositionMs() const {
+  const double running = pictureClock_.isValid() ? pictureClock_.nsecsElapsed() / 1e6 : 0;
+  return std::min<double>(pictureShownMs_ + running, pictureTimeMs_);
+}
+
+void TMpvCore::RunPictureClock() {
+  // Its time runs while libmpv shows it playing; paused, or over, it holds.
+  const bool run = info_.picture && !paused_ && !atEnd_;
+  if (run == pictureClock_.isValid()) return;
+  if (run) {
+    pictureClock_.start();
+    PictureTick();
+  } else {
+    pictureShownMs_ = PicturePositionMs();
+    pictureClock_.invalidate();
+    pictureTimer_.stop();
+  }
+}
+
+void TMpvCore::PictureTick() {
+  if (!pictureClock_.isValid()) return;
+  const double shownMs = PicturePositionMs();
+  positionMs_ = shownMs;
+  Q_EMIT PositionChanged(static_cast<int>(std::lround(shownMs)));
+  const double leftMs = pictureTimeMs_ - shownMs;
+  if (leftMs > 0) {
+    pictureTimer_.start(static_cast<int>(std::ceil(std::min<double>(leftMs, kPictureTickMs))));
+    return;
+  }
+  // Over: held as libmpv holds a movie at its end, paused, which HeldAtEnd then reports. A
+  // picture has no sound to play out.
+  pictureShownMs_ = pictureTimeMs_;
+  pictureClock_.invalidate();
+  atEnd_ = true;
+  endTold_ = true;
+  SetPaused(true);
+  Q_EMIT EofChanged(true);
+}
+
+void TMpvCore::SeekPicture(std::uint64_t request, int positionMs) {
+  pictureShownMs_ = std::clamp(positionMs, 0, pictureTimeMs_);
+  if (pictureClock_.isValid()) pictureClock_.start();
+  positionMs_ = pictureShownMs_;
+  const bool leftEnd = atEnd_;
+  atEnd_ = false;
+  endTold_ = false;
+  // Told as libmpv tells a seek, after the call: the taking of it, the restart there, then where.
+  QMetaObject::invokeMethod(
+      this,
+      [this, request, leftEnd, position = static_cast<int>(pictureShownMs_)] {
+        if (retired_) return;
+        Q_EMIT SeekDone(request, true);
+        if (leftEnd) Q_EMIT EofChanged(false);
+        Q_EMIT Restarted();
+        Q_EMIT PositionChanged(position);
+        RunPictureClock();
+        if (pictureClock_.isValid()) PictureTick();
+      },
+      Qt::QueuedConnection);
 }
 
 void TMpvCore::Retire() {
@@ -420,6 +521,14 @@ void TMpvCore::Handle(const mpv_event& event) {
     }
     case MPV_EVENT_START_FILE:
       idle_ = false;
+      // A picture's end is the core's own: libmpv does not take it back for the next file.
+      if (info_.picture && atEnd_) {
+        atEnd_ = false;
+        endTold_ = false;
+        Q_EMIT EofChanged(false);
+      }
+      info_.picture = false;
+      RunPictureClock();
       infoEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
       Q_EMIT FileStarted(infoEntry_);
       return;
@@ -459,14 +568,21 @@ void TMpvCore::Handle(const mpv_event& event) {
           if (std::isfinite(seconds) && seconds > 0)
             info_.lengthMs = static_cast<int>(std::lround(seconds * 1000));
         }
+        if (info_.picture) {
+          pictureTimeMs_ = static_cast<int>(options_.pictureTime.count());
+          pictureShownMs_ = 0;
+          info_.lengthMs = pictureTimeMs_;
+        }
         Q_EMIT FileReady(infoEntry_, info_);
+        RunPictureClock();
       }
       return;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
       const auto* property = static_cast<const mpv_event_property*>(event.data);
       if (event.reply_userdata == kTimePosObserved) {
-        if (property->format != MPV_FORMAT_DOUBLE) return;
+        // A picture's position is the time it has been up, told by the core.
+        if (property->format != MPV_FORMAT_DOUBLE || info_.picture) return;
         const double seconds = *static_cast<double*>(property->data);
         if (!std::isfinite(seconds)) return;
         earlierPositionMs_ = positionMs_;
@@ -496,6 +612,7 @@ void TMpvCore::Handle(const mpv_event& event) {
         }
       } else if (event.reply_userdata == kPauseObserved) {
         paused_ = flag;
+        RunPictureClock();
         TellEnd(false);
         if (paused_ && atEnd_) Q_EMIT HeldAtEnd();
       }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/MediaOptions.h"
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 #include <QTimer>
@@ -30,9 +33,10 @@ class TMpvCore final : public QObject {
  public:
   // What libmpv found in a file it opened.
   struct TFileInfo {
-    bool video = false;  // a real video track (not a cover picture or a still image)
-    QSize size;          // the picture's own size
-    int lengthMs = 0;
+    bool video = false;    // a real video track or a still image (not a cover picture)
+    bool picture = false;  // the video is a still image, shown for the options' time
+    QSize size;            // the picture's own size
+    int lengthMs = 0;      // a still image: the time it is shown for
     double frameRate = 0;  // of the picture as the file gives it; 0: not known
   };
   // Why a file ended.
@@ -65,6 +69,8 @@ class TMpvCore final : public QObject {
   void SetPaused(bool paused);
   void SetVolume(int percent);
   void SetMuted(bool muted);
+  // Hold from the next file on (a picture open now keeps the time it was opened with).
+  void SetOptions(const TMediaOptions& options);
 
   // Stops whatever the player does, before anything else, and reports nothing further but its
   // going idle (Idle) or away (Gone). Its surface goes at once.
@@ -119,6 +125,12 @@ class TMpvCore final : public QObject {
   void LastPictureOver();
   void EndAtLastPicture();
   void AskFileInfo(std::int64_t entry);
+  // A still image is timed here: its time runs while libmpv plays it, and its end is told once
+  // it is over, as a movie's is.
+  double PicturePositionMs() const;
+  void RunPictureClock();
+  void PictureTick();
+  void SeekPicture(std::uint64_t request, int positionMs);
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
@@ -139,4 +151,9 @@ class TMpvCore final : public QObject {
   std::uint64_t nextRequest_ = 16;              // below: the fixed replies
   std::int64_t infoEntry_ = -1;                 // the file whose tracks and length were asked for
   TFileInfo info_;
+  TMediaOptions options_;
+  int pictureTimeMs_ = 0;       // of the picture open, as the options were when it was opened
+  double pictureShownMs_ = 0;   // how long it was up before pictureClock_ last started
+  QElapsedTimer pictureClock_;  // valid while its time runs
+  QTimer pictureTimer_;         // says its position while its time runs, and its end
 };

@@ -67,4 +67,16 @@ shades shade-green.webm 40:230:40 20:140:20 640x480 -c:v libvpx-vp9 -deadline re
   -cpu-used 8 -b:v 1M
 shades shade-yellow-sound.mp4 230:230:40 140:140:20 320x240 -c:v libx264 -preset veryfast
 shades shade-red-longsound.mp4 230:40:40 140:20:20 320x240 -c:v libx264 -preset veryfast
+# A picture in the light shade of blue of the clips above, in each picture format the list takes,
+# and a GIF whose frames move: a movie of its own length.
+for picture in png jpg webp bmp gif; do
+  [ -s "shade-blue-still.$picture" ] ||
+    ff -f lavfi -i "color=c=0x2828E6:size=320x240" -frames:v 1 "shade-blue-still.$picture"
+done
+[ -s moving.gif ] || ff -f lavfi -i "testsrc=size=160x120:rate=10:duration=1" moving.gif
+# A plain grey clip, 3 s, with a subtitle file of its name beside it: white text in the lower part
+# of the picture throughout.
+[ -s subtitled.mp4 ] || ff -f lavfi -i "color=c=0x404040:size=320x240:rate=25:duration=3" \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p subtitled.mp4
+[ -s subtitled.srt ] || printf '1\n00:00:00,000 --> 00:00:03,000\nWIDE SUBTITLE TEXT\n' > subtitled.srt
 echo "clips ready in $out"
