@@ -106,7 +106,7 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kImageDisplayDuration, "inf");
   // Subtitles as the default options have them (see SetOptions). Their size follows the
   // picture's height; libmpv's own (55 for a picture 720 high) leaves capitals 11 pixels high in
-  // the smallest window, 320 x 240: a fifth larger they are 13 there, and 44 on a 768 screen.
+  // the smallest window, 320 x 240: a fifth larger they are 14 there, and 45 on a 768 screen.
   SetSubtitleOptions(handle, TMediaOptions{}.subtitles);
   SetOption(handle, Mpv::kSubFontSize, "66");
   const QByteArray ao = qgetenv("VELMORA_AO");
@@ -271,6 +271,8 @@ void TMpvCore::Stop() {
 
 void TMpvCore::SetPaused(bool paused) {
   if (!handle_ || retired_) return;
+  pauseAsked_ = paused;
+  RunPictureClock();
   int flag = paused ? 1 : 0;
   mpv_set_property_async(handle_, 0, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
 }
@@ -303,8 +305,9 @@ double TMpvCore::PicturePositionMs() const {
 }
 
 void TMpvCore::RunPictureClock() {
-  // Its time runs while libmpv shows it playing; paused, or over, it holds.
-  const bool run = info_.picture && !paused_ && !atEnd_;
+  // Its time runs while libmpv shows it playing; paused (from the moment it is asked), or over,
+  // it holds.
+  const bool run = info_.picture && !paused_ && !pauseAsked_ && !atEnd_;
   if (run == pictureClock_.isValid()) return;
   if (run) {
     pictureClock_.start();

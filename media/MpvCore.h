@@ -137,6 +137,7 @@ class TMpvCore final : public QObject {
   bool retired_ = false;
   bool idle_ = true;
   bool paused_ = true;                // as libmpv last said
+  bool pauseAsked_ = true;            // as last asked of it
   bool atEnd_ = false;                // libmpv said it reached the end
   bool endTold_ = false;              // and EofChanged has told it
   bool awaitingLastPicture_ = false;  // at the end, the last picture is still to be shown
