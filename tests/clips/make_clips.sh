@@ -79,4 +79,9 @@ done
 [ -s subtitled.mp4 ] || ff -f lavfi -i "color=c=0x404040:size=320x240:rate=25:duration=3" \
   -c:v libx264 -preset ultrafast -pix_fmt yuv420p subtitled.mp4
 [ -s subtitled.srt ] || printf '1\n00:00:00,000 --> 00:00:03,000\nWIDE SUBTITLE TEXT\n' > subtitled.srt
+# The same text as the clip's own track: flagged default, forced, or neither (not shown).
+for flag in default forced 0; do
+  [ -s "embedded-$flag.mkv" ] || ff -i subtitled.mp4 -i subtitled.srt -map 0 -map 1 -c copy \
+    -disposition:s:0 "$flag" "embedded-$flag.mkv"
+done
 echo "clips ready in $out"

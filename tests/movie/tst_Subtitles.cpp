@@ -2,6 +2,7 @@
 // Subtitles from a file of the movie's name beside it, drawn over a plain grey clip on both
 // picture paths: white text in the lower part of the picture at the smallest size, a larger one
 // and in Full Screen, tall enough to read at each; none with the setting "Subtitles" at "0". The
+// clip's own track is drawn when it is flagged default or forced, and only then. The
 // path is chosen once at start, so each path runs in a process of its own (this program again),
 // which saves what the screen shows.
 #include "media/PicturePath.h"
@@ -30,15 +31,21 @@ namespace {
 
 struct TMode {
   const char* name;
+  const char* clip;
   int sizeStep;
   bool fullScreen;
-  bool subtitles;
+  bool setting;  // "Subtitles" as it is missing, or "0"
+  bool drawn;
 };
 constexpr std::array kModes = {
-    TMode{"smallest", 0, false, true},
-    TMode{"larger", 4, false, true},
-    TMode{"full screen", 0, true, true},
-    TMode{"off", 0, false, false},
+    TMode{"smallest", "subtitled.mp4", 0, false, true, true},
+    TMode{"larger", "subtitled.mp4", 4, false, true, true},
+    TMode{"full screen", "subtitled.mp4", 0, true, true, true},
+    TMode{"off", "subtitled.mp4", 0, false, false, false},
+    TMode{"own track, default", "embedded-default.mkv", 0, false, true, true},
+    TMode{"own track, forced", "embedded-forced.mkv", 0, false, true, true},
+    TMode{"own track, neither", "embedded-0.mkv", 0, false, true, false},
+    TMode{"own track, off", "embedded-default.mkv", 0, false, false, false},
 };
 
 QString GrabName(const QString& folder, const char* path, const char* mode) {
@@ -78,7 +85,7 @@ int GrabModes(int argc, char** argv) {
   TWindowManager windowManager;
   for (const TMode& mode : kModes) {
     TempSettings settings;
-    if (!mode.subtitles) WriteRegInt(Setting::kMovieSection, Setting::kSubtitles, 0);
+    if (!mode.setting) WriteRegInt(Setting::kMovieSection, Setting::kSubtitles, 0);
     TMovieForm form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
@@ -87,7 +94,7 @@ int GrabModes(int argc, char** argv) {
     const QRect wanted = mode.fullScreen ? form.screen()->geometry() : QRect();
     if (mode.fullScreen && !QTest::qWaitFor([&] { return form.geometry() == wanted; }, 5000))
       return 3;
-    form.Playback->PlayFile(ClipPath(QStringLiteral("subtitled.mp4")));
+    form.Playback->PlayFile(ClipPath(QString::fromLatin1(mode.clip)));
     if (!QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 5000))
       return 4;
     auto* surface = form.Panel1->findChild<TPictureSurface*>();
@@ -132,7 +139,7 @@ class SubtitlesTest : public QObject {
     for (const char* path : {"cpu", "gpu"})
       for (const TMode& mode : kModes)
         QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(path), QLatin1String(mode.name))))
-            << QByteArray(path) << QByteArray(mode.name) << mode.subtitles;
+            << QByteArray(path) << QByteArray(mode.name) << mode.drawn;
   }
   void drawn() {
     QFETCH(QByteArray, path);
