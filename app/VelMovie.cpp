@@ -80,10 +80,8 @@ int main(int argc, char** argv) {
         qCWarning(lcApp).noquote()
             << "a player is running: --log" << command.logFile << "not taken by it";
       if (command.resume) qCWarning(lcApp) << "a player is running: --resume not taken";
-      if (command.noSubtitles)
-        qCWarning(lcApp) << "a player is running: --no-subtitles not taken";
-      if (command.imageTime > 0)
-        qCWarning(lcApp) << "a player is running: --image-time not taken";
+      if (command.noSubtitles) qCWarning(lcApp) << "a player is running: --no-subtitles not taken";
+      if (command.imageTime > 0) qCWarning(lcApp) << "a player is running: --image-time not taken";
       return 0;
     case TSingleInstance::NoAnswer:
       std::fputs(

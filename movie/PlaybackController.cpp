@@ -46,10 +46,9 @@ TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList param
   LoadVolume();
   TMediaOptions options;
   options.subtitles = ReadRegIntIn(Setting::kMovieSection, Setting::kSubtitles, 0, 1, 1) != 0;
-  options.pictureTime = std::chrono::seconds(ReadRegIntIn(Setting::kMovieSection,
-                                                          Setting::kImageTime, 1,
-                                                          Setting::kImageTimeMax,
-                                                          Setting::kImageTimeDefault));
+  options.pictureTime =
+      std::chrono::seconds(ReadRegIntIn(Setting::kMovieSection, Setting::kImageTime, 1,
+                                        Setting::kImageTimeMax, Setting::kImageTimeDefault));
   player_.SetOptions(options);
   resume_ = ReadRegFlag(Setting::kMovieSection, Setting::kResume);
   resumeTimer_.setInterval(resumePlace_.Limits().save);

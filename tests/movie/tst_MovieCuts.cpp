@@ -169,8 +169,7 @@ class MovieCutsTest : public QObject {
     QVERIFY2(seen.cuts[0].firstLight, qPrintable(Describe(seen)));
     // The picture was up for its time (it is one picture: the shown-for of its only frame).
     QCOMPARE(seen.cuts[1].into, size_t{2});
-    QVERIFY2(seen.cuts[1].heldMs >= kImageTime * 1000 - kFramePeriodMs,
-             qPrintable(Describe(seen)));
+    QVERIFY2(seen.cuts[1].heldMs >= kImageTime * 1000 - kFramePeriodMs, qPrintable(Describe(seen)));
     QVERIFY2(seen.cuts[1].firstLight, qPrintable(Describe(seen)));
   }
 

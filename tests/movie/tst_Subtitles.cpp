@@ -125,10 +125,10 @@ class SubtitlesTest : public QObject {
       child.setProcessChannelMode(QProcess::ForwardedChannels);
       child.start(QCoreApplication::applicationFilePath(), {});
       QVERIFY(child.waitForFinished(60000));
-      QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-               qPrintable(QStringLiteral("%1: exit code %2")
-                              .arg(QLatin1String(path))
-                              .arg(child.exitCode())));
+      QVERIFY2(
+          child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+          qPrintable(
+              QStringLiteral("%1: exit code %2").arg(QLatin1String(path)).arg(child.exitCode())));
     }
   }
 
@@ -138,7 +138,8 @@ class SubtitlesTest : public QObject {
     QTest::addColumn<bool>("subtitles");
     for (const char* path : {"cpu", "gpu"})
       for (const TMode& mode : kModes)
-        QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(path), QLatin1String(mode.name))))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(path), QLatin1String(mode.name))))
             << QByteArray(path) << QByteArray(mode.name) << mode.drawn;
   }
   void drawn() {

@@ -81,15 +81,15 @@ class FolderWalkTest : public QObject {
     const QString root = dir.path();
     // Made in an order that is not the name order, whatever order the file system keeps.
     QVERIFY(MakeTree(
-        root, {QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"),
-               QStringLiteral("a.avi"), QStringLiteral("Clip3.mov"), QStringLiteral("b.MPG"),
-               QStringLiteral("clip2.avi"), QStringLiteral(".hidden.avi"), QStringLiteral("e.txt"),
-               QStringLiteral("poster.PNG"), QStringLiteral("Sub1/menu.jpeg"),
-               QStringLiteral("Sub1/menu.srt"),
-               QStringLiteral("sub10/x.mpg"), QStringLiteral("Sub1/f.avi"),
-               QStringLiteral("Sub1/deep/g.mov"), QStringLiteral("Sub1/deep/h.txt"),
-               QStringLiteral("Sub1/a.avi"), QStringLiteral("sub2/e.mpg"),
-               QStringLiteral(".hiddensub/h.avi"), QStringLiteral("folder.avi/i.avi")}));
+        root,
+        {QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"), QStringLiteral("a.avi"),
+         QStringLiteral("Clip3.mov"), QStringLiteral("b.MPG"), QStringLiteral("clip2.avi"),
+         QStringLiteral(".hidden.avi"), QStringLiteral("e.txt"), QStringLiteral("poster.PNG"),
+         QStringLiteral("Sub1/menu.jpeg"), QStringLiteral("Sub1/menu.srt"),
+         QStringLiteral("sub10/x.mpg"), QStringLiteral("Sub1/f.avi"),
+         QStringLiteral("Sub1/deep/g.mov"), QStringLiteral("Sub1/deep/h.txt"),
+         QStringLiteral("Sub1/a.avi"), QStringLiteral("sub2/e.mpg"),
+         QStringLiteral(".hiddensub/h.avi"), QStringLiteral("folder.avi/i.avi")}));
 
     // The folder's own files in name order (as a file manager lists them: case aside, numbers
     // by value), then each subfolder's walk in name order; a folder named like a movie is a
