@@ -48,12 +48,14 @@ const char* HardwareDecoding() {
   return ChosenPicturePath() == TPicturePath::Gpu && HasGpuDevice() ? "auto-safe" : "no";
 }
 
-// Only the file of the movie's own name is taken from beside it ("exact": with a language
-// suffix at most), never one of a name like it. The movie's own tracks are chosen as libmpv
-// does: one flagged default or forced.
-void SetSubtitleOptions(mpv_handle* handle, bool on) {
-  SetOption(handle, Mpv::kSubAuto, on ? "exact" : "no");
-  SetOption(handle, Mpv::kSid, on ? "auto" : "no");
+// Of the subtitle files beside a movie, only the one of the movie's own name is taken ("exact":
+// with a language suffix at most), never one of a name like it.
+const char* SubtitleFiles(bool on) {
+  return on ? "exact" : "no";
+}
+// The movie's own tracks are chosen as libmpv does: one flagged default or forced.
+const char* SubtitleTrack(bool on) {
+  return on ? "auto" : "no";
 }
 
 void SetUp(mpv_handle* handle) {
@@ -107,7 +109,8 @@ void SetUp(mpv_handle* handle) {
   // Subtitles as the default options have them (see SetOptions). Their size follows the
   // picture's height; libmpv's own (55 for a picture 720 high) leaves capitals 11 pixels high in
   // the smallest window, 320 x 240: a fifth larger they are 14 there, and 45 on a 768 screen.
-  SetSubtitleOptions(handle, TMediaOptions{}.subtitles);
+  SetOption(handle, Mpv::kSubAuto, SubtitleFiles(TMediaOptions{}.subtitles));
+  SetOption(handle, Mpv::kSid, SubtitleTrack(TMediaOptions{}.subtitles));
   SetOption(handle, Mpv::kSubFontSize, "66");
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
@@ -293,10 +296,10 @@ void TMpvCore::SetOptions(const TMediaOptions& options) {
   options_ = options;
   if (!handle_ || retired_) return;
   // Not libmpv's synchronous call: it would wait for a core that may be stuck on a read.
-  const char* subAuto = options.subtitles ? "exact" : "no";
-  mpv_set_property_async(handle_, 0, Mpv::kSubAuto, MPV_FORMAT_STRING, &subAuto);
-  const char* sid = options.subtitles ? "auto" : "no";
-  mpv_set_property_async(handle_, 0, Mpv::kSid, MPV_FORMAT_STRING, &sid);
+  const char* files = SubtitleFiles(options.subtitles);
+  mpv_set_property_async(handle_, 0, Mpv::kSubAuto, MPV_FORMAT_STRING, &files);
+  const char* track = SubtitleTrack(options.subtitles);
+  mpv_set_property_async(handle_, 0, Mpv::kSid, MPV_FORMAT_STRING, &track);
 }
 
 double TMpvCore::PicturePositionMs() const {
