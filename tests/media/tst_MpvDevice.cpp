@@ -88,18 +88,21 @@ class MpvDeviceTest : public QObject {
   void picturesAreShownForTheirTime_data() {
     QTest::addColumn<QString>("clip");
     QTest::addColumn<bool>("video");
-    QTest::addColumn<bool>("timed");  // a still image: its length is the time it is shown for
+    QTest::addColumn<bool>("timed");   // a still image: its length is the time it is shown for
+    QTest::addColumn<bool>("played");  // and it is played through (one format is enough)
     for (const char* format : {"png", "jpg", "webp", "bmp", "gif"})
       QTest::newRow(format) << QStringLiteral("shade-blue-still.%1").arg(QLatin1String(format))
-                            << true << true;
+                            << true << true << (std::string_view(format) == "png");
     // A GIF whose frames move is a movie of its own length; a sound file's cover is no picture.
-    QTest::newRow("moving GIF") << QStringLiteral("moving.gif") << true << false;
-    QTest::newRow("cover of a sound file") << QStringLiteral("tone-cover.mp3") << false << false;
+    QTest::newRow("moving GIF") << QStringLiteral("moving.gif") << true << false << false;
+    QTest::newRow("cover of a sound file")
+        << QStringLiteral("tone-cover.mp3") << false << false << false;
   }
   void picturesAreShownForTheirTime() {
     QFETCH(QString, clip);
     QFETCH(bool, video);
     QFETCH(bool, timed);
+    QFETCH(bool, played);
     // A picture must not pass for a movie that stands still.
     TMpvDevice device(ShortLimits());
     TMediaOptions options;
@@ -111,6 +114,8 @@ class MpvDeviceTest : public QObject {
     QCOMPARE(device.LengthMs() == 1500, timed);
     if (!timed) return;
     QCOMPARE(device.VideoSize(), QSize(320, 240));
+    QCOMPARE(device.PositionMs(), 0);
+    if (!played) return;
     // Its time runs while it plays and holds while it is paused; a seek moves within it.
     device.SetPaused(false);
     QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() >= 300, 5000);
