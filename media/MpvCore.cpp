@@ -156,6 +156,19 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
   return info;
 }
 
+// With its demuxer named, libmpv has FFmpeg look at a file with the file's name, and takes the
+// first reader that is sure enough (26 of 100). On the first 2 KB of any JPEG larger than that,
+// the reader of image files by their extension (image2, which libmpv refuses) says 50 and
+// FFmpeg's JPEG reader, which wants the picture's end, says 25: the file would not open. A file
+// named as a JPEG must be recognised by more than its name (51): libmpv looks further, up to the
+// picture's end, where the JPEG reader says 51; anything else so named is read for what it is,
+// and bytes that are nothing are still refused.
+QByteArray OptionsFor(const QByteArray& path) {
+  const QByteArray name = path.toLower();
+  if (!name.endsWith(".jpg") && !name.endsWith(".jpeg")) return {};
+  return QByteArray(Mpv::kDemuxerLavfProbeScore) + "=51";
+}
+
 int64_t EntryOf(const mpv_node* result) {
   if (!result || result->format != MPV_FORMAT_NODE_MAP) return -1;
   for (int i = 0; i < result->u.list->num; ++i) {
@@ -245,7 +258,9 @@ quint64 TMpvCore::FramesDrawn() const {
 std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
-  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace", nullptr};
+  const QByteArray options = OptionsFor(absolutePath);
+  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace",
+                        options.isEmpty() ? nullptr : options.constData(), nullptr};
   if (mpv_command_async(handle_, request, args) < 0) return 0;
   requests_[request] = TRequest::Load;
   idle_ = false;

@@ -53,6 +53,9 @@ inline constexpr const char* kMute = "mute";
 inline constexpr const char* kFrameDropCount = "frame-drop-count";
 inline constexpr const char* kVoDropFrameCount = "vo-drop-frame-count";
 
+// Options given with a file, for it alone.
+inline constexpr const char* kDemuxerLavfProbeScore = "demuxer-lavf-probescore";
+
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";
 inline constexpr const char* kStop = "stop";

@@ -73,6 +73,8 @@ for picture in png jpg webp bmp gif; do
   [ -s "shade-blue-still.$picture" ] ||
     ff -f lavfi -i "color=c=0x2828E6:size=320x240" -frames:v 1 "shade-blue-still.$picture"
 done
+# A JPEG as a camera or a poster program writes it, far larger than the first look at a file.
+[ -s photo.jpg ] || ff -f lavfi -i "testsrc2=size=1280x720" -frames:v 1 -q:v 2 photo.jpg
 [ -s moving.gif ] || ff -f lavfi -i "testsrc=size=160x120:rate=10:duration=1" moving.gif
 # A plain grey clip, 3 s, with a subtitle file of its name beside it: white text in the lower part
 # of the picture throughout.

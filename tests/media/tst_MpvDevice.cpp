@@ -93,6 +93,7 @@ class MpvDeviceTest : public QObject {
     for (const char* format : {"png", "jpg", "webp", "bmp", "gif"})
       QTest::newRow(format) << QStringLiteral("shade-blue-still.%1").arg(QLatin1String(format))
                             << true << true << (std::string_view(format) == "png");
+    QTest::newRow("large JPEG") << QStringLiteral("photo.jpg") << true << true << false;
     // A GIF whose frames move is a movie of its own length; a sound file's cover is no picture.
     QTest::newRow("moving GIF") << QStringLiteral("moving.gif") << true << false << false;
     QTest::newRow("cover of a sound file")
@@ -113,7 +114,7 @@ class MpvDeviceTest : public QObject {
     if (!video) return;
     QCOMPARE(device.LengthMs() == 1500, timed);
     if (!timed) return;
-    QCOMPARE(device.VideoSize(), QSize(320, 240));
+    QVERIFY(!device.VideoSize().isEmpty());
     QCOMPARE(device.PositionMs(), 0);
     if (!played) return;
     // Its time runs while it plays and holds while it is paused; a seek moves within it.
