@@ -138,7 +138,7 @@ class TMpvCore final : public QObject {
   bool idle_ = true;
   bool paused_ = true;                // as libmpv last said
   bool pauseAsked_ = true;            // as last asked of it
-  bool atEnd_ = false;                // libmpv said it reached the end
+  bool atEnd_ = false;                // libmpv said it reached the end, or a picture is over
   bool endTold_ = false;              // and EofChanged has told it
   bool awaitingLastPicture_ = false;  // at the end, the last picture is still to be shown
   qint64 endSeenAtMs_ = 0;            // when the end was reported (TPictureSurface::SteadyMs)
