@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 
 #include "app/HandOver.h"
+#include "shell/SettingNames.h"
 #include "storage/FilePaths.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 namespace {
 
 const QString kDashDash = QStringLiteral("--");
+const QString kImageTime = QStringLiteral("--image-time");
 
 // The options that only turn a mode on, the field each sets and its mode.
 struct TSwitch {
@@ -25,6 +27,7 @@ constexpr TSwitch kSwitches[] = {
     {"--stay-on-top", &TCommandLine::stayOnTop, HandOver::kStayOnTop},
     {"--random", &TCommandLine::random, HandOver::kRandom},
     {"--resume", &TCommandLine::resume, 0},
+    {"--no-subtitles", &TCommandLine::noSubtitles, 0},
 };
 
 // The options that take a value, and the field it goes to.
@@ -80,6 +83,20 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
       return Only(TCommandLine::ShowHelp);
     if (argument == QStringLiteral("--version")) return Only(TCommandLine::ShowVersion);
     bool known = false;
+    if (argument == kImageTime || argument.startsWith(kImageTime + QLatin1Char('='))) {
+      const bool separate = argument == kImageTime;
+      if (separate && i + 1 >= arguments.size())
+        return Bad(QStringLiteral("option %1 needs a value").arg(kImageTime));
+      const QString value = separate ? arguments.at(++i) : argument.mid(kImageTime.size() + 1);
+      bool number = false;
+      const int seconds = value.toInt(&number);
+      if (!number || seconds < 1 || seconds > Setting::kImageTimeMax)
+        return Bad(QStringLiteral("option %1 needs a whole number of seconds from 1 to %2")
+                       .arg(kImageTime)
+                       .arg(Setting::kImageTimeMax));
+      result.imageTime = seconds;
+      continue;
+    }
     for (const TSwitch& option : kSwitches) {
       if (argument != QLatin1String(option.name)) continue;
       result.*option.field = true;
@@ -125,6 +142,9 @@ QString UsageText() {
       "                        (these four hold for this run only and are not saved)\n"
       "  --resume              play on from where the last run's movie left off, when more\n"
       "                        than a minute of it was left (for this run; not saved)\n"
+      "  --no-subtitles        draw no subtitles in this run (not saved)\n"
+      "  --image-time SECONDS  show each picture in the list for SECONDS (for this run; not\n"
+      "                        saved; the setting ImageTime, 10 unless set, says so always)\n"
       "  --screen NAME|NUMBER  start on this screen (a name such as HDMI-1, or 0 for the first)\n"
       "  --log FILE            also append every log line to FILE, with its time\n"
       "  --                    end of options: the arguments after it are movies\n"

@@ -19,6 +19,10 @@ struct TCommandLine {
   bool random = false;
   // Resume the interrupted movie at start, for this run only (the setting "Resume" does so always).
   bool resume = false;
+  // No subtitles for this run (the setting "Subtitles=0" turns them off always).
+  bool noSubtitles = false;
+  // How many seconds each picture is shown in this run; 0: as the setting "ImageTime" says.
+  int imageTime = 0;
   // The screen to start on, by name or number; empty: where the saved place is.
   QString screen;
   // A file each log line is also appended to; empty: stderr only.

@@ -80,6 +80,8 @@ int main(int argc, char** argv) {
         qCWarning(lcApp).noquote()
             << "a player is running: --log" << command.logFile << "not taken by it";
       if (command.resume) qCWarning(lcApp) << "a player is running: --resume not taken";
+      if (command.noSubtitles) qCWarning(lcApp) << "a player is running: --no-subtitles not taken";
+      if (command.imageTime > 0) qCWarning(lcApp) << "a player is running: --image-time not taken";
       return 0;
     case TSingleInstance::NoAnswer:
       std::fputs(
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
     movie->Playback->SetResume(true);
   else if (command.resume)
     qCWarning(lcApp) << "--resume not taken: the movies given play once";
+  if (command.noSubtitles) movie->Playback->SetSubtitles(false);
+  if (command.imageTime > 0) movie->Playback->SetImageTime(command.imageTime);
   // The playlist outlives the window that shows it.
   auto model = std::make_unique<TPlaylistModel>(
       movies.isEmpty() ? TPlaylistModel::TStore::ReadWrite : TPlaylistModel::TStore::ReadOnly);

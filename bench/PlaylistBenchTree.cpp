@@ -19,9 +19,9 @@
 namespace {
 
 const char* const kExtensions[] = {".avi", ".mpg", ".mov", ".mp4", ".mkv", ".webm", ".m4v"};
-// Files a movie folder holds beside its movies, the walk passing them by: a subtitle, a cover, a
-// download not finished, notes.
-const char* const kOthers[] = {".txt", ".jpg", ".srt", ".avi.part", ".nfo"};
+// Files a movie folder holds beside its movies, the walk passing them by: a subtitle, a folder's
+// settings, a download not finished, notes.
+const char* const kOthers[] = {".txt", ".ini", ".srt", ".avi.part", ".nfo"};
 
 // The tree is read by the walk with its own list of extensions: a movie here must be one it
 // takes, and an other file one it passes by, or the benchmarks' counts mean nothing.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/MediaOptions.h"
 #include "media/OpenFailure.h"
 
 #include <QObject>
@@ -38,7 +39,9 @@ class TMediaDevice : public QObject {
   // Closes the open file, if any.
   virtual void Unload() = 0;
 
-  // The open file has a real video track (not a cover picture or a still image).
+  // The open file has a real video track or is a still image (not a sound file's cover picture).
+  // A still image is shown for the options' picture time, which its length and position then
+  // answer as a movie of that length would; pause holds that time.
   virtual bool HasVideo() const = 0;
   // The picture's own size, empty without video.
   virtual QSize VideoSize() const = 0;
@@ -54,6 +57,9 @@ class TMediaDevice : public QObject {
   // both hold for the open file and every later one, and may be set with no file open.
   virtual void SetVolume(int percent) = 0;
   virtual void SetMuted(bool muted) = 0;
+  // How files are shown (subtitles, a picture's time), from the next file opened on; may be set
+  // with no file open. A device that cannot do either may ignore it.
+  virtual void SetOptions(const TMediaOptions& options) { Q_UNUSED(options) }
 
   // Names the file most likely loaded next, while the open one plays or after a load that failed,
   // so that the device can make it ready ahead: a Load of that same file then finds it open, held

@@ -87,6 +87,11 @@ void TMediaPlayer::SetMuted(bool muted) {
   device_->SetMuted(muted);
 }
 
+void TMediaPlayer::SetOptions(const TMediaOptions& options) {
+  options_ = options;
+  device_->SetOptions(options);
+}
+
 void TMediaPlayer::Close() {
   opening_ = false;
   if (!opened_) return;

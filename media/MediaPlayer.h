@@ -62,6 +62,9 @@ class TMediaPlayer : public QWidget {
   void SetVolume(int percent);
   bool Muted() const { return muted_; }
   void SetMuted(bool muted);
+  // How movies and pictures are shown, from the next one opened on.
+  const TMediaOptions& Options() const { return options_; }
+  void SetOptions(const TMediaOptions& options);
 
   // A tenth of the movie's length, taken at open.
   int StepLength() const { return stepLength_; }
@@ -114,4 +117,5 @@ class TMediaPlayer : public QWidget {
   bool atStart_ = false;  // opened and not moved since
   int volume_ = 100;
   bool muted_ = false;
+  TMediaOptions options_;
 };

@@ -36,6 +36,8 @@ constexpr std::uint64_t kUprightReply = 9;
 
 // The most decoder threads a player starts.
 constexpr int kMaxDecoderThreads = 8;
+// How often a picture's position is told while its time runs, as libmpv tells a movie's.
+constexpr int kPictureTickMs = 100;
 
 // A refused option leaves libmpv at its own default and the player goes on, but a window of its
 // own or a console on the terminal would have no other explanation.
@@ -51,6 +53,16 @@ void SetOption(mpv_handle* handle, const char* name, const char* value) {
 // driver.
 const char* HardwareDecoding() {
   return ChosenPicturePath() == TPicturePath::Gpu && HasGpuDevice() ? "auto-safe" : "no";
+}
+
+// Of the subtitle files beside a movie, only the one of the movie's own name is taken ("exact":
+// with a language suffix at most), never one of a name like it.
+const char* SubtitleFiles(bool on) {
+  return on ? "exact" : "no";
+}
+// The movie's own tracks are chosen as libmpv does: one flagged default or forced.
+const char* SubtitleTrack(bool on) {
+  return on ? "auto" : "no";
 }
 
 void SetUp(mpv_handle* handle) {
@@ -77,8 +89,7 @@ void SetUp(mpv_handle* handle) {
       QByteArrayLiteral("protocol_whitelist=file,format_whitelist=[") + kMovieFormats + ']';
   SetOption(handle, Mpv::kDemuxerLavfOptions, lavfOptions.constData());
   SetOption(handle, Mpv::kLoadUnsafePlaylists, "no");
-  // Nor does it look for subtitle, sound or cover files beside the movie.
-  SetOption(handle, Mpv::kSubAuto, "no");
+  // Nor does it look for sound or cover files beside the movie.
   SetOption(handle, Mpv::kAudioFileAuto, "no");
   SetOption(handle, Mpv::kCoverArtAuto, "no");
   SetOption(handle, Mpv::kVo, "libmpv");
@@ -102,6 +113,15 @@ void SetUp(mpv_handle* handle) {
   // H.264 movie at seven times its speed there, within a tenth of what sixteen do.
   const int threads = std::min(QThread::idealThreadCount() + 1, kMaxDecoderThreads);
   SetOption(handle, Mpv::kVdLavcThreads, QByteArray::number(threads).constData());
+  // A still image stays up until the core says its time is over (see PictureTick): libmpv's own
+  // end of it could neither be paused nor moved within.
+  SetOption(handle, Mpv::kImageDisplayDuration, "inf");
+  // Subtitles as the default options have them (see SetOptions). Their size follows the
+  // picture's height; libmpv's own (55 for a picture 720 high) leaves capitals 11 pixels high in
+  // the smallest window, 320 x 240: a fifth larger they are 14 there, and 45 on a 768 screen.
+  SetOption(handle, Mpv::kSubAuto, SubtitleFiles(TMediaOptions{}.subtitles));
+  SetOption(handle, Mpv::kSid, SubtitleTrack(TMediaOptions{}.subtitles));
+  SetOption(handle, Mpv::kSubFontSize, "66");
   const QByteArray ao = qgetenv("VELMORA_AO");
   if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
 }
@@ -113,7 +133,8 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
     const mpv_node& track = tracks.u.list->values[i];
     if (track.format != MPV_FORMAT_NODE_MAP) continue;
     bool video = false;
-    bool picture = false;
+    bool cover = false;
+    bool still = false;
     int width = 0;
     int height = 0;
     int rotation = 0;
@@ -123,8 +144,10 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
       const mpv_node& value = track.u.list->values[k];
       if (key == "type" && value.format == MPV_FORMAT_STRING)
         video = std::string_view(value.u.string) == "video";
-      else if ((key == "albumart" || key == "image") && value.format == MPV_FORMAT_FLAG)
-        picture = picture || value.u.flag != 0;
+      else if (key == "albumart" && value.format == MPV_FORMAT_FLAG)
+        cover = value.u.flag != 0;
+      else if (key == "image" && value.format == MPV_FORMAT_FLAG)
+        still = value.u.flag != 0;
       else if (key == "demux-w" && value.format == MPV_FORMAT_INT64)
         width = static_cast<int>(value.u.int64);
       else if (key == "demux-h" && value.format == MPV_FORMAT_INT64)
@@ -134,15 +157,31 @@ TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
       else if (key == "demux-rotation" && value.format == MPV_FORMAT_INT64)
         rotation = static_cast<int>(value.u.int64 % 360);
     }
-    if (video && !picture) {
+    // A sound file's cover is no picture to show; a still image on its own is, for a time of
+    // the core's (and has no frame rate: libmpv gives it one of its own).
+    if (video && !cover) {
       info.video = true;
+      info.picture = still;
       info.rotation = rotation;
       // demux-w and demux-h are the picture as stored.
       info.size = UprightSize(QSize(width, height), rotation);
-      if (std::isfinite(frameRate) && frameRate >= 1) info.frameRate = frameRate;
+      if (!still && std::isfinite(frameRate) && frameRate >= 1) info.frameRate = frameRate;
     }
   }
   return info;
+}
+
+// With its demuxer named, libmpv has FFmpeg look at a file with the file's name, and takes the
+// first reader that is sure enough (26 of 100). On the first 2 KB of any JPEG larger than that,
+// the reader of image files by their extension (image2, which libmpv refuses) says 50 and
+// FFmpeg's JPEG reader, which wants the picture's end, says 25: the file would not open. A file
+// named as a JPEG must be recognised by more than its name (51): libmpv looks further, up to the
+// picture's end, where the JPEG reader says 51; anything else so named is read for what it is,
+// and bytes that are nothing are still refused.
+QByteArray OptionsFor(const QByteArray& path) {
+  const QByteArray name = path.toLower();
+  if (!name.endsWith(".jpg") && !name.endsWith(".jpeg")) return {};
+  return QByteArray(Mpv::kDemuxerLavfProbeScore) + "=51";
 }
 
 int64_t EntryOf(const mpv_node* result) {
@@ -158,6 +197,9 @@ int64_t EntryOf(const mpv_node* result) {
 }  // namespace
 
 TMpvCore::TMpvCore() {
+  pictureTimer_.setSingleShot(true);
+  pictureTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&pictureTimer_, &QTimer::timeout, this, &TMpvCore::PictureTick);
   lastPictureTimer_.setSingleShot(true);
   lastPictureTimer_.setTimerType(Qt::PreciseTimer);
   connect(&lastPictureTimer_, &QTimer::timeout, this, &TMpvCore::LastPictureOver);
@@ -243,7 +285,9 @@ quint64 TMpvCore::FramesDrawn() const {
 std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
-  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace", nullptr};
+  const QByteArray options = OptionsFor(absolutePath);
+  const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace",
+                        options.isEmpty() ? nullptr : options.constData(), nullptr};
   if (mpv_command_async(handle_, request, args) < 0) return 0;
   requests_[request] = TRequest::Load;
   idle_ = false;
@@ -253,6 +297,10 @@ std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
 std::uint64_t TMpvCore::SeekTo(int positionMs) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
+  if (info_.picture) {
+    SeekPicture(request, positionMs);
+    return request;
+  }
   const QByteArray seconds = QByteArray::number(positionMs / 1000.0, 'f', 3);
   const char* args[] = {Mpv::kSeek, seconds.constData(), "absolute+exact", nullptr};
   if (mpv_command_async(handle_, request, args) < 0) return 0;
@@ -268,6 +316,8 @@ void TMpvCore::Stop() {
 
 void TMpvCore::SetPaused(bool paused) {
   if (!handle_ || retired_) return;
+  pauseAsked_ = paused;
+  RunPictureClock();
   int flag = paused ? 1 : 0;
   mpv_set_property_async(handle_, 0, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
 }
@@ -282,6 +332,78 @@ void TMpvCore::SetMuted(bool muted) {
   if (!handle_ || retired_) return;
   int flag = muted ? 1 : 0;
   mpv_set_property_async(handle_, 0, Mpv::kMute, MPV_FORMAT_FLAG, &flag);
+}
+
+void TMpvCore::SetOptions(const TMediaOptions& options) {
+  options_ = options;
+  if (!handle_ || retired_) return;
+  // Not libmpv's synchronous call: it would wait for a core that may be stuck on a read.
+  const char* files = SubtitleFiles(options.subtitles);
+  mpv_set_property_async(handle_, 0, Mpv::kSubAuto, MPV_FORMAT_STRING, &files);
+  const char* track = SubtitleTrack(options.subtitles);
+  mpv_set_property_async(handle_, 0, Mpv::kSid, MPV_FORMAT_STRING, &track);
+}
+
+double TMpvCore::PicturePositionMs() const {
+  const double running = pictureClock_.isValid() ? pictureClock_.nsecsElapsed() / 1e6 : 0;
+  return std::min<double>(pictureShownMs_ + running, pictureTimeMs_);
+}
+
+void TMpvCore::RunPictureClock() {
+  // Its time runs while libmpv shows it playing; paused (from the moment it is asked), or over,
+  // it holds.
+  const bool run = info_.picture && !paused_ && !pauseAsked_ && !atEnd_;
+  if (run == pictureClock_.isValid()) return;
+  if (run) {
+    pictureClock_.start();
+    PictureTick();
+  } else {
+    pictureShownMs_ = PicturePositionMs();
+    pictureClock_.invalidate();
+    pictureTimer_.stop();
+  }
+}
+
+void TMpvCore::PictureTick() {
+  if (!pictureClock_.isValid()) return;
+  const double shownMs = PicturePositionMs();
+  positionMs_ = shownMs;
+  Q_EMIT PositionChanged(static_cast<int>(std::lround(shownMs)));
+  const double leftMs = pictureTimeMs_ - shownMs;
+  if (leftMs > 0) {
+    pictureTimer_.start(static_cast<int>(std::ceil(std::min<double>(leftMs, kPictureTickMs))));
+    return;
+  }
+  // Over: held as libmpv holds a movie at its end, paused, which HeldAtEnd then reports. A
+  // picture has no sound to play out.
+  pictureShownMs_ = pictureTimeMs_;
+  pictureClock_.invalidate();
+  atEnd_ = true;
+  endTold_ = true;
+  SetPaused(true);
+  Q_EMIT EofChanged(true);
+}
+
+void TMpvCore::SeekPicture(std::uint64_t request, int positionMs) {
+  pictureShownMs_ = std::clamp(positionMs, 0, pictureTimeMs_);
+  if (pictureClock_.isValid()) pictureClock_.start();
+  positionMs_ = pictureShownMs_;
+  const bool leftEnd = atEnd_;
+  atEnd_ = false;
+  endTold_ = false;
+  // Told as libmpv tells a seek, after the call: the taking of it, the restart there, then where.
+  QMetaObject::invokeMethod(
+      this,
+      [this, request, leftEnd, position = static_cast<int>(pictureShownMs_)] {
+        if (retired_) return;
+        Q_EMIT SeekDone(request, true);
+        if (leftEnd) Q_EMIT EofChanged(false);
+        Q_EMIT Restarted();
+        Q_EMIT PositionChanged(position);
+        RunPictureClock();
+        if (pictureClock_.isValid()) PictureTick();
+      },
+      Qt::QueuedConnection);
 }
 
 void TMpvCore::Retire() {
@@ -514,6 +636,14 @@ void TMpvCore::Handle(const mpv_event& event) {
     case MPV_EVENT_START_FILE:
       idle_ = false;
       turned_ = false;
+      // A picture's end is the core's own: libmpv does not take it back for the next file.
+      if (info_.picture && atEnd_) {
+        atEnd_ = false;
+        endTold_ = false;
+        Q_EMIT EofChanged(false);
+      }
+      info_.picture = false;
+      RunPictureClock();
       infoEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
       Q_EMIT FileStarted(infoEntry_);
       return;
@@ -554,14 +684,21 @@ void TMpvCore::Handle(const mpv_event& event) {
         }
         // A rotated picture that was not turned would be drawn on its side.
         info_.drawable = info_.rotation == 0 || renderer_->DrawsRotated() || turned_;
+        if (info_.picture) {
+          pictureTimeMs_ = static_cast<int>(options_.pictureTime.count());
+          pictureShownMs_ = 0;
+          info_.lengthMs = pictureTimeMs_;
+        }
         Q_EMIT FileReady(infoEntry_, info_);
+        RunPictureClock();
       }
       return;
     }
     case MPV_EVENT_PROPERTY_CHANGE: {
       const auto* property = static_cast<const mpv_event_property*>(event.data);
       if (event.reply_userdata == kTimePosObserved) {
-        if (property->format != MPV_FORMAT_DOUBLE) return;
+        // A picture's position is the time it has been up, told by the core.
+        if (property->format != MPV_FORMAT_DOUBLE || info_.picture) return;
         const double seconds = *static_cast<double*>(property->data);
         if (!std::isfinite(seconds)) return;
         earlierPositionMs_ = positionMs_;
@@ -591,6 +728,7 @@ void TMpvCore::Handle(const mpv_event& event) {
         }
       } else if (event.reply_userdata == kPauseObserved) {
         paused_ = flag;
+        RunPictureClock();
         TellEnd(false);
         if (paused_ && atEnd_) Q_EMIT HeldAtEnd();
       }

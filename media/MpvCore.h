@@ -2,8 +2,10 @@
 #pragma once
 
 #include "base/LineBudget.h"
+#include "media/MediaOptions.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 #include <QTimer>
@@ -35,11 +37,12 @@ class TMpvCore final : public QObject {
  public:
   // What libmpv found in a file it opened.
   struct TFileInfo {
-    bool video = false;    // a real video track (not a cover picture or a still image)
+    bool video = false;    // a real video track or a still image (not a cover picture)
+    bool picture = false;  // the video is a still image, shown for the options' time
     QSize size;            // the picture's own size, upright
     int rotation = 0;      // the clockwise degrees the file says its picture is to be turned by
     bool drawable = true;  // the picture can be drawn upright
-    int lengthMs = 0;
+    int lengthMs = 0;      // a still image: the time it is shown for
     double frameRate = 0;  // of the picture as the file gives it; 0: not known
   };
   // Why a file ended.
@@ -72,6 +75,8 @@ class TMpvCore final : public QObject {
   void SetPaused(bool paused);
   void SetVolume(int percent);
   void SetMuted(bool muted);
+  // Hold from the next file on (a picture open now keeps the time it was opened with).
+  void SetOptions(const TMediaOptions& options);
 
   // Stops whatever the player does, before anything else, and reports nothing further but its
   // going idle (Idle) or away (Gone). Its surface goes at once.
@@ -132,13 +137,20 @@ class TMpvCore final : public QObject {
   void ContinueOpen();
   void Log(const char* prefix, const char* text);
   void TellLinesLeftOut();
+  // A still image is timed here: its time runs while libmpv plays it, and its end is told once
+  // it is over, as a movie's is.
+  double PicturePositionMs() const;
+  void RunPictureClock();
+  void PictureTick();
+  void SeekPicture(std::uint64_t request, int positionMs);
 
   mpv_handle* handle_ = nullptr;
   std::unique_ptr<TMpvPictureOutput> renderer_;
   bool retired_ = false;
   bool idle_ = true;
   bool paused_ = true;                // as libmpv last said
-  bool atEnd_ = false;                // libmpv said it reached the end
+  bool pauseAsked_ = true;            // as last asked of it
+  bool atEnd_ = false;                // libmpv said it reached the end, or a picture is over
   bool endTold_ = false;              // and EofChanged has told it
   bool awaitingLastPicture_ = false;  // at the end, the last picture is still to be shown
   qint64 endSeenAtMs_ = 0;            // when the end was reported (TPictureSurface::SteadyMs)
@@ -159,4 +171,9 @@ class TMpvCore final : public QObject {
   TLineBudget logBudget_;              // libmpv's lines
   QTimer leftOutTimer_;                // tells the lines left out once their window has closed
   std::atomic<bool> drainDue_{false};  // a drain is queued: libmpv's wakeups queue one at a time
+  TMediaOptions options_;
+  int pictureTimeMs_ = 0;       // of the picture open, as the options were when it was opened
+  double pictureShownMs_ = 0;   // how long it was up before pictureClock_ last started
+  QElapsedTimer pictureClock_;  // valid while its time runs
+  QTimer pictureTimer_;         // says its position while its time runs, and its end
 };

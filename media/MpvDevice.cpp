@@ -46,6 +46,7 @@ void TMpvDevice::CreateCore() {
   // The sound is the user's, whatever player makes it.
   if (volume_ >= 0) core_->SetVolume(volume_);
   if (muted_) core_->SetMuted(true);
+  core_->SetOptions(options_);
 }
 
 void TMpvDevice::ConnectCore() {
@@ -278,6 +279,12 @@ void TMpvDevice::SetMuted(bool muted) {
   muted_ = muted;
   if (core_) core_->SetMuted(muted);
   next_.SetMuted(muted);
+}
+
+void TMpvDevice::SetOptions(const TMediaOptions& options) {
+  options_ = options;
+  if (core_) core_->SetOptions(options);
+  next_.SetOptions(options);
 }
 
 void TMpvDevice::SeekMs(int position) {

@@ -47,6 +47,7 @@ class TMpvDevice final : public TMediaDevice {
   void SeekMs(int position) override;
   void SetVolume(int percent) override;
   void SetMuted(bool muted) override;
+  void SetOptions(const TMediaOptions& options) override;
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
 
@@ -126,4 +127,5 @@ class TMpvDevice final : public TMediaDevice {
 
   int volume_ = -1;
   bool muted_ = false;
+  TMediaOptions options_;
 };

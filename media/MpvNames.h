@@ -20,7 +20,6 @@ inline constexpr const char* kDemuxer = "demuxer";
 inline constexpr const char* kAccessReferences = "access-references";
 inline constexpr const char* kDemuxerLavfOptions = "demuxer-lavf-o";
 inline constexpr const char* kLoadUnsafePlaylists = "load-unsafe-playlists";
-inline constexpr const char* kSubAuto = "sub-auto";
 inline constexpr const char* kAudioFileAuto = "audio-file-auto";
 inline constexpr const char* kCoverArtAuto = "cover-art-auto";
 inline constexpr const char* kVo = "vo";
@@ -35,6 +34,13 @@ inline constexpr const char* kHrSeekDemuxerOffset = "hr-seek-demuxer-offset";
 inline constexpr const char* kResetOnNextFile = "reset-on-next-file";
 inline constexpr const char* kVdLavcThreads = "vd-lavc-threads";
 inline constexpr const char* kVideoRotate = "video-rotate";
+inline constexpr const char* kImageDisplayDuration = "image-display-duration";
+inline constexpr const char* kSubFontSize = "sub-font-size";
+
+// Options that change with the user's choice, set while the player runs; they hold from the next
+// file on.
+inline constexpr const char* kSubAuto = "sub-auto";
+inline constexpr const char* kSid = "sid";
 
 // Properties read or set while playing.
 inline constexpr const char* kPause = "pause";
@@ -52,6 +58,9 @@ inline constexpr const char* kFileLocalVf = "file-local-options/vf";
 
 // Hooks: the file is open and its tracks known, nothing decoded yet.
 inline constexpr const char* kOnPreloaded = "on_preloaded";
+
+// Options given with a file, for it alone.
+inline constexpr const char* kDemuxerLavfProbeScore = "demuxer-lavf-probescore";
 
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";

@@ -78,6 +78,7 @@ void TMpvNextCore::Adopt(std::unique_ptr<TMpvCore> core) {
   Connect();
   if (volume_ >= 0) core_->SetVolume(volume_);
   core_->SetMuted(muted_);
+  core_->SetOptions(options_);
 }
 
 void TMpvNextCore::Connect() {
@@ -105,6 +106,11 @@ void TMpvNextCore::SetMuted(bool muted) {
   if (core_) core_->SetMuted(muted);
 }
 
+void TMpvNextCore::SetOptions(const TMediaOptions& options) {
+  options_ = options;
+  if (core_) core_->SetOptions(options);
+}
+
 void TMpvNextCore::LookAtProbe() {
   if (!probe_) return;
   std::optional<TFileKind> kind = probe_->Answer();
@@ -127,6 +133,7 @@ void TMpvNextCore::HandToCore() {
     Connect();
     if (volume_ >= 0) core_->SetVolume(volume_);
     if (muted_) core_->SetMuted(true);
+    core_->SetOptions(options_);
   }
   if (!core_->Valid()) {
     Settle(TState::Failed, TOpenFailure::NoPlayer);

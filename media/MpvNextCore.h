@@ -63,6 +63,8 @@ class TMpvNextCore final : public QObject {
   // The sound of every core made ready here (silent while held, but kept for when it plays).
   void SetVolume(int percent);
   void SetMuted(bool muted);
+  // And how they show files; a file made ready before keeps what it was opened with.
+  void SetOptions(const TMediaOptions& options);
 
  Q_SIGNALS:
   // Ready or Failed was reached.
@@ -106,4 +108,5 @@ class TMpvNextCore final : public QObject {
   TMpvCore::TFileInfo info_;
   int volume_ = -1;
   bool muted_ = false;
+  TMediaOptions options_;
 };

@@ -44,6 +44,12 @@ TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList param
   connect(&player_, &TMediaPlayer::Ended, this, &TPlaybackController::Tick);
   connect(&player_, &TMediaPlayer::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
   LoadVolume();
+  TMediaOptions options;
+  options.subtitles = ReadRegIntIn(Setting::kMovieSection, Setting::kSubtitles, 0, 1, 1) != 0;
+  options.pictureTime =
+      std::chrono::seconds(ReadRegIntIn(Setting::kMovieSection, Setting::kImageTime, 1,
+                                        Setting::kImageTimeMax, Setting::kImageTimeDefault));
+  player_.SetOptions(options);
   resume_ = ReadRegFlag(Setting::kMovieSection, Setting::kResume);
   resumeTimer_.setInterval(resumePlace_.Limits().save);
   connect(&resumeTimer_, &QTimer::timeout, this, &TPlaybackController::SaveResumePlace);
@@ -79,6 +85,18 @@ void TPlaybackController::Stop() {
 
 void TPlaybackController::SetResume(bool on) {
   resume_ = on;
+}
+
+void TPlaybackController::SetSubtitles(bool on) {
+  TMediaOptions options = player_.Options();
+  options.subtitles = on;
+  player_.SetOptions(options);
+}
+
+void TPlaybackController::SetImageTime(int seconds) {
+  TMediaOptions options = player_.Options();
+  options.pictureTime = std::chrono::seconds(std::clamp(seconds, 1, Setting::kImageTimeMax));
+  player_.SetOptions(options);
 }
 
 template <typename Command>

@@ -82,6 +82,11 @@ class TPlaybackController final : public QObject {
   void SetResume(bool on);
   bool Resumes() const { return resume_; }
 
+  // Subtitles (the setting "Subtitles", on unless "0") and how long a picture is shown (the
+  // setting "ImageTime", in seconds), both from the next file on; set here for this run only.
+  void SetSubtitles(bool on);
+  void SetImageTime(int seconds);
+
   // Sound: the volume (0 to 100 %, saved as it changes) and mute (for this run only).
   static constexpr int kVolumeStep = 2;
   // Each change is logged with its source.

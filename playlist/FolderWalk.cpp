@@ -25,7 +25,7 @@ namespace {
 // The extensions as bytes: a UTF-8 name ends in one of them exactly when its decoded text does.
 std::vector<QByteArray> MovieExtensionBytes() {
   std::vector<QByteArray> bytes;
-  for (const QString& extension : kMovieExtensions)
+  for (const QString& extension : kMovieExtensions + kPictureExtensions)
     bytes.push_back(extension.toUtf8());
   return bytes;
 }

@@ -24,10 +24,12 @@ QPixmap Picture(const QString& name) {
 
 }  // namespace
 
-// The first list takes what a dropped folder takes.
+// The first two lists take what a dropped folder takes.
 const QString TPlaylistDlg::kOpenDlgFilter =
     QStringLiteral("Video files (*.avi; *.mpg; \uFF65\uFF65\uFF65) (*") +
     kMovieExtensions.join(QStringLiteral(" *")) +
+    QStringLiteral(");;Picture files (*.png; *.jpg; \uFF65\uFF65\uFF65) (*") +
+    kPictureExtensions.join(QStringLiteral(" *")) +
     QStringLiteral(
         ");;"
         "AVI files (*.avi) (*.avi);;"

@@ -35,6 +35,13 @@ inline const QString kVolume = QStringLiteral("Volume");
 inline const QString kResume = QStringLiteral("Resume");
 inline const QString kResumeFile = QStringLiteral("ResumeFile");
 inline const QString kResumePosition = QStringLiteral("ResumePosition");
+// "0": no subtitles drawn; missing, or anything else, draws them.
+inline const QString kSubtitles = QStringLiteral("Subtitles");
+// How many seconds a picture in the list is shown, 1 to kImageTimeMax; missing means
+// kImageTimeDefault.
+inline const QString kImageTime = QStringLiteral("ImageTime");
+inline constexpr int kImageTimeDefault = 10;
+inline constexpr int kImageTimeMax = 24 * 60 * 60;
 
 // Playlist.
 inline const QString kFileCnt = QStringLiteral("FileCnt");

@@ -239,6 +239,15 @@ class MprisTest : public QObject {
     QCOMPARE(player.Saved(QStringLiteral("Random")), QStringLiteral("1"));
   }
 
+  void pictureHasItsTimeForLength() {
+    // A picture of the list plays for ImageTime, 10 s when it is not set: its length.
+    TPlayer player({ClipPath(QStringLiteral("shade-blue-still.png"))});
+    QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
+                              kStartMs);
+    QCOMPARE(Playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}),
+             QStringLiteral("10000000"));
+  }
+
   void describesItself() {
     TPlayer player({ClipPath(QStringLiteral("hd.mp4"))});
     QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),

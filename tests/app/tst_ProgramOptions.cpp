@@ -77,6 +77,17 @@ class ProgramOptionsTest : public QObject {
     QVERIFY(!QDir(settings.ConfigHome() + QStringLiteral("/Velmora")).exists());
   }
 
+  void pictureIsShownForTheImageTimeAsked() {
+    // A picture given plays once, for the time asked, and the program ends as after a movie.
+    TempSettings settings;
+    const QString picture = ClipPath(QStringLiteral("shade-blue-still.png"));
+    const TRun run =
+        Start({QStringLiteral("--image-time"), QStringLiteral("1"), picture}, settings);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("playing " + PlayingName(picture) + "0:01)"), run.err.constData());
+  }
+
   void movieNamedLikeAnOptionPlaysAfterDashDash() {
     TempSettings settings;
     QTemporaryDir folder;

@@ -127,6 +127,37 @@ class StartOptionsTest : public QObject {
     QCOMPARE(command.params, params);
   }
 
+  void showOptions_data() {
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<bool>("noSubtitles");
+    QTest::addColumn<int>("imageTime");
+    QTest::addColumn<QString>("error");
+    const QString range =
+        QStringLiteral("option --image-time needs a whole number of seconds from 1 to 86400");
+    QTest::newRow("neither") << Line("a.avi") << false << 0 << "";
+    QTest::newRow("both") << Line("--no-subtitles --image-time 5 a.png") << true << 5 << "";
+    QTest::newRow("image time after =") << Line("--image-time=30") << false << 30 << "";
+    QTest::newRow("image time 0") << Line("--image-time 0") << false << 0 << range;
+    QTest::newRow("image time not a number") << Line("--image-time=ten") << false << 0 << range;
+    QTest::newRow("image time too long") << Line("--image-time 86401") << false << 0 << range;
+    QTest::newRow("image time without its value")
+        << Line("--image-time") << false << 0 << "option --image-time needs a value";
+  }
+  void showOptions() {
+    QFETCH(QStringList, line);
+    QFETCH(bool, noSubtitles);
+    QFETCH(int, imageTime);
+    QFETCH(QString, error);
+    const TCommandLine command = ParseCommandLine(line);
+    QCOMPARE(command.error, error);
+    QCOMPARE(int(command.action),
+             int(error.isEmpty() ? TCommandLine::Run : TCommandLine::BadUsage));
+    QCOMPARE(command.noSubtitles, noSubtitles);
+    QCOMPARE(command.imageTime, imageTime);
+    // Options of this run alone: a running player is not handed them as modes.
+    QCOMPARE(command.Modes(), quint8{0});
+  }
+
   void windowsStartInTheModes_data() {
     QTest::addColumn<QStringList>("line");
     // Modes saved before this start, and the modes the windows start in (letters as above).

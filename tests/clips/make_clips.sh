@@ -81,4 +81,23 @@ for turn in 90 180 270; do
   [ -s "turned-$turn.mp4" ] ||
     ff -i upright.mp4 -c copy -metadata:s:v:0 rotate=$(((360 - turn) % 360)) "turned-$turn.mp4"
 done
+# A picture in the light shade of blue of the clips above, in each picture format the list takes,
+# and a GIF whose frames move: a movie of its own length.
+for picture in png jpg webp bmp gif; do
+  [ -s "shade-blue-still.$picture" ] ||
+    ff -f lavfi -i "color=c=0x2828E6:size=320x240" -frames:v 1 "shade-blue-still.$picture"
+done
+# A JPEG as a camera or a poster program writes it, far larger than the first look at a file.
+[ -s photo.jpg ] || ff -f lavfi -i "testsrc2=size=1280x720" -frames:v 1 -q:v 2 photo.jpg
+[ -s moving.gif ] || ff -f lavfi -i "testsrc=size=160x120:rate=10:duration=1" moving.gif
+# A plain grey clip, 3 s, with a subtitle file of its name beside it: white text in the lower part
+# of the picture throughout.
+[ -s subtitled.mp4 ] || ff -f lavfi -i "color=c=0x404040:size=320x240:rate=25:duration=3" \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p subtitled.mp4
+[ -s subtitled.srt ] || printf '1\n00:00:00,000 --> 00:00:03,000\nWIDE SUBTITLE TEXT\n' > subtitled.srt
+# The same text as the clip's own track: flagged default, forced, or neither (not shown).
+for flag in default forced 0; do
+  [ -s "embedded-$flag.mkv" ] || ff -i subtitled.mp4 -i subtitled.srt -map 0 -map 1 -c copy \
+    -disposition:s:0 "$flag" "embedded-$flag.mkv"
+done
 echo "clips ready in $out"

@@ -153,6 +153,57 @@ class MpvDeviceTest : public QObject {
     if (windowMs >= 1000) QCOMPARE(lines.Lines().size(), 6);
   }
 
+  void picturesAreShownForTheirTime_data() {
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("timed");   // a still image: its length is the time it is shown for
+    QTest::addColumn<bool>("played");  // and it is played through (one format is enough)
+    for (const char* format : {"png", "jpg", "webp", "bmp", "gif"})
+      QTest::newRow(format) << QStringLiteral("shade-blue-still.%1").arg(QLatin1String(format))
+                            << true << true << (std::string_view(format) == "png");
+    QTest::newRow("large JPEG") << QStringLiteral("photo.jpg") << true << true << false;
+    // A GIF whose frames move is a movie of its own length; a sound file's cover is no picture.
+    QTest::newRow("moving GIF") << QStringLiteral("moving.gif") << true << false << false;
+    QTest::newRow("cover of a sound file")
+        << QStringLiteral("tone-cover.mp3") << false << false << false;
+  }
+  void picturesAreShownForTheirTime() {
+    QFETCH(QString, clip);
+    QFETCH(bool, video);
+    QFETCH(bool, timed);
+    QFETCH(bool, played);
+    // A picture must not pass for a movie that stands still.
+    TMpvDevice device(ShortLimits());
+    TMediaOptions options;
+    options.pictureTime = std::chrono::milliseconds(1500);
+    device.SetOptions(options);
+    QVERIFY(LoadAndWait(device, ClipPath(clip)));
+    QCOMPARE(device.HasVideo(), video);
+    if (!video) return;
+    QCOMPARE(device.LengthMs() == 1500, timed);
+    if (!timed) return;
+    QVERIFY(!device.VideoSize().isEmpty());
+    QCOMPARE(device.PositionMs(), 0);
+    if (!played) return;
+    // Its time runs while it plays and holds while it is paused; a seek moves within it.
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.PositionMs() >= 300, 5000);
+    device.SetPaused(true);
+    const int held = device.PositionMs();
+    QSignalSpy ended(&device, &TMediaDevice::Ended);
+    QVERIFY(!QTest::qWaitFor([&] { return device.PositionMs() != held || device.AtEnd(); }, 600));
+    device.SeekMs(1000);
+    QCOMPARE(device.PositionMs(), 1000);
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device.AtEnd(), 5000);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(device.PositionMs(), 1500);
+    // Back from its end, and played again (held there, as a movie is), it is shown again.
+    device.SeekMs(0);
+    device.SetPaused(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.AtEnd() && device.PositionMs() > 0, 5000);
+  }
+
   void filesThatNameOtherSourcesOpenNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");

@@ -34,6 +34,8 @@ const std::map<QString, TColour>& ClipColours() {
       {ClipPath(QStringLiteral("shade-blue.avi")), PictureWatch::kBlue},            // MPEG-4
       {ClipPath(QStringLiteral("shade-green.webm")), PictureWatch::kGreen},         // VP9 640x480
       {ClipPath(QStringLiteral("shade-yellow-sound.mp4")), PictureWatch::kYellow},  // with AAC
+      {ClipPath(QStringLiteral("shade-blue-still.png")), PictureWatch::kBlue},      // a picture
+      {ClipPath(QStringLiteral("shade-blue-still.jpg")), PictureWatch::kBlue},
   };
   return colours;
 }
@@ -47,9 +49,10 @@ struct Cuts {
   std::unique_ptr<TPlaylistDlg> playlist;  // goes first, as at the end of the program
   std::unique_ptr<TPictureWatch> watch;
 
-  explicit Cuts(const QStringList& files) {
+  explicit Cuts(const QStringList& files, int imageTime = 0) {
     settings.WritePlaylist(files);
     WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
+    if (imageTime > 0) WriteRegInt(Setting::kMovieSection, Setting::kImageTime, imageTime);
     auto owned = std::make_unique<TMpvDevice>();
     device = owned.get();
     form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
@@ -143,6 +146,31 @@ class MovieCutsTest : public QObject {
     QCOMPARE(cuts.Model().Current(), 2);
     QVERIFY(PictureWatch::CutsOf(cuts.watch->Pictures(), colours).cuts[0].firstLight);
     QVERIFY(cuts.device->Surface() != first);
+  }
+
+  void pictureIsShownForItsTime_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("PNG") << QStringLiteral("shade-blue-still.png");
+    QTest::newRow("JPEG") << QStringLiteral("shade-blue-still.jpg");
+  }
+  void pictureIsShownForItsTime() {
+    // A picture between two movies: made ready as a movie is, it comes in at the first movie's
+    // end and stays up for ImageTime, then the next movie comes in with its first frame.
+    QFETCH(QString, picture);
+    constexpr int kImageTime = 1;
+    Cuts cuts({ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(picture),
+               ClipPath(QStringLiteral("shade-green.webm"))},
+              kImageTime);
+    QVERIFY2(cuts.SeenCuts(2, 15000), qPrintable(Describe(cuts.Seen())));
+    const PictureWatch::TCuts seen = cuts.Seen();
+    QVERIFY2(seen.unexpected == 0, qPrintable(Describe(seen)));
+    QCOMPARE(seen.cuts[0].into, size_t{1});
+    QVERIFY2(seen.cuts[0].heldMs <= AllowedMs(seen), qPrintable(Describe(seen)));
+    QVERIFY2(seen.cuts[0].firstLight, qPrintable(Describe(seen)));
+    // The picture was up for its time (it is one picture: the shown-for of its only frame).
+    QCOMPARE(seen.cuts[1].into, size_t{2});
+    QVERIFY2(seen.cuts[1].heldMs >= kImageTime * 1000 - kFramePeriodMs, qPrintable(Describe(seen)));
+    QVERIFY2(seen.cuts[1].firstLight, qPrintable(Describe(seen)));
   }
 
   void preparedEntryFollowsTheList_data() {

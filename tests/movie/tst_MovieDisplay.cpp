@@ -400,7 +400,7 @@ class MovieDisplayTest : public QObject {
       const QString key = command->shortcut().toString();
       QVERIFY2(key.isEmpty() || help.contains(key), qPrintable(key));
     }
-    for (const QString& extension : kMovieExtensions)
+    for (const QString& extension : kMovieExtensions + kPictureExtensions)
       QVERIFY2(help.contains(extension + QLatin1Char(',')) ||
                    help.contains(extension + QLatin1Char(' ')),
                qPrintable(extension));

@@ -46,6 +46,11 @@ class FolderWalkTest : public QObject {
     QTest::addColumn<bool>("taken");
     for (const QString& extension : kMovieExtensions)
       QTest::newRow(qPrintable(extension)) << QStringLiteral("a") + extension << true;
+    for (const QString& extension : kPictureExtensions)
+      QTest::newRow(qPrintable(QStringLiteral("picture ") + extension))
+          << QStringLiteral("a") + extension << true;
+    QTest::newRow("camera picture") << QStringLiteral("IMG_0001.JPG") << true;
+    QTest::newRow("subtitle") << QStringLiteral("a.srt") << false;
     QTest::newRow("several dots") << QStringLiteral("a.b.mkv") << true;
     QTest::newRow("non-ASCII") << QStringLiteral("映画 été.avi") << true;
     // Cameras write upper-case names; case never matters.
@@ -76,13 +81,15 @@ class FolderWalkTest : public QObject {
     const QString root = dir.path();
     // Made in an order that is not the name order, whatever order the file system keeps.
     QVERIFY(MakeTree(
-        root, {QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"),
-               QStringLiteral("a.avi"), QStringLiteral("Clip3.mov"), QStringLiteral("b.MPG"),
-               QStringLiteral("clip2.avi"), QStringLiteral(".hidden.avi"), QStringLiteral("e.txt"),
-               QStringLiteral("sub10/x.mpg"), QStringLiteral("Sub1/f.avi"),
-               QStringLiteral("Sub1/deep/g.mov"), QStringLiteral("Sub1/deep/h.txt"),
-               QStringLiteral("Sub1/a.avi"), QStringLiteral("sub2/e.mpg"),
-               QStringLiteral(".hiddensub/h.avi"), QStringLiteral("folder.avi/i.avi")}));
+        root,
+        {QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"), QStringLiteral("a.avi"),
+         QStringLiteral("Clip3.mov"), QStringLiteral("b.MPG"), QStringLiteral("clip2.avi"),
+         QStringLiteral(".hidden.avi"), QStringLiteral("e.txt"), QStringLiteral("poster.PNG"),
+         QStringLiteral("Sub1/menu.jpeg"), QStringLiteral("Sub1/menu.srt"),
+         QStringLiteral("sub10/x.mpg"), QStringLiteral("Sub1/f.avi"),
+         QStringLiteral("Sub1/deep/g.mov"), QStringLiteral("Sub1/deep/h.txt"),
+         QStringLiteral("Sub1/a.avi"), QStringLiteral("sub2/e.mpg"),
+         QStringLiteral(".hiddensub/h.avi"), QStringLiteral("folder.avi/i.avi")}));
 
     // The folder's own files in name order (as a file manager lists them: case aside, numbers
     // by value), then each subfolder's walk in name order; a folder named like a movie is a
@@ -91,8 +98,9 @@ class FolderWalkTest : public QObject {
     for (const QString& name :
          {QStringLiteral("a.avi"), QStringLiteral("b.MPG"), QStringLiteral("clip2.avi"),
           QStringLiteral("Clip3.mov"), QStringLiteral("clip10.avi"), QStringLiteral("MVI_0001.MOV"),
-          QStringLiteral("folder.avi/i.avi"), QStringLiteral("Sub1/a.avi"),
-          QStringLiteral("Sub1/f.avi"), QStringLiteral("Sub1/deep/g.mov"),
+          QStringLiteral("poster.PNG"), QStringLiteral("folder.avi/i.avi"),
+          QStringLiteral("Sub1/a.avi"), QStringLiteral("Sub1/f.avi"),
+          QStringLiteral("Sub1/menu.jpeg"), QStringLiteral("Sub1/deep/g.mov"),
           QStringLiteral("sub2/e.mpg"), QStringLiteral("sub10/x.mpg")})
       expected.append(root + QLatin1Char('/') + name);
     QCOMPARE(MovieFilesIn(root), expected);
@@ -100,6 +108,7 @@ class FolderWalkTest : public QObject {
     QCOMPARE(
         MovieFilesIn(root + QStringLiteral("/Sub1")),
         QStringList({root + QStringLiteral("/Sub1/a.avi"), root + QStringLiteral("/Sub1/f.avi"),
+                     root + QStringLiteral("/Sub1/menu.jpeg"),
                      root + QStringLiteral("/Sub1/deep/g.mov")}));
   }
 

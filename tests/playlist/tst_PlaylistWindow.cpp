@@ -9,6 +9,7 @@
 
 #include "desktop/HelpViewer.h"
 #include "desktop/Screens.h"
+#include "playlist/FolderWalk.h"
 #include "support/WindowManager.h"
 
 #include <QAccessible>
@@ -51,6 +52,19 @@ class PlaylistWindowTest : public QObject {
   TWindowManager windowManager_;
 
  private Q_SLOTS:
+  void addDialogFilterLines() {
+    // The movie line keeps its text and takes what a dropped folder takes of movies; the line
+    // after it takes the pictures; the rest follow as before.
+    const QStringList lines = TPlaylistDlg::kOpenDlgFilter.split(QStringLiteral(";;"));
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], QStringLiteral("Video files (*.avi; *.mpg; \uFF65\uFF65\uFF65) (*") +
+                           kMovieExtensions.join(QStringLiteral(" *")) + QLatin1Char(')'));
+    QCOMPARE(lines[1], QStringLiteral("Picture files (*.png; *.jpg; \uFF65\uFF65\uFF65) "
+                                      "(*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    QCOMPARE(lines[2], QStringLiteral("AVI files (*.avi) (*.avi)"));
+    QCOMPARE(lines[5], QStringLiteral("All files (*.*) (*)"));
+  }
+
   void flagsAndSizeAtCreation() {
     PlaylistFixture f;
     WriteRegString(Setting::kMovieSection, Setting::kRandom, QStringLiteral("1"));
