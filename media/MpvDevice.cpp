@@ -90,8 +90,10 @@ void TMpvDevice::StartLoad(const QString& path) {
     FinishLoad(TOpenFailure::NoPlayer);
     return;
   }
-  // The last picture stays up, still, until the new movie's first one replaces it.
-  core_->SetPaused(true);
+  // The last picture stays up, still, until the new movie's first one replaces it. An idle
+  // player has nothing to hold (every file starts paused): a run of files that are not there asks
+  // nothing of libmpv.
+  if (!core_->IdleNow()) core_->SetPaused(true);
   paused_ = true;
   if (OnStuckMount(opening_.native)) {
     FinishLoad(TOpenFailure::NoAnswer);
@@ -116,7 +118,7 @@ void TMpvDevice::LookAtProbes() {
       if (*kind == TFileKind::Regular) {
         HandToCore();
       } else {
-        core_->Stop();
+        if (!core_->IdleNow()) core_->Stop();
         FinishLoad(OpenFailureOf(*kind));
       }
     }
@@ -161,6 +163,14 @@ void TMpvDevice::TakeNext() {
 }
 
 void TMpvDevice::NextSettled() {
+  if (next_.State() == TMpvNextCore::TState::Failed && next_.Failure() == TOpenFailure::TimedOut) {
+    // libmpv did not get the next file open in time, perhaps stuck on a read: that core is given
+    // up at once, and the file has failed when its turn comes, with no second wait.
+    if (std::unique_ptr<TMpvCore> stuck = next_.GiveUp()) {
+      qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
+      supervisor_.Retire(std::move(stuck), MountPointOf(next_.Native()));
+    }
+  }
   if (loadState_ != TLoadState::Loading || !opening_.prepared) return;
   opening_.prepared = false;
   if (next_.State() == TMpvNextCore::TState::Failed) {
@@ -214,7 +224,8 @@ void TMpvDevice::Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info) {
 void TMpvDevice::Supervise() {
   using TActivity = TMpvSupervisor::TActivity;
   TActivity activity = TActivity::Other;
-  if (loadState_ == TLoadState::Loading && !opening_.probe)
+  // The prepared file is under its own open limit, counted from when it was handed to libmpv.
+  if (loadState_ == TLoadState::Loading && !opening_.probe && !opening_.prepared)
     activity = TActivity::Opening;
   else if (loaded_ && !paused_ && !eof_ && !ended_)
     activity = TActivity::Playing;
@@ -357,17 +368,7 @@ void TMpvDevice::EofChanged(bool reached) {
 }
 
 void TMpvDevice::OpenTooLong() {
-  if (loadState_ != TLoadState::Loading || opening_.stopping) return;
-  if (opening_.prepared) {
-    // The second core does not get the file open: it is given up, and a fresh one makes the
-    // next file ready.
-    qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
-    opening_.prepared = false;
-    const QByteArray mount = MountPointOf(next_.Native());
-    if (std::unique_ptr<TMpvCore> stuck = next_.Take()) supervisor_.Retire(std::move(stuck), mount);
-    FinishLoad(TOpenFailure::TimedOut);
-    return;
-  }
+  if (loadState_ != TLoadState::Loading || opening_.stopping || opening_.prepared) return;
   // A file that is slow to fail (gigabytes of nothing behind a real header) stops when told to,
   // and the player is kept.
   opening_.stopping = true;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,7 +116,10 @@ void TPlaybackController::Tick() {
     Q_EMIT Ticked();
     return;
   }
+  if (OpenNext()) Q_EMIT Ticked();
+}
 
+bool TPlaybackController::OpenNext() {
   QString file;
   bool playlistEntry = false;
   if (!started_) {
@@ -125,7 +129,7 @@ void TPlaybackController::Tick() {
       queued_ = params_;
     }
   }
-  if (file.isEmpty() && !pending_.has) ResumeInterrupted();
+  if (!pending_.has) ResumeInterrupted();
   if (pending_.has) {
     file = pending_.file;
     playlistEntry = pending_.playlistEntry;
@@ -135,15 +139,13 @@ void TPlaybackController::Tick() {
   }
   if (file.isEmpty()) {
     if (commandLineMode_) {
+      LogPassedOver();
       timer_.stop();
       Q_EMIT Finished();
-      return;
+      return false;
     }
     // The still picture already says why nothing plays.
-    if (failedRounds_.Waiting()) {
-      Q_EMIT Ticked();
-      return;
-    }
+    if (failedRounds_.Waiting()) return true;
     file = PlaylistStep();
     playlistEntry = true;
   }
@@ -158,7 +160,7 @@ void TPlaybackController::Tick() {
     });
     resumeAt_ = 0;
   }
-  Q_EMIT Ticked();
+  return true;
 }
 
 void TPlaybackController::StartOpening(const QString& file, bool playlistEntry) {
@@ -175,6 +177,7 @@ void TPlaybackController::TakeOpenOutcome() {
   std::vector<std::function<void()>> kept;
   kept.swap(keptCommands_);
   if (progress == TMediaPlayer::TProgress::Opened) {
+    LogPassedOver();
     MovieOpenedNow(opening_.file, opening_.playlistEntry);
     // What was asked meanwhile, in order, as if the movie had opened at once.
     for (const std::function<void()>& command : kept)
@@ -223,9 +226,21 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
 void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
   // The empty name is no file: an empty playlist, or one whose drive is not there yet.
   if (!file.isEmpty()) {
+    const TOpenFailure failure = player_.Failure();
+    const bool roundFailed =
+        playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
+    // No file to read is there: nothing was opened, so nothing is shown for it either, and the
+    // next file opens now, not a tick later. A round of nothing else still ends in the still
+    // picture and the wait, as every round that failed does.
+    if (!roundFailed && NoFileThere(failure)) {
+      PassedOver(file, failure);
+      OpenNext();
+      return;
+    }
+    LogPassedOver();
     qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
-              qUtf8Printable(OpenFailureText(player_.Failure())));
-    if (playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count()))
+              qUtf8Printable(OpenFailureText(failure)));
+    if (roundFailed)
       qCWarning(lcMovie,
                 "no movie of the playlist could be played (%d entries tried); "
                 "trying again in %lld s",
@@ -250,6 +265,28 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
   // picture says why nothing plays (a round of the playlist failed, or its drive is not there):
   // the next try is a while off, and a playlist of files that cannot be shown stays cheap.
   if (!file.isEmpty() && message.isEmpty()) PrepareFollowing();
+}
+
+void TPlaybackController::PassedOver(const QString& file, TOpenFailure failure) {
+  qCDebug(lcMovie, "passed over %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+          qUtf8Printable(OpenFailureText(failure)));
+  if (passedOver_.count++ == 0) passedOver_.first = {file, failure};
+  passedOver_.last = {file, failure};
+}
+
+void TPlaybackController::LogPassedOver() {
+  // A run of files that are not there is said in a line or two: a drive that holds half of a long
+  // list would otherwise fill the log with a line for each, at every round.
+  const TPassedOverRun run = std::exchange(passedOver_, {});
+  const auto said = [](const TPassedOverRun::TFile& file) {
+    return QStringLiteral("%1: %2").arg(FilePaths::AsText(file.name),
+                                        OpenFailureText(file.failure));
+  };
+  if (run.count == 1)
+    qCWarning(lcMovie, "cannot play %s", qUtf8Printable(said(run.first)));
+  else if (run.count > 1)
+    qCWarning(lcMovie, "cannot play %d files in a row, from %s to %s", run.count,
+              qUtf8Printable(said(run.first)), qUtf8Printable(said(run.last)));
 }
 
 void TPlaybackController::ShowStill(const QString& message) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/OpenFailure.h"
 #include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
 #include "movie/ResumePlace.h"
@@ -131,6 +132,9 @@ class TPlaybackController final : public QObject {
   template <typename Command>
   void Guarded(Command command);
   void SetState(TPlayState state);
+  // The file-seeking part of the tick: opens the next file (asked for, queued, or the playlist's
+  // next entry). False when the run is over.
+  bool OpenNext();
   void StartOpening(const QString& file, bool playlistEntry);
   void TakeOpenOutcome();
   // While an open is under way, keeps the command to run once the movie is open, and answers
@@ -138,6 +142,9 @@ class TPlaybackController final : public QObject {
   bool KeepForOpen(std::function<void()> command);
   void MovieOpenedNow(const QString& file, bool playlistEntry);
   void OpenFailed(const QString& file, bool playlistEntry);
+  // A file that is not there, passed over at once; the run of them is logged when it ends.
+  void PassedOver(const QString& file, TOpenFailure failure);
+  void LogPassedOver();
   void ShowStill(const QString& message);
   QString PlaylistStep();
   QString PlaylistPeek();
@@ -178,6 +185,17 @@ class TPlaybackController final : public QObject {
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TFailedRounds failedRounds_;
+  // The files passed over at once since the last file that opened or failed to.
+  struct TPassedOverRun {
+    struct TFile {
+      QString name;
+      TOpenFailure failure = TOpenFailure::None;
+    };
+    int count = 0;
+    TFile first;
+    TFile last;
+  };
+  TPassedOverRun passedOver_;
   int exitStatus_ = 0;
   // Resuming.
   bool resume_ = false;

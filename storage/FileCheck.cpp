@@ -4,6 +4,7 @@
 #include "storage/FilePaths.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,10 @@ namespace {
 constexpr int kMaxProbeThreads = 8;
 // Looks waiting for a busy mount's worker; more answer NoAnswer at once.
 constexpr std::size_t kMaxQueuedLooks = 64;
+// How long a worker whose looks are done waits for another at its mount before it ends: a run of
+// looks one after another (a list whose files are missing, passed over) is served by one thread
+// instead of a new one for each.
+constexpr std::chrono::milliseconds kWorkerLinger{200};
 
 std::shared_future<TFileKind> Answered(TFileKind kind) {
   std::promise<TFileKind> answer;
@@ -81,7 +86,7 @@ class TProbePool {
     const std::lock_guard lock(mutex_);
     if (const auto same = looks_.find(native); same != looks_.end()) return same->second;
     TMount& place = mounts_[mount];
-    if (place.working && std::chrono::steady_clock::now() - place.since >= stuckAfter)
+    if (place.looking && std::chrono::steady_clock::now() - place.since >= stuckAfter)
       return Answered(TFileKind::NoAnswer);
     if (place.queue.size() >= kMaxQueuedLooks) return Answered(TFileKind::NoAnswer);
     if (!place.working && threads_ >= kMaxProbeThreads) return Answered(TFileKind::NoAnswer);
@@ -89,9 +94,10 @@ class TProbePool {
     std::shared_future<TFileKind> answer = promise->get_future().share();
     looks_.emplace(native, answer);
     place.queue.push_back({native, std::move(promise)});
-    if (!place.working) {
+    if (place.working) {
+      more_.notify_all();
+    } else {
       place.working = true;
-      place.since = std::chrono::steady_clock::now();
       ++threads_;
       // The pool lives as long as the program, so a worker it never waits for can always finish.
       std::thread([this, mount] { Work(mount); }).detach();
@@ -111,31 +117,37 @@ class TProbePool {
   };
   struct TMount {
     std::deque<TLook> queue;
-    bool working = false;
-    std::chrono::steady_clock::time_point since;  // the current look's start
+    bool working = false;  // a worker serves the mount
+    bool looking = false;  // it is at a look, since `since`
+    std::chrono::steady_clock::time_point since;
   };
 
   void Work(const QByteArray& mount) {
     std::unique_lock lock(mutex_);
+    // Only this worker erases its mount's place, so the reference holds while it runs.
+    TMount& place = mounts_[mount];
     for (;;) {
-      TMount& place = mounts_[mount];
-      if (place.queue.empty()) {
+      if (place.queue.empty() &&
+          !more_.wait_for(lock, kWorkerLinger, [&place] { return !place.queue.empty(); })) {
         mounts_.erase(mount);
         --threads_;
         return;
       }
       TLook look = std::move(place.queue.front());
       place.queue.pop_front();
+      place.looking = true;
       place.since = std::chrono::steady_clock::now();
       lock.unlock();
       const TFileKind kind = Probe(look.native);
       lock.lock();
+      place.looking = false;
       look.promise->set_value(kind);
       looks_.erase(look.native);
     }
   }
 
   std::mutex mutex_;
+  std::condition_variable more_;  // a look was queued at a mount whose worker waits for one
   std::map<QByteArray, TMount> mounts_;
   std::map<QByteArray, std::shared_future<TFileKind>> looks_;
   int threads_ = 0;
@@ -148,27 +160,59 @@ TProbePool& Pool() {
 
 }  // namespace
 
+namespace {
+
+// The mount points of the kernel's mount table, read again only once it has changed: the table
+// polls as changed after a mount or an unmount (proc(5)), so a look at a file, which needs its
+// mount, costs one poll instead of a read of the whole table.
+class TMountTable {
+ public:
+  QByteArray PointOf(const QByteArray& absolutePath) {
+    const std::lock_guard lock(mutex_);
+    Refresh();
+    QByteArray best = "/";
+    for (const QByteArray& point : points_) {
+      if (point.size() <= best.size()) continue;
+      if (absolutePath == point || absolutePath.startsWith(point + '/')) best = point;
+    }
+    return best;
+  }
+
+ private:
+  void Refresh() {
+    if (fd_ < 0) {
+      fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) return;
+    } else {
+      pollfd changed{fd_, POLLPRI, 0};
+      if (::poll(&changed, 1, 0) <= 0 || (changed.revents & (POLLPRI | POLLERR)) == 0) return;
+    }
+    QByteArray table;
+    char buffer[4096];
+    ::lseek(fd_, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      table.append(buffer, got);
+    }
+    points_.clear();
+    for (const QByteArray& line : table.split('\n')) {
+      // id parent major:minor root mount-point ...
+      const QList<QByteArray> fields = line.split(' ');
+      if (fields.size() >= 5) points_ << Unescaped(fields[4]);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;  // kept open: its poll says when the table changed
+  QList<QByteArray> points_;
+};
+
+}  // namespace
+
 QByteArray MountPointOf(const QByteArray& absolutePath) {
-  QByteArray best = "/";
-  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return best;
-  QByteArray table;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    table.append(buffer, got);
-  }
-  ::close(fd);
-  for (const QByteArray& line : table.split('\n')) {
-    // id parent major:minor root mount-point ...
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() < 5) continue;
-    const QByteArray point = Unescaped(fields[4]);
-    if (point.size() <= best.size()) continue;
-    if (absolutePath == point || absolutePath.startsWith(point + '/')) best = point;
-  }
-  return best;
+  static auto* table = new TMountTable;
+  return table->PointOf(absolutePath);
 }
 
 TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter) {

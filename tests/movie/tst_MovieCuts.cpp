@@ -133,7 +133,7 @@ class MovieCutsTest : public QObject {
     // The entry after one that cannot be shown is made ready while the still picture is up: it
     // comes in from the second player (its surface takes the place of the first one's), with its
     // first frame.
-    Cuts cuts({ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(QStringLiteral("missing.avi")),
+    Cuts cuts({ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(QStringLiteral("random.avi")),
                ClipPath(QStringLiteral("shade-blue.avi"))});
     const QWidget* first = cuts.device->Surface();
     const std::vector<TColour> colours{PictureWatch::kRed, PictureWatch::kBlue};
