@@ -139,7 +139,7 @@ bool TPlaybackController::OpenNext() {
   }
   if (file.isEmpty()) {
     if (commandLineMode_) {
-      LogPassedOver();
+      EndPassingOver();
       timer_.stop();
       Q_EMIT Finished();
       return false;
@@ -147,6 +147,8 @@ bool TPlaybackController::OpenNext() {
     // The still picture already says why nothing plays.
     if (failedRounds_.Waiting()) return true;
     file = PlaylistStep();
+    while (PassOverKnown(file))
+      file = PlaylistStep();
     playlistEntry = true;
   }
 
@@ -177,7 +179,7 @@ void TPlaybackController::TakeOpenOutcome() {
   std::vector<std::function<void()>> kept;
   kept.swap(keptCommands_);
   if (progress == TMediaPlayer::TProgress::Opened) {
-    LogPassedOver();
+    EndPassingOver();
     MovieOpenedNow(opening_.file, opening_.playlistEntry);
     // What was asked meanwhile, in order, as if the movie had opened at once.
     for (const std::function<void()>& command : kept)
@@ -234,10 +236,11 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
     // picture and the wait, as every round that failed does.
     if (!roundFailed && NoFileThere(failure)) {
       PassedOver(file, failure);
+      LookAhead();
       OpenNext();
       return;
     }
-    LogPassedOver();
+    EndPassingOver();
     qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
               qUtf8Printable(OpenFailureText(failure)));
     if (roundFailed)
@@ -274,7 +277,35 @@ void TPlaybackController::PassedOver(const QString& file, TOpenFailure failure) 
   passedOver_.last = {file, failure};
 }
 
-void TPlaybackController::LogPassedOver() {
+void TPlaybackController::LookAhead() {
+  // Only the list's own order is known ahead; random picks and files asked for are looked at in
+  // their turn.
+  if (!playlist_ || playlist_->RandomOn() || pending_.has || !queued_.isEmpty() ||
+      commandLineMode_ || !looksAhead_.Low())
+    return;
+  const int count = playlist_->Count();
+  const int current = playlist_->Current();
+  QStringList next;
+  for (int i = 1; i <= std::min<qsizetype>(count, TLooksAhead::kBatch); ++i)
+    next << playlist_->Paths().at((std::max(current, -1) + i) % count);
+  looksAhead_.Look(next);
+}
+
+bool TPlaybackController::PassOverKnown(const QString& file) {
+  const std::optional<TFileKind> kind = looksAhead_.Take(file);
+  if (!kind) return false;
+  const TOpenFailure failure = OpenFailureOf(*kind);
+  // The entry that ends a round is opened: its failure brings the still picture and the wait.
+  if (!NoFileThere(failure) || !playlist_ || failedRounds_.WouldEndRound(playlist_->Count()))
+    return false;
+  failedRounds_.EntryFailed(playlist_->Count());
+  PassedOver(file, failure);
+  LookAhead();
+  return true;
+}
+
+void TPlaybackController::EndPassingOver() {
+  looksAhead_.Clear();
   // A run of files that are not there is said in a line or two: a drive that holds half of a long
   // list would otherwise fill the log with a line for each, at every round.
   const TPassedOverRun run = std::exchange(passedOver_, {});

@@ -4,6 +4,7 @@
 #include "media/OpenFailure.h"
 #include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
+#include "movie/LooksAhead.h"
 #include "movie/ResumePlace.h"
 
 #include <QObject>
@@ -144,7 +145,11 @@ class TPlaybackController final : public QObject {
   void OpenFailed(const QString& file, bool playlistEntry);
   // A file that is not there, passed over at once; the run of them is logged when it ends.
   void PassedOver(const QString& file, TOpenFailure failure);
-  void LogPassedOver();
+  void EndPassingOver();
+  // While entries are passed over, the next ones of the playlist in list order are looked at
+  // ahead; an entry found not there is passed over without an open (false: it is to be opened).
+  void LookAhead();
+  bool PassOverKnown(const QString& file);
   void ShowStill(const QString& message);
   QString PlaylistStep();
   QString PlaylistPeek();
@@ -196,6 +201,7 @@ class TPlaybackController final : public QObject {
     TFile last;
   };
   TPassedOverRun passedOver_;
+  TLooksAhead looksAhead_;
   int exitStatus_ = 0;
   // Resuming.
   bool resume_ = false;

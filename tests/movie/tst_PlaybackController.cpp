@@ -206,7 +206,10 @@ class PlaybackControllerTest : public QObject {
     f.List(entries + QStringList{kMovieA});
     QSignalSpy stills(f.controller.get(), &TPlaybackController::StillPicture);
     f.Tick();
-    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), atOnce ? before + 1 : 1);
+    // Files found missing while those before them were passed over are passed over unopened.
+    const QStringList loads = f.device->Calls.filter(QStringLiteral("load"));
+    QVERIFY(!loads.isEmpty() && loads.size() <= before + 1);
+    QCOMPARE(loads.last(), QStringLiteral("load ") + (atOnce ? kMovieA : entries.first()));
     QCOMPARE(f.controller->PlayState(), atOnce ? TPlayState::Playing : TPlayState::Fetch);
     QCOMPARE(stills.count(), atOnce ? 0 : 1);
     if (!atOnce) f.Tick();
@@ -227,13 +230,16 @@ class PlaybackControllerTest : public QObject {
     f.List(entries);
     QSignalSpy stills(f.controller.get(), &TPlaybackController::StillPicture);
     f.Tick();
-    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 3);
+    // The last of the round is opened, whatever was found of the others on the way.
+    const QStringList loads = f.device->Calls.filter(QStringLiteral("load"));
+    QCOMPARE(loads.last(), QStringLiteral("load ") + entries.last());
     QCOMPARE(stills.count(), 1);
     QVERIFY2(f.controller->StillMessage().contains(QStringLiteral("3 entries tried")),
              qPrintable(f.controller->StillMessage()));
     f.Tick();
     f.Tick();
-    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 3);
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")), loads);
+    QCOMPARE(f.playlist->Current(), 2);
   }
 
   // Random play passes over missing entries as picks of their own: every entry comes once before
