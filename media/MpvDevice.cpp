@@ -224,8 +224,7 @@ void TMpvDevice::Loaded(std::int64_t entry, const TMpvCore::TFileInfo& info) {
 void TMpvDevice::Supervise() {
   using TActivity = TMpvSupervisor::TActivity;
   TActivity activity = TActivity::Other;
-  // The prepared file is under its own open limit, counted from when it was handed to libmpv.
-  if (loadState_ == TLoadState::Loading && !opening_.probe && !opening_.prepared)
+  if (loadState_ == TLoadState::Loading && !opening_.probe)
     activity = TActivity::Opening;
   else if (loaded_ && !paused_ && !eof_ && !ended_)
     activity = TActivity::Playing;
@@ -368,7 +367,17 @@ void TMpvDevice::EofChanged(bool reached) {
 }
 
 void TMpvDevice::OpenTooLong() {
-  if (loadState_ != TLoadState::Loading || opening_.stopping || opening_.prepared) return;
+  if (loadState_ != TLoadState::Loading || opening_.stopping) return;
+  if (opening_.prepared) {
+    // The second core does not get the file open: it is given up, and a fresh one makes the
+    // next file ready.
+    qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
+    opening_.prepared = false;
+    const QByteArray mount = MountPointOf(next_.Native());
+    if (std::unique_ptr<TMpvCore> stuck = next_.Take()) supervisor_.Retire(std::move(stuck), mount);
+    FinishLoad(TOpenFailure::TimedOut);
+    return;
+  }
   // A file that is slow to fail (gigabytes of nothing behind a real header) stops when told to,
   // and the player is kept.
   opening_.stopping = true;

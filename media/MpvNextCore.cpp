@@ -23,9 +23,7 @@ TMpvNextCore::TMpvNextCore(const TMediaLimits& limits) : limits_(limits) {
   openTimer_.setSingleShot(true);
   openTimer_.setInterval(limits_.open);
   connect(&openTimer_, &QTimer::timeout, this, [this] {
-    if (state_ != TState::Loading && !handWhenHeld_) return;
-    handWhenHeld_ = false;
-    Settle(TState::Failed, TOpenFailure::TimedOut);
+    if (state_ == TState::Loading) Settle(TState::Failed, TOpenFailure::TimedOut);
   });
 }
 
@@ -150,7 +148,6 @@ void TMpvNextCore::HandToCore() {
   // its end before the core takes the next file.
   if (core_->PlayingOut()) {
     handWhenHeld_ = true;
-    openTimer_.start();
     return;
   }
   // Held still from the start (every file is: reset-on-next-file), drawn at the size it will
