@@ -47,10 +47,6 @@ namespace {
 constexpr int kMaxProbeThreads = 8;
 // Looks waiting for a busy mount's worker; more answer NoAnswer at once.
 constexpr std::size_t kMaxQueuedLooks = 64;
-// How long a worker whose looks are done waits for another at its mount before it ends: a run of
-// looks one after another (a list whose files are missing, passed over) is served by one thread
-// instead of a new one for each.
-constexpr std::chrono::milliseconds kWorkerLinger{200};
 
 std::shared_future<TFileKind> Answered(TFileKind kind) {
   std::promise<TFileKind> answer;
@@ -86,7 +82,7 @@ class TProbePool {
     const std::lock_guard lock(mutex_);
     if (const auto same = looks_.find(native); same != looks_.end()) return same->second;
     TMount& place = mounts_[mount];
-    if (place.looking && std::chrono::steady_clock::now() - place.since >= stuckAfter)
+    if (place.working && std::chrono::steady_clock::now() - place.since >= stuckAfter)
       return Answered(TFileKind::NoAnswer);
     if (place.queue.size() >= kMaxQueuedLooks) return Answered(TFileKind::NoAnswer);
     if (!place.working && threads_ >= kMaxProbeThreads) return Answered(TFileKind::NoAnswer);
@@ -94,10 +90,9 @@ class TProbePool {
     std::shared_future<TFileKind> answer = promise->get_future().share();
     looks_.emplace(native, answer);
     place.queue.push_back({native, std::move(promise)});
-    if (place.working) {
-      more_.notify_all();
-    } else {
+    if (!place.working) {
       place.working = true;
+      place.since = std::chrono::steady_clock::now();
       ++threads_;
       // The pool lives as long as the program, so a worker it never waits for can always finish.
       std::thread([this, mount] { Work(mount); }).detach();
@@ -117,37 +112,31 @@ class TProbePool {
   };
   struct TMount {
     std::deque<TLook> queue;
-    bool working = false;  // a worker serves the mount
-    bool looking = false;  // it is at a look, since `since`
-    std::chrono::steady_clock::time_point since;
+    bool working = false;
+    std::chrono::steady_clock::time_point since;  // the current look's start
   };
 
   void Work(const QByteArray& mount) {
     std::unique_lock lock(mutex_);
-    // Only this worker erases its mount's place, so the reference holds while it runs.
-    TMount& place = mounts_[mount];
     for (;;) {
-      if (place.queue.empty() &&
-          !more_.wait_for(lock, kWorkerLinger, [&place] { return !place.queue.empty(); })) {
+      TMount& place = mounts_[mount];
+      if (place.queue.empty()) {
         mounts_.erase(mount);
         --threads_;
         return;
       }
       TLook look = std::move(place.queue.front());
       place.queue.pop_front();
-      place.looking = true;
       place.since = std::chrono::steady_clock::now();
       lock.unlock();
       const TFileKind kind = Probe(look.native);
       lock.lock();
-      place.looking = false;
       look.promise->set_value(kind);
       looks_.erase(look.native);
     }
   }
 
   std::mutex mutex_;
-  std::condition_variable more_;  // a look was queued at a mount whose worker waits for one
   std::map<QByteArray, TMount> mounts_;
   std::map<QByteArray, std::shared_future<TFileKind>> looks_;
   int threads_ = 0;
