@@ -8,6 +8,11 @@ void TLooksAhead::Look(const QStringList& paths) {
   }
 }
 
+std::optional<TFileKind> TLooksAhead::Answer(const QString& path) const {
+  const auto found = probes_.constFind(path);
+  return found == probes_.constEnd() ? std::nullopt : found->Answer();
+}
+
 std::optional<TFileKind> TLooksAhead::Take(const QString& path) {
   const auto found = probes_.constFind(path);
   if (found == probes_.constEnd()) return std::nullopt;

@@ -284,11 +284,18 @@ void TPlaybackController::LookAhead() {
       commandLineMode_ || !looksAhead_.Low())
     return;
   const int count = playlist_->Count();
-  const int current = playlist_->Current();
+  const int first = NextInListOrder();
   QStringList next;
-  for (int i = 1; i <= std::min<qsizetype>(count, TLooksAhead::kBatch); ++i)
-    next << playlist_->Paths().at((std::max(current, -1) + i) % count);
+  for (int i = 0; i < std::min<qsizetype>(count, TLooksAhead::kBatch); ++i)
+    next << playlist_->Paths().at((first + i) % count);
   looksAhead_.Look(next);
+}
+
+int TPlaybackController::NextInListOrder() const {
+  // As the playlist's step goes: the first entry after the last, and after a place outside the
+  // list.
+  const int next = playlist_->Current() + 1;
+  return next >= 0 && next < playlist_->Count() ? next : 0;
 }
 
 bool TPlaybackController::PassOverKnown(const QString& file) {
@@ -343,6 +350,8 @@ QString TPlaybackController::PlaylistPeek() {
 
 void TPlaybackController::PlaylistChanged() {
   failedRounds_.ListChanged();
+  // Other entries may come next now: they are looked at afresh.
+  looksAhead_.Clear();
   PrepareNextMovie();
 }
 
@@ -357,7 +366,23 @@ void TPlaybackController::PrepareFollowing() {
   if (!queued_.isEmpty())
     player_.PrepareNext(queued_.first());
   else if (!commandLineMode_)
-    player_.PrepareNext(PlaylistPeek());
+    player_.PrepareNext(FollowingEntry());
+}
+
+QString TPlaybackController::FollowingEntry() {
+  const QString next = PlaylistPeek();
+  if (next.isEmpty() || playlist_->RandomOn()) return next;
+  // In list order, the entries after the next one are looked at too: entries found not there are
+  // passed over when their turn comes, and the one after them is made ready in their place.
+  LookAhead();
+  const int count = playlist_->Count();
+  const int first = NextInListOrder();
+  for (int i = 0; i < std::min<qsizetype>(count, TLooksAhead::kBatch); ++i) {
+    const QString& path = playlist_->Paths().at((first + i) % count);
+    const std::optional<TFileKind> kind = looksAhead_.Answer(path);
+    if (!kind || !NoFileThere(OpenFailureOf(*kind))) return path;
+  }
+  return next;
 }
 
 void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {

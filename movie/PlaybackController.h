@@ -150,12 +150,17 @@ class TPlaybackController final : public QObject {
   // ahead; an entry found not there is passed over without an open (false: it is to be opened).
   void LookAhead();
   bool PassOverKnown(const QString& file);
+  // The playlist's next entry in list order (a playlist with entries).
+  int NextInListOrder() const;
   void ShowStill(const QString& message);
   QString PlaylistStep();
   QString PlaylistPeek();
   // While a playlist movie plays, tells the player which movie comes next.
   void PrepareNextMovie();
   void PrepareFollowing();
+  // The playlist entry to make ready: the next one, or in list order the first after it not
+  // known to be missing.
+  QString FollowingEntry();
   void PlaylistChanged();
   void PlayNow(const QString& file, bool playlistEntry);
   void LoadVolume();
