@@ -370,7 +370,7 @@ void TPlaybackController::PrepareFollowing() {
 }
 
 QString TPlaybackController::FollowingEntry() {
-  const QString next = PlaylistPeek();
+  QString next = PlaylistPeek();
   if (next.isEmpty() || playlist_->RandomOn()) return next;
   // In list order, the entries after the next one are looked at too: entries found not there are
   // passed over when their turn comes, and the one after them is made ready in their place.
