@@ -34,7 +34,9 @@ enum class TPlayState {
 //
 // The tick runs every 100 ms and as soon as the player reports the end of a movie. It opens files
 // without waiting: the player reports the outcome once, and commands given meanwhile are kept
-// and take effect then, in order, as if the movie had opened at once.
+// and take effect then, in order, as if the movie had opened at once. A file that cannot be shown
+// costs a tick, with the still picture; an entry with no file to read (missing, a folder, not
+// readable) costs none: it is passed over, and the next one opens in the same tick.
 class TPlaybackController final : public QObject {
   Q_OBJECT
  public:
