@@ -91,8 +91,10 @@ void TMpvDevice::StartLoad(const QString& path) {
     FinishLoad(TOpenFailure::NoPlayer);
     return;
   }
-  // The last picture stays up, still, until the new movie's first one replaces it.
-  core_->SetPaused(true);
+  // The last picture stays up, still, until the new movie's first one replaces it. An idle
+  // player has nothing to hold (every file starts paused): a run of files that are not there asks
+  // nothing of libmpv.
+  if (!core_->IdleNow()) core_->SetPaused(true);
   paused_ = true;
   if (OnStuckMount(opening_.native)) {
     FinishLoad(TOpenFailure::NoAnswer);
@@ -117,7 +119,7 @@ void TMpvDevice::LookAtProbes() {
       if (*kind == TFileKind::Regular) {
         HandToCore();
       } else {
-        core_->Stop();
+        if (!core_->IdleNow()) core_->Stop();
         FinishLoad(OpenFailureOf(*kind));
       }
     }
@@ -162,6 +164,14 @@ void TMpvDevice::TakeNext() {
 }
 
 void TMpvDevice::NextSettled() {
+  if (next_.State() == TMpvNextCore::TState::Failed && next_.Failure() == TOpenFailure::TimedOut) {
+    // libmpv did not get the next file open in time, perhaps stuck on a read: that core is given
+    // up at once, and the file has failed when its turn comes, with no second wait.
+    if (std::unique_ptr<TMpvCore> stuck = next_.GiveUp()) {
+      qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
+      supervisor_.Retire(std::move(stuck), MountPointOf(next_.Native()));
+    }
+  }
   if (loadState_ != TLoadState::Loading || !opening_.prepared) return;
   opening_.prepared = false;
   if (next_.State() == TMpvNextCore::TState::Failed) {

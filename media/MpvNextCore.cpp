@@ -20,6 +20,11 @@ TMpvNextCore::TMpvNextCore(const TMediaLimits& limits) : limits_(limits) {
     graceOver_ = true;
     CheckReady();
   });
+  openTimer_.setSingleShot(true);
+  openTimer_.setInterval(limits_.open);
+  connect(&openTimer_, &QTimer::timeout, this, [this] {
+    if (state_ == TState::Loading) Settle(TState::Failed, TOpenFailure::TimedOut);
+  });
 }
 
 TMpvNextCore::~TMpvNextCore() {
@@ -44,6 +49,7 @@ void TMpvNextCore::Forget() {
   probe_.reset();
   probeTimer_.stop();
   graceTimer_.stop();
+  openTimer_.stop();
   handWhenHeld_ = false;
   // The file goes, the core stays: a load of the next file would replace it anyway, but a file
   // let go of holds no decoder meanwhile.
@@ -67,6 +73,12 @@ std::unique_ptr<TMpvCore> TMpvNextCore::Take() {
   request_ = 0;  // the file is the taker's now: it is not stopped here
   Forget();
   return core;
+}
+
+std::unique_ptr<TMpvCore> TMpvNextCore::GiveUp() {
+  if (core_) disconnect(core_.get(), nullptr, this, nullptr);
+  request_ = 0;
+  return std::move(core_);
 }
 
 void TMpvNextCore::Adopt(std::unique_ptr<TMpvCore> core) {
@@ -151,11 +163,16 @@ void TMpvNextCore::HandToCore() {
   core_->SetTargetSize(size_);
   state_ = TState::Loading;
   request_ = core_->LoadFile(native_);
-  if (request_ == 0) Settle(TState::Failed, TOpenFailure::NotAMovie);
+  if (request_ == 0) {
+    Settle(TState::Failed, TOpenFailure::NotAMovie);
+    return;
+  }
+  openTimer_.start();
 }
 
 void TMpvNextCore::Settle(TState state, TOpenFailure failure) {
   graceTimer_.stop();
+  openTimer_.stop();
   state_ = state;
   failure_ = failure;
   Q_EMIT Settled();

@@ -23,6 +23,10 @@
 // The device takes the core once its movie is asked for (Take) and hands back the core whose
 // movie has just ended (Adopt), in which the movie after is made ready in turn: two cores with
 // pictures at most. A prepared core never plays; only the device, once it has taken it, lets it.
+//
+// libmpv gets the open limit to make the file ready, as for any open: a file it has not opened by
+// then has failed (TimedOut), whenever its turn comes, and its core, which may hang on a read, is
+// for the device to give up (GiveUp).
 class TMpvNextCore final : public QObject {
   Q_OBJECT
  public:
@@ -56,6 +60,9 @@ class TMpvNextCore final : public QObject {
   // The core that holds the prepared file (or is still opening it), to be played; this holds no
   // core and nothing prepared afterwards, until Adopt or the next Prepare.
   std::unique_ptr<TMpvCore> Take();
+  // The core, which did not get the file open in time: the file stays Failed, and the next one is
+  // made ready in a fresh core.
+  std::unique_ptr<TMpvCore> GiveUp();
   // A core whose movie has ended: the next file is prepared in it. Its surface keeps the last
   // picture until the caller has put the other one in its place.
   void Adopt(std::unique_ptr<TMpvCore> core);
@@ -104,6 +111,7 @@ class TMpvNextCore final : public QObject {
   quint64 framesAtRestart_ = 0;
   QTimer graceTimer_;
   bool graceOver_ = false;
+  QTimer openTimer_;           // the open limit, from the hand-over to libmpv
   bool handWhenHeld_ = false;  // the file goes to the core once its last movie is played out
   TMpvCore::TFileInfo info_;
   int volume_ = -1;

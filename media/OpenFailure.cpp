@@ -46,3 +46,8 @@ TOpenFailure OpenFailureOf(TFileKind kind) {
   }
   return TOpenFailure::NotAMovie;
 }
+
+bool NoFileThere(TOpenFailure failure) {
+  return failure == TOpenFailure::NoSuchFile || failure == TOpenFailure::Folder ||
+         failure == TOpenFailure::NoPermission;
+}

@@ -23,5 +23,9 @@ enum class TOpenFailure {
 // Why a file that is not a readable regular file cannot be shown; None for one that is.
 TOpenFailure OpenFailureOf(TFileKind kind);
 
+// No file that could be read stands at the name (nothing, a folder, or one this user may not
+// read): found by the look at the name alone, before any player is asked to open it.
+bool NoFileThere(TOpenFailure failure);
+
 // The reason in plain words, such as "no such file".
 QString OpenFailureText(TOpenFailure failure);

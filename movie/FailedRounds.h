@@ -21,6 +21,8 @@ class TFailedRounds final {
   // An entry of a playlist of count entries could not be played. True when it ended a round in
   // which none could: the wait begins.
   bool EntryFailed(qsizetype count);
+  // Another entry that could not be played would end a round in which none could.
+  bool WouldEndRound(qsizetype count) const { return failedInARow_ + 1 >= count; }
   // A movie plays: the rounds are forgotten and the next wait is the first one again.
   void MoviePlayed();
   // A drop or a user command: the next entry is tried at once.

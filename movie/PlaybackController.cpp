@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -133,7 +134,10 @@ void TPlaybackController::Tick() {
     Q_EMIT Ticked();
     return;
   }
+  if (OpenNext()) Q_EMIT Ticked();
+}
 
+bool TPlaybackController::OpenNext() {
   QString file;
   bool playlistEntry = false;
   if (!started_) {
@@ -143,7 +147,7 @@ void TPlaybackController::Tick() {
       queued_ = params_;
     }
   }
-  if (file.isEmpty() && !pending_.has) ResumeInterrupted();
+  if (!pending_.has) ResumeInterrupted();
   if (pending_.has) {
     file = pending_.file;
     playlistEntry = pending_.playlistEntry;
@@ -153,16 +157,16 @@ void TPlaybackController::Tick() {
   }
   if (file.isEmpty()) {
     if (commandLineMode_) {
+      EndPassingOver();
       timer_.stop();
       Q_EMIT Finished();
-      return;
+      return false;
     }
     // The still picture already says why nothing plays.
-    if (failedRounds_.Waiting()) {
-      Q_EMIT Ticked();
-      return;
-    }
+    if (failedRounds_.Waiting()) return true;
     file = PlaylistStep();
+    while (PassOverKnown(file))
+      file = PlaylistStep();
     playlistEntry = true;
   }
 
@@ -176,7 +180,7 @@ void TPlaybackController::Tick() {
     });
     resumeAt_ = 0;
   }
-  Q_EMIT Ticked();
+  return true;
 }
 
 void TPlaybackController::StartOpening(const QString& file, bool playlistEntry) {
@@ -193,6 +197,7 @@ void TPlaybackController::TakeOpenOutcome() {
   std::vector<std::function<void()>> kept;
   kept.swap(keptCommands_);
   if (progress == TMediaPlayer::TProgress::Opened) {
+    EndPassingOver();
     MovieOpenedNow(opening_.file, opening_.playlistEntry);
     // What was asked meanwhile, in order, as if the movie had opened at once.
     for (const std::function<void()>& command : kept)
@@ -241,9 +246,22 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
 void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
   // The empty name is no file: an empty playlist, or one whose drive is not there yet.
   if (!file.isEmpty()) {
+    const TOpenFailure failure = player_.Failure();
+    const bool roundFailed =
+        playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
+    // No file to read is there: nothing was opened, so nothing is shown for it either, and the
+    // next file opens now, not a tick later. A round of nothing else still ends in the still
+    // picture and the wait, as every round that failed does.
+    if (!roundFailed && NoFileThere(failure)) {
+      PassedOver(file, failure);
+      LookAhead();
+      OpenNext();
+      return;
+    }
+    EndPassingOver();
     qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
-              qUtf8Printable(OpenFailureText(player_.Failure())));
-    if (playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count()))
+              qUtf8Printable(OpenFailureText(failure)));
+    if (roundFailed)
       qCWarning(lcMovie,
                 "no movie of the playlist could be played (%d entries tried); "
                 "trying again in %lld s",
@@ -270,6 +288,63 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
   if (!file.isEmpty() && message.isEmpty()) PrepareFollowing();
 }
 
+void TPlaybackController::PassedOver(const QString& file, TOpenFailure failure) {
+  qCDebug(lcMovie, "passed over %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+          qUtf8Printable(OpenFailureText(failure)));
+  if (passedOver_.count++ == 0) passedOver_.first = {file, failure};
+  passedOver_.last = {file, failure};
+}
+
+void TPlaybackController::LookAhead() {
+  // Only the list's own order is known ahead; random picks and files asked for are looked at in
+  // their turn.
+  if (!playlist_ || playlist_->RandomOn() || pending_.has || !queued_.isEmpty() ||
+      commandLineMode_ || !looksAhead_.Low())
+    return;
+  const int count = playlist_->Count();
+  const int first = NextInListOrder();
+  QStringList next;
+  for (int i = 0; i < std::min<qsizetype>(count, TLooksAhead::kBatch); ++i)
+    next << playlist_->Paths().at((first + i) % count);
+  looksAhead_.Look(next);
+}
+
+int TPlaybackController::NextInListOrder() const {
+  // As the playlist's step goes: the first entry after the last, and after a place outside the
+  // list.
+  const int next = playlist_->Current() + 1;
+  return next >= 0 && next < playlist_->Count() ? next : 0;
+}
+
+bool TPlaybackController::PassOverKnown(const QString& file) {
+  const std::optional<TFileKind> kind = looksAhead_.Take(file);
+  if (!kind) return false;
+  const TOpenFailure failure = OpenFailureOf(*kind);
+  // The entry that ends a round is opened: its failure brings the still picture and the wait.
+  if (!NoFileThere(failure) || !playlist_ || failedRounds_.WouldEndRound(playlist_->Count()))
+    return false;
+  failedRounds_.EntryFailed(playlist_->Count());
+  PassedOver(file, failure);
+  LookAhead();
+  return true;
+}
+
+void TPlaybackController::EndPassingOver() {
+  looksAhead_.Clear();
+  // A run of files that are not there is said in a line or two: a drive that holds half of a long
+  // list would otherwise fill the log with a line for each, at every round.
+  const TPassedOverRun run = std::exchange(passedOver_, {});
+  const auto said = [](const TPassedOverRun::TFile& file) {
+    return QStringLiteral("%1: %2").arg(FilePaths::AsText(file.name),
+                                        OpenFailureText(file.failure));
+  };
+  if (run.count == 1)
+    qCWarning(lcMovie, "cannot play %s", qUtf8Printable(said(run.first)));
+  else if (run.count > 1)
+    qCWarning(lcMovie, "cannot play %d files in a row, from %s to %s", run.count,
+              qUtf8Printable(said(run.first)), qUtf8Printable(said(run.last)));
+}
+
 void TPlaybackController::ShowStill(const QString& message) {
   stillMessage_ = message;
   Q_EMIT StillPicture(message);
@@ -293,6 +368,8 @@ QString TPlaybackController::PlaylistPeek() {
 
 void TPlaybackController::PlaylistChanged() {
   failedRounds_.ListChanged();
+  // Other entries may come next now: they are looked at afresh.
+  looksAhead_.Clear();
   PrepareNextMovie();
 }
 
@@ -307,7 +384,23 @@ void TPlaybackController::PrepareFollowing() {
   if (!queued_.isEmpty())
     player_.PrepareNext(queued_.first());
   else if (!commandLineMode_)
-    player_.PrepareNext(PlaylistPeek());
+    player_.PrepareNext(FollowingEntry());
+}
+
+QString TPlaybackController::FollowingEntry() {
+  QString next = PlaylistPeek();
+  if (next.isEmpty() || playlist_->RandomOn()) return next;
+  // In list order, the entries after the next one are looked at too: entries found not there are
+  // passed over when their turn comes, and the one after them is made ready in their place.
+  LookAhead();
+  const int count = playlist_->Count();
+  const int first = NextInListOrder();
+  for (int i = 0; i < std::min<qsizetype>(count, TLooksAhead::kBatch); ++i) {
+    const QString& path = playlist_->Paths().at((first + i) % count);
+    const std::optional<TFileKind> kind = looksAhead_.Answer(path);
+    if (!kind || !NoFileThere(OpenFailureOf(*kind))) return path;
+  }
+  return next;
 }
 
 void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {

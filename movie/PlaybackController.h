@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/OpenFailure.h"
 #include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
+#include "movie/LooksAhead.h"
 #include "movie/ResumePlace.h"
 
 #include <QObject>
@@ -32,7 +34,9 @@ enum class TPlayState {
 //
 // The tick runs every 100 ms and as soon as the player reports the end of a movie. It opens files
 // without waiting: the player reports the outcome once, and commands given meanwhile are kept
-// and take effect then, in order, as if the movie had opened at once.
+// and take effect then, in order, as if the movie had opened at once. A file that cannot be shown
+// costs a tick, with the still picture; an entry with no file to read (missing, a folder, not
+// readable) costs none: it is passed over, and the next one opens in the same tick.
 class TPlaybackController final : public QObject {
   Q_OBJECT
  public:
@@ -136,6 +140,9 @@ class TPlaybackController final : public QObject {
   template <typename Command>
   void Guarded(Command command);
   void SetState(TPlayState state);
+  // The file-seeking part of the tick: opens the next file (asked for, queued, or the playlist's
+  // next entry). False when the run is over.
+  bool OpenNext();
   void StartOpening(const QString& file, bool playlistEntry);
   void TakeOpenOutcome();
   // While an open is under way, keeps the command to run once the movie is open, and answers
@@ -143,12 +150,24 @@ class TPlaybackController final : public QObject {
   bool KeepForOpen(std::function<void()> command);
   void MovieOpenedNow(const QString& file, bool playlistEntry);
   void OpenFailed(const QString& file, bool playlistEntry);
+  // A file that is not there, passed over at once; the run of them is logged when it ends.
+  void PassedOver(const QString& file, TOpenFailure failure);
+  void EndPassingOver();
+  // While entries are passed over, the next ones of the playlist in list order are looked at
+  // ahead; an entry found not there is passed over without an open (false: it is to be opened).
+  void LookAhead();
+  bool PassOverKnown(const QString& file);
+  // The playlist's next entry in list order (a playlist with entries).
+  int NextInListOrder() const;
   void ShowStill(const QString& message);
   QString PlaylistStep();
   QString PlaylistPeek();
   // While a playlist movie plays, tells the player which movie comes next.
   void PrepareNextMovie();
   void PrepareFollowing();
+  // The playlist entry to make ready: the next one, or in list order the first after it not
+  // known to be missing.
+  QString FollowingEntry();
   void PlaylistChanged();
   void PlayNow(const QString& file, bool playlistEntry);
   void LoadVolume();
@@ -183,6 +202,18 @@ class TPlaybackController final : public QObject {
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TFailedRounds failedRounds_;
+  // The files passed over at once since the last file that opened or failed to.
+  struct TPassedOverRun {
+    struct TFile {
+      QString name;
+      TOpenFailure failure = TOpenFailure::None;
+    };
+    int count = 0;
+    TFile first;
+    TFile last;
+  };
+  TPassedOverRun passedOver_;
+  TLooksAhead looksAhead_;
   int exitStatus_ = 0;
   // Resuming.
   bool resume_ = false;

@@ -4,6 +4,7 @@
 #include "storage/FilePaths.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -178,27 +179,59 @@ TProbePool& Pool() {
 
 }  // namespace
 
+namespace {
+
+// The mount points of the kernel's mount table, read again only once it has changed: the table
+// polls as changed after a mount or an unmount (proc(5)), so a look at a file, which needs its
+// mount, costs one poll instead of a read of the whole table.
+class TMountTable {
+ public:
+  QByteArray PointOf(const QByteArray& absolutePath) {
+    const std::lock_guard lock(mutex_);
+    Refresh();
+    QByteArray best = "/";
+    for (const QByteArray& point : points_) {
+      if (point.size() <= best.size()) continue;
+      if (absolutePath == point || absolutePath.startsWith(point + '/')) best = point;
+    }
+    return best;
+  }
+
+ private:
+  void Refresh() {
+    if (fd_ < 0) {
+      fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) return;
+    } else {
+      pollfd changed{fd_, POLLPRI, 0};
+      if (::poll(&changed, 1, 0) <= 0 || (changed.revents & (POLLPRI | POLLERR)) == 0) return;
+    }
+    QByteArray table;
+    char buffer[4096];
+    ::lseek(fd_, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      table.append(buffer, got);
+    }
+    points_.clear();
+    for (const QByteArray& line : table.split('\n')) {
+      // id parent major:minor root mount-point ...
+      const QList<QByteArray> fields = line.split(' ');
+      if (fields.size() >= 5) points_ << Unescaped(fields[4]);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_ = -1;  // kept open: its poll says when the table changed
+  QList<QByteArray> points_;
+};
+
+}  // namespace
+
 QByteArray MountPointOf(const QByteArray& absolutePath) {
-  QByteArray best = "/";
-  const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return best;
-  QByteArray table;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    table.append(buffer, got);
-  }
-  ::close(fd);
-  for (const QByteArray& line : table.split('\n')) {
-    // id parent major:minor root mount-point ...
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.size() < 5) continue;
-    const QByteArray point = Unescaped(fields[4]);
-    if (point.size() <= best.size()) continue;
-    if (absolutePath == point || absolutePath.startsWith(point + '/')) best = point;
-  }
-  return best;
+  static auto* table = new TMountTable;
+  return table->PointOf(absolutePath);
 }
 
 TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter,

@@ -352,6 +352,29 @@ class MpvDeviceTest : public QObject {
     QCOMPARE(replaced.count(), 1);
   }
 
+  // A next file whose open hangs while it is made ready fails there, within the open limit, and
+  // at its turn it has failed already: its load settles at once, with no second wait, and the
+  // movie after it plays.
+  void nextFileThatHangsFailsAtItsTurn() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    TMpvDevice device(ShortLimits());
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("long.mp4"))));
+    device.SetPaused(false);
+    const QString hanging = share.Path(QStringLiteral("read-next.mp4"));
+    device.PrepareNext(hanging);
+    // Its player is given up once the open limit is over, while the movie plays on.
+    QTRY_COMPARE_WITH_TIMEOUT(device.RetiredCores(), 1, 5000);
+    QVERIFY(device.PositionMs() > 0);
+    QSignalSpy done(&device, &TMediaDevice::LoadDone);
+    device.StartLoad(hanging);
+    QCOMPARE(device.LoadState(), TMediaDevice::TLoadState::Failed);
+    QCOMPARE(device.LoadFailure(), TOpenFailure::TimedOut);
+    QVERIFY(done.wait(1000));
+    QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("red.avi"))));
+    QVERIFY(device.HasVideo());
+  }
+
   // A player stuck on a read when the device goes is left behind: the device goes at once.
   void deviceGoesWhilePlayerHangs() {
     HangingShare share;

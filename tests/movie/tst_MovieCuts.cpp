@@ -132,11 +132,18 @@ class MovieCutsTest : public QObject {
     VerifyCuts(seen);
   }
 
+  void entryAfterABadOneIsMadeReady_data() {
+    QTest::addColumn<QString>("bad");
+    QTest::newRow("cannot be shown") << QStringLiteral("random.avi");
+    QTest::newRow("missing") << QStringLiteral("missing.avi");
+  }
+
   void entryAfterABadOneIsMadeReady() {
-    // The entry after one that cannot be shown is made ready while the still picture is up: it
-    // comes in from the second player (its surface takes the place of the first one's), with its
-    // first frame.
-    Cuts cuts({ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(QStringLiteral("missing.avi")),
+    // The entry after one that cannot be shown is made ready while the still picture is up, and
+    // the entry after a missing one while the movie before it plays: it comes in from the second
+    // player (its surface takes the place of the first one's), with its first frame.
+    QFETCH(QString, bad);
+    Cuts cuts({ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(bad),
                ClipPath(QStringLiteral("shade-blue.avi"))});
     const QWidget* first = cuts.device->Surface();
     const std::vector<TColour> colours{PictureWatch::kRed, PictureWatch::kBlue};

@@ -179,6 +179,98 @@ class PlaybackControllerTest : public QObject {
     QVERIFY(!f.controller->HasPendingFile());
   }
 
+  // An entry with no file to read is passed over in the tick that reaches it, with nothing shown
+  // for it: the movie after it opens in that same tick. One that is there but cannot be shown
+  // still costs a tick with the still picture, as does one that took too long while it was made
+  // ready.
+  void passedOverAtOnce_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("100 missing") << 100 << int(TOpenFailure::NoSuchFile) << true;
+    QTest::newRow("folder") << 1 << int(TOpenFailure::Folder) << true;
+    QTest::newRow("no permission") << 1 << int(TOpenFailure::NoPermission) << true;
+    QTest::newRow("not a movie") << 1 << int(TOpenFailure::NotAMovie) << false;
+    QTest::newRow("timed out") << 1 << int(TOpenFailure::TimedOut) << false;
+    QTest::newRow("drive not answering") << 1 << int(TOpenFailure::NoAnswer) << false;
+  }
+
+  void passedOverAtOnce() {
+    QFETCH(int, before);
+    QFETCH(int, failure);
+    QFETCH(bool, atOnce);
+    Fixture f;
+    QStringList entries;
+    for (int i = 0; i < before; ++i) {
+      entries << QStringLiteral("/gone/%1.avi").arg(i);
+      f.device->Failures[entries.last()] = TOpenFailure(failure);
+    }
+    f.List(entries + QStringList{kMovieA});
+    QSignalSpy stills(f.controller.get(), &TPlaybackController::StillPicture);
+    f.Tick();
+    // Files found missing while those before them were passed over are passed over unopened.
+    const QStringList loads = f.device->Calls.filter(QStringLiteral("load"));
+    QVERIFY(!loads.isEmpty() && loads.size() <= before + 1);
+    QCOMPARE(loads.last(), QStringLiteral("load ") + (atOnce ? kMovieA : entries.first()));
+    QCOMPARE(f.controller->PlayState(), atOnce ? TPlayState::Playing : TPlayState::Fetch);
+    QCOMPARE(stills.count(), atOnce ? 0 : 1);
+    if (!atOnce) f.Tick();
+    QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).last(),
+             QStringLiteral("load ") + kMovieA);
+    QCOMPARE(f.playlist->Current(), before);
+  }
+
+  // A round of nothing but missing entries is one round that failed: the still picture says why
+  // nothing plays, and the playlist is left alone for the wait.
+  void roundOfMissingEntries() {
+    Fixture f;
+    const QStringList entries{QStringLiteral("/gone/a.avi"), QStringLiteral("/gone/b.avi"),
+                              QStringLiteral("/gone/c.avi")};
+    for (const QString& entry : entries)
+      f.device->Failures[entry] = TOpenFailure::NoSuchFile;
+    f.List(entries);
+    QSignalSpy stills(f.controller.get(), &TPlaybackController::StillPicture);
+    f.Tick();
+    // The last of the round is opened, whatever was found of the others on the way.
+    const QStringList loads = f.device->Calls.filter(QStringLiteral("load"));
+    QCOMPARE(loads.last(), QStringLiteral("load ") + entries.last());
+    QCOMPARE(stills.count(), 1);
+    QVERIFY2(f.controller->StillMessage().contains(QStringLiteral("3 entries tried")),
+             qPrintable(f.controller->StillMessage()));
+    f.Tick();
+    f.Tick();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")), loads);
+    QCOMPARE(f.playlist->Current(), 2);
+  }
+
+  // Random play passes over missing entries as picks of their own: every entry comes once before
+  // any comes again.
+  void randomPlayPassesOverMissing() {
+    Fixture f;
+    QStringList entries{kMovieA, kMovieB};
+    for (int i = 0; i < 4; ++i) {
+      entries << QStringLiteral("/gone/%1.avi").arg(i);
+      f.device->Failures[entries.last()] = TOpenFailure::NoSuchFile;
+    }
+    f.List(entries);
+    f.playlist->SetRandomForRun(true);
+    QSignalSpy stills(f.controller.get(), &TPlaybackController::StillPicture);
+    QStringList loads;
+    for (int tick = 0; tick < 20 && loads.size() < entries.size(); ++tick) {
+      f.Tick();
+      QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+      f.device->AtEndNow = true;
+      loads = f.device->Calls.filter(QStringLiteral("load "));
+    }
+    QStringList cycle =
+        loads.mid(0, entries.size()).replaceInStrings(QStringLiteral("load "), QString());
+    cycle.sort();
+    entries.sort();
+    QCOMPARE(cycle, entries);
+    QCOMPARE(stills.count(), 0);
+  }
+
   // An open that takes its time holds nothing up: the tick starts it and returns; ticks
   // meanwhile open nothing else; the outcome is taken as soon as the device reports it, with no
   // tick, and decided as the tick decides. Commands given meanwhile are kept, and take effect
@@ -326,6 +418,24 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(finished.count(), 1);
       // The program says so in its exit status.
       QCOMPARE(f.controller->ExitStatus(), 1);
+    }
+    {
+      // A missing one is passed over at once: the next plays in the same tick, and after the
+      // last one the run ends at once, without the still picture.
+      const QString gone = QStringLiteral("/movies/missing.avi");
+      Fixture f({gone, kMovieA});
+      f.device->Failures[gone] = TOpenFailure::NoSuchFile;
+      f.Tick();
+      QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
+               (QStringList{QStringLiteral("load ") + gone, QStringLiteral("load ") + kMovieA}));
+      QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+      Fixture alone({gone});
+      alone.device->Failures[gone] = TOpenFailure::NoSuchFile;
+      QSignalSpy finished(alone.controller.get(), &TPlaybackController::Finished);
+      alone.controller->Tick();
+      QTRY_COMPARE(finished.count(), 1);
+      QVERIFY(!alone.still);
+      QCOMPARE(alone.controller->ExitStatus(), 1);
     }
     {
       // One that cannot be shown, then a dropped one that plays: the run ends well.

@@ -307,6 +307,32 @@ class PlaylistPlaybackTest : public QObject {
     }
   }
 
+  // Entries whose files are missing cost nothing: the clip after a hundred of them plays at the
+  // start, and the still picture never comes up for them.
+  void missingEntriesAreNoWait() {
+    PlaylistFixture f;
+    QStringList stored;
+    for (int i = 0; i < 100; ++i)
+      stored << f.files.filePath(QStringLiteral("gone/%1.avi").arg(i));
+    const QString red = ClipPath(QStringLiteral("red.avi"));
+    stored << red;
+    TMovieForm form({});
+    f.OpenWindow(stored, -1);
+    form.SetPlaylist(f.dlg.get());
+    int stills = 0;
+    QObject::connect(form.Playback, &TPlaybackController::StillPicture, [&] { ++stills; });
+    QStringList opened;
+    QObject::connect(form.Playback, &TPlaybackController::MovieOpened,
+                     [&](const QString& file) { opened << file; });
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), 10000);
+    QCOMPARE(opened, QStringList{red});
+    QCOMPARE(stills, 0);
+    QVERIFY(!form.Image1->isVisible());
+    QCOMPARE(f.model->Current(), 100);
+    QCOMPARE(f.model->Paths(), stored);
+  }
+
   void wholeRunOnRealClips() {
     PlaylistFixture f;
     const QStringList stored{

@@ -23,6 +23,9 @@ class FakeMediaDevice final : public TMediaDevice {
 
   // Files the device can open; anything else fails to load.
   QMap<QString, Movie> Movies;
+  // Files that fail to load for the reason given (one not there, one that took too long); any
+  // other file that is not among Movies is not a movie.
+  QMap<QString, TOpenFailure> Failures;
   QStringList Calls;
   // The movie has played to its end (the test decides when).
   bool AtEndNow = false;
@@ -39,9 +42,9 @@ class FakeMediaDevice final : public TMediaDevice {
 
   void StartLoad(const QString& path) override;
   TLoadState LoadState() const override { return state_; }
-  // Files it cannot open are not movies, as far as it knows.
   TOpenFailure LoadFailure() const override {
-    return state_ == TLoadState::Failed ? TOpenFailure::NotAMovie : TOpenFailure::None;
+    return state_ == TLoadState::Failed ? Failures.value(loading_, TOpenFailure::NotAMovie)
+                                        : TOpenFailure::None;
   }
   void Unload() override { open_ = false; }
   bool HasVideo() const override { return open_ && current_.video; }
