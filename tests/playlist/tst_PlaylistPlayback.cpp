@@ -6,6 +6,7 @@
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
+#include "movie/StillPicture.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
