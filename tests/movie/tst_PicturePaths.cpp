@@ -12,6 +12,7 @@
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 #include "support/OpenGlDriver.h"
+#include "support/PathChild.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -176,20 +177,11 @@ class PicturePathsTest : public QObject {
     // One after the other: two windows on one screen would show in each other's pictures.
     for (const int scale : {1, 2}) {
       for (const char* path : {"cpu", "gpu"}) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VELMORA_GRAB_TO"), folder_.path());
-        environment.insert(QStringLiteral("VELMORA_PICTURE"), QLatin1String(path));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(QStringLiteral("%1 at scale %2: exit code %3")
-                                .arg(QLatin1String(path))
-                                .arg(scale)
-                                .arg(child.exitCode())));
+        QProcessEnvironment scaled;
+        scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+        const QString failure = RunOnPicturePath(path, folder_.path(), scaled);
+        QVERIFY2(failure.isEmpty(),
+                 qPrintable(QStringLiteral("at scale %1: %2").arg(scale).arg(failure)));
         QFile drawn(
             QDir(folder_.path())
                 .filePath(QStringLiteral("%1-surface-%2.txt").arg(QLatin1String(path)).arg(scale)));

@@ -15,12 +15,12 @@
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
 #include "support/OpenGlDriver.h"
+#include "support/PathChild.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,18 +117,8 @@ class SubtitlesTest : public QObject {
   void initTestCase() {
     QVERIFY(folder_.isValid());
     for (const char* path : {"cpu", "gpu"}) {
-      QProcess child;
-      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-      environment.insert(QStringLiteral("VELMORA_GRAB_TO"), folder_.path());
-      environment.insert(QStringLiteral("VELMORA_PICTURE"), QLatin1String(path));
-      child.setProcessEnvironment(environment);
-      child.setProcessChannelMode(QProcess::ForwardedChannels);
-      child.start(QCoreApplication::applicationFilePath(), {});
-      QVERIFY(child.waitForFinished(60000));
-      QVERIFY2(
-          child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-          qPrintable(
-              QStringLiteral("%1: exit code %2").arg(QLatin1String(path)).arg(child.exitCode())));
+      const QString failure = RunOnPicturePath(path, folder_.path());
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
   }
 
