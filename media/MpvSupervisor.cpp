@@ -17,16 +17,9 @@
 struct TMpvSupervisor::TReaper {
   std::mutex mutex;
   std::condition_variable wake;
-  struct TJob {
-    TMpvCore::TPlayer player;
-    QByteArray mount;
-  };
-  std::deque<TJob> queue;
+  std::deque<TMpvCore::TPlayer> queue;
   std::vector<TMpvPictureOutput*> done;
   bool busy = false;
-  // Where the player being destroyed read its file: destroying it joins its threads, and one may
-  // still wait on a read there.
-  QByteArray busyMount;
   bool quit = false;
   std::thread thread;
 
@@ -35,16 +28,14 @@ struct TMpvSupervisor::TReaper {
     for (;;) {
       wake.wait(lock, [this] { return quit || !queue.empty(); });
       if (queue.empty()) return;
-      const TJob job = queue.front();
+      const TMpvCore::TPlayer player = queue.front();
       queue.pop_front();
       busy = true;
-      busyMount = job.mount;
       lock.unlock();
-      TMpvCore::DestroyPlayer(job.player);
+      TMpvCore::DestroyPlayer(player);
       lock.lock();
       busy = false;
-      busyMount.clear();
-      if (job.player.renderer) done.push_back(job.player.renderer);
+      if (player.renderer) done.push_back(player.renderer);
       wake.notify_all();
     }
   }
@@ -156,12 +147,11 @@ void TMpvSupervisor::Reap(TMpvCore* core) {
                    [core](const TRetired& retired) { return retired.core.get() == core; });
   if (found == retired_.end()) return;
   TMpvCore::TPlayer player = core->TakePlayer();
-  const QByteArray mount = found->mount;
   reaped_.push_back(std::move(found->core));
   retired_.erase(found);
   {
     const std::lock_guard lock(reaper_->mutex);
-    reaper_->queue.push_back({player, mount});
+    reaper_->queue.push_back(player);
   }
   reaper_->wake.notify_all();
   timer_.start();
