@@ -43,6 +43,11 @@ struct TPlaylistLimits {
   ms fileWait{40};
   // How long the dropped names themselves get to answer; one that has not is left out.
   ms dropNameWait{1000};
+  // How long a playlist file that does not end in a line break (an empty one too) must stand
+  // still before it is taken: a tool that writes it in place and stops mid-line is waited for,
+  // and a list saved by hand without a final line break is still taken in the end. Much longer
+  // than the settle time of a list that ends in one (TStorageLimits).
+  ms unendedSettle{10000};
 };
 
 // The limits in force; tests may change them before the objects that use them are made.
@@ -204,8 +209,9 @@ class TPlaylistModel final : public QObject {
   // Looks at the file off this thread; TakeLook takes what the look found.
   void ReloadPlaylistFile();
   void TakeLook(const QString& path, const TWholeFile& file);
-  // A list read from the file becomes the version this model has taken in.
-  void TakeInRead(const TPlaylistFileRead& read);
+  // A list read from the file becomes the version this model has taken in; one not whole (being
+  // written, or stopped mid-line) is shown, but counts as not read.
+  void TakeInRead(const TPlaylistFileRead& read, bool whole);
   // Something that is not a list of ours stands at the path: it is not saved over.
   void RefuseFile(const QString& why);
   // A file too large to be ours is renamed aside; the list in memory is saved in its place.

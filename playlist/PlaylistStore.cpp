@@ -40,12 +40,19 @@ QStringList TPlaylistModel::ReadStoredEntries() {
   const TPlaylistFileRead read =
       PlaylistFromFile(path, ReadWholeFileWithin(path, limits.playlistMaxBytes, limits.readWait));
   switch (read.status) {
-    case TPlaylistFileRead::TStatus::Read:
-      TakeInRead(read);
+    case TPlaylistFileRead::TStatus::Read: {
+      // Being written in place as it was read, or stopped mid-line a moment ago: shown as read,
+      // but taken only once it is still and whole, and nothing is saved over it until then.
+      const bool whole = !read.moving && (read.bytes.endsWith('\n') ||
+                                          !WrittenWithin(read.stamp, limits_.unendedSettle));
+      TakeInRead(read, whole);
+      if (!whole) {
+        reloadTimer_.start();
+        return read.paths;
+      }
       FinishOldFilesMove(read.paths);
-      // Being written in place as it was read: read again once it is still.
-      if (read.moving) reloadTimer_.start();
       return read.paths;
+    }
     case TPlaylistFileRead::TStatus::Unreadable:
       RefuseFile(read.error);
       return {};
@@ -58,10 +65,13 @@ QStringList TPlaylistModel::ReadStoredEntries() {
   return MoveOldFilesSection();
 }
 
-void TPlaylistModel::TakeInRead(const TPlaylistFileRead& read) {
+void TPlaylistModel::TakeInRead(const TPlaylistFileRead& read, bool whole) {
   loadedBytes_ = read.bytes;
-  seenStamp_ = read.stamp;
-  playlistFile_->TakenIn(read.stamp, TAtomicFile::TPending::Drop);
+  // A version not taken whole is known as none: it is read again, and any save of ours finds
+  // someone else's file in its place and is dropped.
+  const TFileStamp taken = whole ? read.stamp : TFileStamp();
+  seenStamp_ = taken;
+  playlistFile_->TakenIn(taken, TAtomicFile::TPending::Drop);
   // What the list does not play stays in the file as it was written.
   playlistFile_->SetLines(read.lines);
   if (read.lines && read.lines->nulLines > 0)
@@ -352,7 +362,8 @@ void TPlaylistModel::ReloadPlaylistFile() {
   const quint64 look = ++lookCount_;
   const QString path = playlistFile_->Path();
   // Read off this thread; the answer comes back through the window's event queue.
-  StartReadingWholeFile(path, limits.playlistMaxBytes, {seenStamp_, limits.settle},
+  StartReadingWholeFile(path, limits.playlistMaxBytes,
+                        {seenStamp_, limits.settle, limits_.unendedSettle},
                         [back = dropReturn_, this, path, look](TWholeFile file) {
                           auto shared = std::make_shared<TWholeFile>(std::move(file));
                           back->Post([this, path, look, shared] {
@@ -382,7 +393,7 @@ void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
       }
       return;
     case TWholeFile::TStatus::Recent:
-      // Written a moment ago: a writer may be at it still.
+      // Written a moment ago, or not ended by a line break yet: a writer may be at it still.
       reloadTimer_.start();
       return;
     case TWholeFile::TStatus::NotAFile:
@@ -412,7 +423,7 @@ void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
   }
   resaveAfterLook_ = false;
   // Someone else's list: it wins over whatever of ours is not on disk yet.
-  TakeInRead(read);
+  TakeInRead(read, true);
   qCInfo(lcPlaylist, "playlist file %s changed; %lld entries loaded",
          qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(read.paths.size()));
   // The current entry stays on its file when that is still listed; the movie playing goes on.

@@ -29,15 +29,11 @@ TFileStamp StampFrom(const struct stat& info) {
   return stamp;
 }
 
-// Whether the file was written less than quiet ago. A write time ahead of the clock (a share
-// whose server keeps another time) never counts: the file would otherwise never be read.
-bool WrittenWithin(const struct stat& info, std::chrono::milliseconds quiet) {
-  if (quiet.count() <= 0) return false;
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const qint64 ageNs = (static_cast<qint64>(now.tv_sec) - info.st_mtim.tv_sec) * 1000000000 +
-                       (now.tv_nsec - info.st_mtim.tv_nsec);
-  return ageNs >= 0 && ageNs < static_cast<qint64>(quiet.count()) * 1000000;
+// Whether the last byte of the file, size bytes long, is a line break; read on its own, so that
+// a file that is not ready yet is not read whole again and again.
+bool LastByteIsLineBreak(int fd, qint64 size) {
+  char last = 0;
+  return size > 0 && ::pread(fd, &last, 1, static_cast<off_t>(size - 1)) == 1 && last == '\n';
 }
 
 }  // namespace
@@ -45,6 +41,15 @@ bool WrittenWithin(const struct stat& info, std::chrono::milliseconds quiet) {
 TStorageLimits& StorageLimits() {
   static TStorageLimits limits;
   return limits;
+}
+
+bool WrittenWithin(const TFileStamp& stamp, std::chrono::milliseconds quiet) {
+  if (quiet.count() <= 0) return false;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const qint64 ageNs =
+      static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec - stamp.modifiedNs;
+  return ageNs >= 0 && ageNs < static_cast<qint64>(quiet.count()) * 1000000;
 }
 
 TFileStamp StampOf(const QString& path) {
@@ -101,7 +106,9 @@ TWholeFile ReadWholeFile(const QString& path, qint64 maxBytes, const TReadCheck&
   } else if (check.known.exists && StampFrom(before) == check.known) {
     read.status = TWholeFile::TStatus::Unchanged;
     read.stamp = check.known;
-  } else if (WrittenWithin(before, check.quiet)) {
+  } else if (WrittenWithin(StampFrom(before), check.quiet) ||
+             (WrittenWithin(StampFrom(before), check.unended) &&
+              !LastByteIsLineBreak(fd, static_cast<qint64>(before.st_size)))) {
     read.status = TWholeFile::TStatus::Recent;
     read.stamp = StampFrom(before);
   } else if (before.st_size > maxBytes) {

@@ -82,7 +82,14 @@ struct TReadCheck {
   TFileStamp known;
   // When the file was written less than this ago, it is Recent: a writer may be at it still.
   std::chrono::milliseconds quiet{0};
+  // When it does not end in a line break (an empty file does not either) and was written less
+  // than this ago, it is Recent too: a writer that writes it in place may have stopped mid-line.
+  std::chrono::milliseconds unended{0};
 };
+
+// Whether the version was written less than quiet ago. A write time ahead of the clock (a share
+// whose server keeps another time) never counts: the file would otherwise never be read.
+bool WrittenWithin(const TFileStamp& stamp, std::chrono::milliseconds quiet);
 
 // Reads the file at the path whole, at most maxBytes: only a regular file (after links), opened
 // without waiting (a pipe with no writer does not hold the call up), checked with fstat() before

@@ -433,6 +433,96 @@ class PlaylistStoreTest : public QObject {
       QVERIFY2(size == 3 || size == 100, qPrintable(QString::number(size)));
   }
 
+  void writerPausingMidLineLosesNothing_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("while the player runs") << false;
+    QTest::newRow("as the player starts") << true;
+  }
+
+  // A tool writes the list in place and stops mid-line for several settle times; the user
+  // shuffles meanwhile. Once the tool is done, the file and the list hold every entry it wrote,
+  // none cut short: the half list was not taken, and nothing was saved over it.
+  void writerPausingMidLineLosesNothing() {
+    QFETCH(bool, atStart);
+    StorageLimits().settle = std::chrono::milliseconds(100);
+    PlaylistLimits().unendedSettle = std::chrono::milliseconds(5000);
+    PlaylistFixture f;
+    QStringList files;
+    for (int i = 0; i < 10; ++i)
+      files << f.MakeFile(QStringLiteral("m%1.avi").arg(i));
+    const QStringList written = files.mid(2);
+    if (atStart)
+      QVERIFY(QDir().mkpath(QFileInfo(f.PlaylistFile()).absolutePath()));
+    else
+      f.Open(files.mid(0, 3));
+    const QByteArray bytes = PlaylistFileBytes(written);
+    const qsizetype cut = bytes.indexOf(FilePaths::ToNative(written[5])) + 4;
+    const int fd =
+        ::open(QFile::encodeName(f.PlaylistFile()).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), static_cast<size_t>(cut)), cut);
+    if (atStart) f.Restart();
+    // The tool's pause; the user shuffles in the middle of it, and the save that queues would
+    // be on disk long before the pause ends.
+    QTest::qWait(400);
+    f.model->Sort(TSortKey::Shuffle);
+    QTest::qWait(600);
+    const qsizetype rest = bytes.size() - cut;
+    QCOMPARE(::write(fd, bytes.constData() + cut, static_cast<size_t>(rest)), rest);
+    ::close(fd);
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), written, 3000);
+    QCOMPARE(ReadAll(f.PlaylistFile()), bytes);
+    f.Close();
+    QCOMPARE(f.Saved(), written);
+    PlaylistLimits() = TPlaylistLimits();
+    StorageLimits() = TStorageLimits();
+  }
+
+  void unendedListIsTakenInTheEnd_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("empty");
+    QTest::newRow("later: no line break after the last entry") << false << false;
+    QTest::newRow("later: an emptied file") << false << true;
+    QTest::newRow("at start: no line break after the last entry") << true << false;
+  }
+
+  // A list that never gets its final line break (saved so by hand, or emptied) is still taken
+  // once it has been still for the longer limit; an edit made meanwhile on the same list, and
+  // any after, is saved over it.
+  void unendedListIsTakenInTheEnd() {
+    QFETCH(bool, atStart);
+    QFETCH(bool, empty);
+    StorageLimits().settle = std::chrono::milliseconds(100);
+    PlaylistLimits().unendedSettle = std::chrono::milliseconds(800);
+    PlaylistFixture f;
+    const QString a = f.MakeFile(QStringLiteral("a.avi"));
+    const QStringList list = empty ? QStringList()
+                                   : QStringList{f.MakeFile(QStringLiteral("b.avi")),
+                                                 f.MakeFile(QStringLiteral("c.avi"))};
+    const QByteArray bytes = empty ? QByteArray() : PlaylistFileBytes(list).chopped(1);
+    QStringList expected = list;
+    if (atStart) {
+      QVERIFY(!MakeNativeFile(QFile::encodeName(f.PlaylistFile()), bytes).isEmpty());
+      f.Restart();
+      QCOMPARE(f.model->Paths(), list);
+      f.model->Insert(0, {a});
+      expected.prepend(a);
+    } else {
+      f.Open({a});
+      QFile file(f.PlaylistFile());
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(file.write(bytes), bytes.size());
+      file.close();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), expected, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Saved(), expected, 3000);
+    f.model->Insert(f.model->Count(), {a});
+    QTRY_COMPARE_WITH_TIMEOUT(f.Saved(), expected + QStringList{a}, 3000);
+    f.Close();
+    PlaylistLimits() = TPlaylistLimits();
+    StorageLimits() = TStorageLimits();
+  }
+
   // Something that is not a list in the file's place, at start or later, is neither read nor
   // saved over, and the window goes on; once a list is put there, it is loaded.
   void refusedFileIsLookedAtAgain_data() {
