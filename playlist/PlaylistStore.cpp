@@ -46,11 +46,13 @@ QStringList TPlaylistModel::ReadStoredEntries() {
       const bool whole = !read.moving && (read.bytes.endsWith('\n') ||
                                           !WrittenWithin(read.stamp, limits_.unendedSettle));
       TakeInRead(read, whole);
-      if (!whole) {
+      if (whole) {
+        FinishOldFilesMove(read.paths);
+      } else {
+        qCInfo(lcPlaylist, "playlist file %s is being written; it is read again once it is whole",
+               qUtf8Printable(LogText(path)));
         reloadTimer_.start();
-        return read.paths;
       }
-      FinishOldFilesMove(read.paths);
       return read.paths;
     }
     case TPlaylistFileRead::TStatus::Unreadable:
