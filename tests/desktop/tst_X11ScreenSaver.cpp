@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -198,23 +200,30 @@ class X11ScreenSaverTest : public QObject {
       QSKIP(
           "this X server has no DPMS (Xvfb has none); where it has, the saver's suspend "
           "stops DPMS's timeouts too");
-    const bool enabled = Xset({QStringLiteral("q")}).contains(QStringLiteral("DPMS is Enabled"));
+    // DPMS as xset tells it, put back however the test ends.
+    const QString before = Xset({QStringLiteral("q")});
+    const QRegularExpressionMatch was =
+        QRegularExpression(QStringLiteral(R"(Standby: (\d+)\s+Suspend: (\d+)\s+Off: (\d+))"))
+            .match(before);
+    const auto restore = qScopeGuard([&] {
+      Xset({QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("on")});
+      if (was.hasMatch())
+        Xset({QStringLiteral("dpms"), was.captured(1), was.captured(2), was.captured(3)});
+      Xset({before.contains(QStringLiteral("DPMS is Enabled")) ? QStringLiteral("+dpms")
+                                                               : QStringLiteral("-dpms")});
+    });
     const QString timeout = QString::number(kTimeoutS);
     Xset({QStringLiteral("dpms"), timeout, timeout, timeout});
     Xset({QStringLiteral("+dpms")});
     const auto monitorOff = [] {
       return !Xset({QStringLiteral("q")}).contains(QStringLiteral("Monitor is On"));
     };
-    {
-      TempSettings settings;
-      TMovieForm form({});
-      const bool kept = PlayedWithout(form, QStringLiteral("long.mp4"), monitorOff);
-      form.close();
-      if (kept) QTRY_VERIFY_WITH_TIMEOUT(monitorOff(), kComesMs);
-      Xset({QStringLiteral("dpms"), QStringLiteral("force"), QStringLiteral("on")});
-      Xset({enabled ? QStringLiteral("+dpms") : QStringLiteral("-dpms")});
-      QVERIFY2(kept, "the monitor stays on while the movie plays");
-    }
+    TempSettings settings;
+    TMovieForm form({});
+    QVERIFY2(PlayedWithout(form, QStringLiteral("long.mp4"), monitorOff),
+             "the monitor stays on while the movie plays");
+    form.close();
+    QTRY_VERIFY_WITH_TIMEOUT(monitorOff(), kComesMs);
   }
 };
 
