@@ -3,6 +3,7 @@
 
 #include "desktop/SessionBus.h"
 #include "desktop/WaylandIdleInhibit.h"
+#include "desktop/X11ScreenSaver.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,8 +14,6 @@
 #include <QGuiApplication>
 #include <QVariantMap>
 #include <QWindow>
-
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -63,10 +62,8 @@ TScreenSaverInhibitor::TScreenSaverInhibitor(QWidget* window)
       window_(window),
       screenSaver_(std::make_shared<DBusHold>(kService, kPath, kInterface)),
       portal_(std::make_shared<DBusHold>(kPortalService, kPortalPath, kPortalInhibit)),
-      wayland_(std::make_unique<TWaylandIdleInhibit>()) {
-  x11Reset_.setInterval(30000);
-  connect(&x11Reset_, &QTimer::timeout, this, &TScreenSaverInhibitor::ResetX11ScreenSaver);
-}
+      x11_(new TX11ScreenSaver(this)),
+      wayland_(std::make_unique<TWaylandIdleInhibit>()) {}
 
 TScreenSaverInhibitor::~TScreenSaverInhibitor() {
   SetInhibited(false);
@@ -141,17 +138,14 @@ void TScreenSaverInhibitor::GiveBack(DBusHold& hold) {
 
 void TScreenSaverInhibitor::RequestScreenSaver() {
   if (!Running(kService)) {
-    if (OnX11()) {
-      ResetX11ScreenSaver();
-      x11Reset_.start();
-    }
+    if (OnX11()) x11_->Hold();
     return;
   }
   Ask(screenSaver_, QStringLiteral("Inhibit"), {QStringLiteral("Velmora Movie"), kReason});
 }
 
 void TScreenSaverInhibitor::ReleaseScreenSaver() {
-  x11Reset_.stop();
+  x11_->Release();
   GiveBack(*screenSaver_);
 }
 
@@ -167,11 +161,4 @@ void TScreenSaverInhibitor::RequestPortal() {
 
 void TScreenSaverInhibitor::ReleasePortal() {
   GiveBack(*portal_);
-}
-
-void TScreenSaverInhibitor::ResetX11ScreenSaver() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return;
-  xcb_force_screen_saver(x11->connection(), XCB_SCREEN_SAVER_RESET);
-  xcb_flush(x11->connection());
 }

@@ -4,19 +4,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QVariantList>
 #include <QWidget>
 
 #include <memory>
 
 class TWaylandIdleInhibit;
+class TX11ScreenSaver;
 
 // Keeps the screen from blanking while a movie plays, through every way the session offers:
 //  - under Wayland, an idle inhibitor on the window's surface (wlroots kiosks, weston, GNOME, KDE);
 //  - the xdg-desktop-portal's Inhibit, where a portal runs on the session bus;
 //  - the desktop's org.freedesktop.ScreenSaver service on the session bus where there is one,
-//    otherwise (on X11) by resetting the X screen saver every half minute.
+//    otherwise (on X11) by suspending the X server's own screen saver (see TX11ScreenSaver).
 // Nothing on D-Bus without a session bus the session names (see SessionBus). Everything held is
 // given back when the movie stops or is held, and when the inhibitor goes.
 class TScreenSaverInhibitor final : public QObject {
@@ -41,7 +41,6 @@ class TScreenSaverInhibitor final : public QObject {
   void ReleaseScreenSaver();
   void RequestPortal();
   void ReleasePortal();
-  void ResetX11ScreenSaver();
   static void Ask(const std::shared_ptr<DBusHold>& hold, const QString& method,
                   const QVariantList& arguments);
   static void GiveBack(DBusHold& hold);
@@ -51,6 +50,6 @@ class TScreenSaverInhibitor final : public QObject {
   // org.freedesktop.ScreenSaver's cookie, and the portal's request, while they inhibit for us.
   std::shared_ptr<DBusHold> screenSaver_;
   std::shared_ptr<DBusHold> portal_;
-  QTimer x11Reset_;
+  TX11ScreenSaver* x11_;
   std::unique_ptr<TWaylandIdleInhibit> wayland_;
 };

@@ -13,8 +13,9 @@ PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6opengl6-dev libgl-dev
   libmpv-dev libxcb1-dev libsystemd-dev libwayland-dev libwayland-bin wayland-protocols
-  # frames reach the screen through the X server's shared memory (MIT-SHM)
-  libxcb-shm0-dev
+  # frames reach the screen through the X server's shared memory (MIT-SHM); the X screen saver
+  # is suspended while a movie plays (MIT-SCREEN-SAVER)
+  libxcb-shm0-dev libxcb-screensaver0-dev
   # run: the window's lettering; the session bus that MPRIS control uses; Qt's Wayland platform
   fonts-ipafont-gothic dbus qt6-wayland
 )

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// The X server's own screen saver, held off while a movie plays, whatever its timeout. Held
+// through the MIT-SCREEN-SAVER extension's suspend, which also stops DPMS's timeouts (one server
+// timer drives both) and which the server drops when our connection closes, so a player that
+// crashes leaves nothing held. On a server without the extension the saver is reset instead,
+// more often than it would come on. Nothing happens off X11.
+class TX11ScreenSaver final : public QObject {
+  Q_OBJECT
+ public:
+  explicit TX11ScreenSaver(QObject* parent = nullptr);
+  ~TX11ScreenSaver() override;
+
+  void Hold();
+  void Release();
+  // Whether the server holds a suspend for us now.
+  bool Suspended() const { return suspended_; }
+
+ private:
+  void Reset();
+
+  bool suspended_ = false;
+  QTimer reset_;
+};
