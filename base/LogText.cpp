@@ -68,6 +68,12 @@ QString LogText(const QString& text) {
 }
 
 QString LogLine(QStringView message, qsizetype max) {
+  // Most lines hold nothing to escape: they are taken as they are, at the cost of one look.
+  const bool plain = std::all_of(message.begin(), message.end(), [](QChar c) {
+    const char16_t unit = c.unicode();
+    return unit >= 0x20 && unit < 0x7F && unit != u'\\';
+  });
+  if (plain && message.size() <= max) return message.toString();
   QString line;
   line.reserve(std::min(message.size(), max) + kEscapeMax);
   qsizetype i = 0;
