@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -42,138 +43,37 @@ const char* LevelName(QtMsgType type) {
 // stop.
 constexpr int kPollMs = 100;
 
+// As at the start and at each new file after a rotation. O_NONBLOCK: a named pipe with no
+// reader refuses at once (ENXIO) rather than holding up the start, and one whose reader stops
+// holds up only the writer thread.
+int OpenForAppend(const QByteArray& path) {
+  return ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                0644);
+}
+
 // Writes bytes whole, waiting for a descriptor that takes no more for now (a pipe whose reader
-// is slow) until stop says to give up. False when the rest was given up.
+// is slow) until stop says to give up. Answers how many bytes were written: fewer than all when
+// the rest was given up or refused (a full disk must not stop the player), with errno saying
+// why.
 template <typename TStop>
-bool WriteAll(int fd, const QByteArray& bytes, TStop stop) {
+qsizetype WriteAll(int fd, const QByteArray& bytes, TStop stop) {
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
   while (left > 0) {
     const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (stop()) return false;
+      if (stop()) break;
       pollfd wait{fd, POLLOUT, 0};
       (void)::poll(&wait, 1, kPollMs);
       continue;
     }
-    if (written <= 0) return false;  // a full disk must not stop the player
+    if (written == 0) errno = ENOSPC;
+    if (written <= 0) break;
     data += written;
     left -= written;
   }
-  return true;
-}
-
-// Every line goes through one writer thread, so that no thread that logs (the window's above
-// all) ever waits for a disk, a pipe whose reader has stopped, or a terminal: a line is queued
-// and the call returns. When the queue is full, lines are dropped and counted, and the writer
-// says how many once it catches up. Lives until the process ends: a writer stuck in a write to
-// stderr cannot be stopped, so it is never joined.
-class TLogWriter final {
- public:
-  TLogWriter() : thread_([this] { Loop(); }) { thread_.detach(); }
-
-  void SetFile(int fd) {
-    const std::lock_guard lock(mutex_);
-    fd_ = fd;
-  }
-
-  // Any thread; never waits for a write.
-  void Queue(QByteArray toStderr, QByteArray toFile) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (static_cast<qsizetype>(lines_.size()) >= LogLimits().queueLines) {
-        ++dropped_;
-        return;
-      }
-      lines_.push_back({std::move(toStderr), std::move(toFile)});
-    }
-    wake_.notify_one();
-  }
-
-  // Waits at most the drain time for the lines queued so far; for the end of the program.
-  void Drain() {
-    std::unique_lock lock(mutex_);
-    draining_ = true;
-    wake_.notify_one();
-    idle_.wait_for(lock, LogLimits().drainWait, [this] { return lines_.empty() && !busy_; });
-    draining_ = false;
-  }
-
-  // For a fatal message, which ends the process at once: written on the calling thread.
-  void WriteNow(const QByteArray& toStderr, const QByteArray& toFile) {
-    Drain();
-    int fd = -1;
-    {
-      const std::lock_guard lock(mutex_);
-      fd = fd_;
-    }
-    const auto giveUp = [] { return true; };
-    WriteAll(STDERR_FILENO, toStderr, giveUp);
-    if (fd >= 0) WriteAll(fd, toFile, giveUp);
-  }
-
- private:
-  struct TLine {
-    QByteArray toStderr;
-    QByteArray toFile;
-  };
-
-  void Loop() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      wake_.wait(lock, [this] { return !lines_.empty() || dropped_ > 0; });
-      TLine line;
-      if (!lines_.empty()) {
-        line = std::move(lines_.front());
-        lines_.pop_front();
-      } else {
-        line = DroppedLine(dropped_);
-        dropped_ = 0;
-      }
-      const int fd = fd_;
-      busy_ = true;
-      lock.unlock();
-      // stderr is waited for (a terminal, the journal) until the end of the program wants the
-      // rest; a log file that takes nothing now (a pipe whose reader has stopped) loses the
-      // line, and is told how many it lost once it takes lines again.
-      const auto stop = [this] {
-        const std::lock_guard held(mutex_);
-        return draining_ && !lines_.empty();
-      };
-      const auto never = [] { return true; };
-      WriteAll(STDERR_FILENO, line.toStderr, stop);
-      if (fd >= 0) {
-        if (fileDropped_ > 0 && WriteAll(fd, DroppedLine(fileDropped_).toFile, never))
-          fileDropped_ = 0;
-        if (fileDropped_ > 0 || !WriteAll(fd, line.toFile, never)) ++fileDropped_;
-      }
-      lock.lock();
-      busy_ = false;
-      if (lines_.empty()) idle_.notify_all();
-    }
-  }
-
-  static TLine DroppedLine(qsizetype count);
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<TLine> lines_;
-  qsizetype dropped_ = 0;
-  // Lines the log file did not take; the writer thread's own.
-  qsizetype fileDropped_ = 0;
-  bool busy_ = false;
-  bool draining_ = false;
-  int fd_ = -1;
-  std::thread thread_;
-};
-
-// Made on first use and never destroyed: lines may still be logged while the program ends, and
-// its thread may be held in a write.
-TLogWriter& Writer() {
-  static auto* writer = new TLogWriter;
-  return *writer;
+  return bytes.size() - left;
 }
 
 QByteArray FileLine(QtMsgType type, const QByteArray& line) {
@@ -182,24 +82,6 @@ QByteArray FileLine(QtMsgType type, const QByteArray& line) {
   const QByteArray stamp =
       now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs).toLatin1();
   return stamp + ' ' + LevelName(type) + ' ' + line;
-}
-
-TLogWriter::TLine TLogWriter::DroppedLine(qsizetype count) {
-  const QMessageLogContext context(nullptr, 0, nullptr, lcApp().categoryName());
-  const QByteArray line =
-      qFormatLogMessage(
-          QtWarningMsg, context,
-          QStringLiteral("%1 log lines were dropped: the log could not keep up").arg(count))
-          .toLocal8Bit() +
-      '\n';
-  return {line, FileLine(QtWarningMsg, line)};
-}
-
-// A line is cut to a length a log can hold, whatever a caller put in it.
-QString CutLine(const QString& message) {
-  const qsizetype max = LogLimits().lineMax;
-  if (message.size() <= max) return message;
-  return message.left(max) + QStringLiteral("…(%1 more characters)").arg(message.size() - max);
 }
 
 // True when stderr is the journal's stream: JOURNAL_STREAM names its device and inode (a shell
@@ -235,16 +117,249 @@ QByteArray WithJournalPriority(QtMsgType type, const QByteArray& lines) {
       priority = "<2>";
       break;
   }
+  // A pattern of the user's own (QT_MESSAGE_PATTERN) may hold a line break; the message itself
+  // never does.
   QByteArray marked;
   for (const QByteArray& line : lines.split('\n'))
     if (!line.isEmpty()) marked += priority + line + '\n';
   return marked;
 }
 
+// Every line goes through one writer thread, so that no thread that logs (the window's above
+// all) ever waits for a disk, a pipe whose reader has stopped, or a terminal: a line is queued
+// and the call returns. When the queue is full, lines are dropped and counted, and the writer
+// says how many once it catches up. Lives until the process ends: a writer stuck in a write to
+// stderr cannot be stopped, so it is never joined.
+class TLogWriter final {
+ public:
+  TLogWriter() : thread_([this] { Loop(); }) { thread_.detach(); }
+
+  // path: where the file stands, looked at again now and then by the writer thread.
+  void SetFile(int fd, QByteArray path) {
+    const std::lock_guard lock(mutex_);
+    fd_ = fd;
+    path_ = std::move(path);
+    ++file_;
+  }
+
+  // Any thread; never waits for a write.
+  void Queue(QByteArray toStderr, QByteArray toFile) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (static_cast<qsizetype>(lines_.size()) >= LogLimits().queueLines) {
+        ++dropped_;
+        return;
+      }
+      lines_.push_back({std::move(toStderr), std::move(toFile)});
+    }
+    wake_.notify_one();
+  }
+
+  // Waits at most the drain time for the lines queued so far; for the end of the program.
+  bool Drain() {
+    std::unique_lock lock(mutex_);
+    draining_ = true;
+    wake_.notify_one();
+    const bool written =
+        idle_.wait_for(lock, LogLimits().drainWait, [this] { return lines_.empty() && !busy_; });
+    draining_ = false;
+    return written;
+  }
+
+  // For a fatal message, which ends the process at once: written on the calling thread, the
+  // file held so that the writer thread does not close it meanwhile.
+  void WriteNow(const QByteArray& toStderr, const QByteArray& toFile) {
+    Drain();
+    const auto giveUp = [] { return true; };
+    WriteAll(STDERR_FILENO, toStderr, giveUp);
+    const std::lock_guard lock(mutex_);
+    if (fd_ >= 0) WriteAll(fd_, toFile, giveUp);
+  }
+
+ private:
+  struct TLine {
+    QByteArray toStderr;
+    QByteArray toFile;  // empty for a line that is about the file itself
+  };
+
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [this] { return !lines_.empty() || dropped_ > 0; });
+      TLine line;
+      if (!lines_.empty()) {
+        line = std::move(lines_.front());
+        lines_.pop_front();
+      } else {
+        line = OwnLine(
+            QtWarningMsg,
+            QStringLiteral("%1 log lines were dropped: the log could not keep up").arg(dropped_));
+        dropped_ = 0;
+      }
+      const int fd = fd_;
+      if (file_ != written_) {
+        // What was counted for another file does not hold for this one.
+        written_ = file_;
+        lost_ = 0;
+        cut_ = false;
+        checked_ = false;
+      }
+      busy_ = true;
+      lock.unlock();
+      // stderr is waited for (a terminal, the journal) until the end of the program wants the
+      // rest.
+      const auto stop = [this] {
+        const std::lock_guard held(mutex_);
+        return draining_ && !lines_.empty();
+      };
+      WriteAll(STDERR_FILENO, line.toStderr, stop);
+      if (fd >= 0 && !line.toFile.isEmpty()) WriteToFile(FollowPath(fd), line.toFile);
+      lock.lock();
+      busy_ = false;
+      if (lines_.empty()) idle_.notify_all();
+    }
+  }
+
+  // A log file that takes nothing now (a full disk, a pipe whose reader has stopped) loses the
+  // line; the lines lost are counted, and the first line the file takes again says how many.
+  void WriteToFile(int fd, const QByteArray& line) {
+    if (lost_ > 0) {
+      const TLine said = OwnLine(
+          QtWarningMsg,
+          QStringLiteral("the log file lost %1 lines: %2").arg(lost_).arg(LossReason(lostError_)));
+      if (!TakeWhole(fd, said.toFile)) {
+        ++lost_;
+        return;
+      }
+      lost_ = 0;
+      // stderr lost nothing, but whoever reads it learns that the file has a gap.
+      Queue(said.toStderr, {});
+    }
+    if (TakeWhole(fd, line)) return;
+    lostError_ = errno;
+    if (lost_++ == 0) {
+      Queue(
+          OwnLine(QtWarningMsg,
+                  QStringLiteral("the log file takes no more lines for now (%1); they are counted")
+                      .arg(LossReason(lostError_)))
+              .toStderr,
+          {});
+    }
+  }
+
+  // Writes line to the file whole, after the line break that a line cut short before it lacks,
+  // so that each line after a gap starts a line of its own. False when it was not written whole.
+  bool TakeWhole(int fd, const QByteArray& line) {
+    const qsizetype mend = cut_ ? 1 : 0;
+    const QByteArray bytes = cut_ ? '\n' + line : line;
+    const qsizetype written = WriteAll(fd, bytes, [] { return true; });
+    const int error = errno;
+    if (written == bytes.size()) {
+      cut_ = false;
+      return true;
+    }
+    if (written >= mend) cut_ = written > mend;
+    errno = error;
+    return false;
+  }
+
+  static QString LossReason(int error) {
+    if (error == EAGAIN || error == EWOULDBLOCK) return QStringLiteral("its reader took no more");
+    return QString::fromLocal8Bit(std::strerror(error));
+  }
+
+  // The file to write to: the one open, unless an outside tool has renamed it away or deleted
+  // it (a rotation that does not truncate in place), in which case a new one at the path.
+  // Looked at once in LogLimits().fileCheck; a pipe or a device is left as it is.
+  int FollowPath(int fd) {
+    const auto now = std::chrono::steady_clock::now();
+    if (checked_ && now - lastCheck_ < LogLimits().fileCheck) return fd;
+    checked_ = true;
+    lastCheck_ = now;
+    QByteArray path;
+    {
+      const std::lock_guard lock(mutex_);
+      path = path_;
+    }
+    struct stat open {};
+    if (path.isEmpty() || ::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) return fd;
+    struct stat named {};
+    if (::stat(path.constData(), &named) == 0) {
+      if (named.st_dev == open.st_dev && named.st_ino == open.st_ino) return fd;
+    } else if (errno != ENOENT) {
+      return fd;  // not known to be gone (a share that fails now): the open file goes on
+    }
+    const int fresh = OpenForAppend(path);
+    if (fresh < 0) {
+      const int error = errno;
+      if (!reopenFailed_)
+        qCWarning(lcApp).noquote() << "the log file" << LogText(FilePaths::FromNative(path))
+                                   << "was moved away or removed, and a new one cannot be made:"
+                                   << QString::fromLocal8Bit(std::strerror(error));
+      reopenFailed_ = true;
+      return fd;
+    }
+    reopenFailed_ = false;
+    {
+      const std::lock_guard lock(mutex_);
+      fd_ = fresh;
+      ::close(fd);
+    }
+    // The new file starts with whole lines, and with why it was made.
+    cut_ = false;
+    const TLine said =
+        OwnLine(QtInfoMsg, QStringLiteral("the log file %1 was moved away or removed; writing to a "
+                                          "new one")
+                               .arg(LogText(FilePaths::FromNative(path))));
+    WriteAll(fresh, said.toFile, [] { return true; });
+    Queue(said.toStderr, {});
+    return fresh;
+  }
+
+  // A line of the log's own, made on the writer thread.
+  static TLine OwnLine(QtMsgType type, const QString& text) {
+    const QMessageLogContext context(nullptr, 0, nullptr, lcApp().categoryName());
+    const QByteArray line =
+        qFormatLogMessage(type, context, LogLine(text, LogLimits().lineMax)).toLocal8Bit() + '\n';
+    return {WithJournalPriority(type, line), FileLine(type, line)};
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<TLine> lines_;
+  qsizetype dropped_ = 0;
+  bool busy_ = false;
+  bool draining_ = false;
+  int fd_ = -1;
+  QByteArray path_;
+  // Counts the files set; written_ is the one the state below is about.
+  quint64 file_ = 0;
+  quint64 written_ = 0;
+  // The writer thread's own: lines the log file did not take, and why the last did not; whether
+  // the last line written was cut short; when the path was last looked at.
+  qsizetype lost_ = 0;
+  int lostError_ = 0;
+  bool cut_ = false;
+  bool checked_ = false;
+  bool reopenFailed_ = false;
+  std::chrono::steady_clock::time_point lastCheck_;
+  std::thread thread_;
+};
+
+// Made on first use and never destroyed: lines may still be logged while the program ends, and
+// its thread may be held in a write.
+TLogWriter& Writer() {
+  static auto* writer = new TLogWriter;
+  return *writer;
+}
+
 void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   // stderr keeps Qt's own form (QT_MESSAGE_PATTERN still applies): journald and terminals add
-  // their own times.
-  const QByteArray line = qFormatLogMessage(type, context, CutLine(message)).toLocal8Bit() + '\n';
+  // their own times. Escaped here, where every line passes, so that no call can forget it; no
+  // message of the program's own holds a line break, and one of Qt's becomes one line too.
+  const QByteArray line =
+      qFormatLogMessage(type, context, LogLine(message, LogLimits().lineMax)).toLocal8Bit() + '\n';
   const QByteArray toStderr = WithJournalPriority(type, line);
   if (type == QtFatalMsg)
     Writer().WriteNow(toStderr, FileLine(type, line));
@@ -261,10 +376,7 @@ bool InstallLogHandler(const QString& logFile) {
   (void)drainAtExit;
   if (logFile.isEmpty()) return true;
   const QByteArray path = FilePaths::ToNative(logFile);
-  // O_NONBLOCK: a named pipe with no reader refuses at once (ENXIO) rather than holding up the
-  // start, and one whose reader stops holds up only the writer thread.
-  const int fd = ::open(path.constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  const int fd = OpenForAppend(path);
   if (fd < 0) {
     const int error = errno;
     qCWarning(lcApp).noquote() << "cannot open the log file" << LogText(logFile) << ":"
@@ -272,10 +384,10 @@ bool InstallLogHandler(const QString& logFile) {
                                                   : QString::fromLocal8Bit(std::strerror(error)));
     return false;
   }
-  Writer().SetFile(fd);
+  Writer().SetFile(fd, path);
   return true;
 }
 
-void DrainLog() {
-  Writer().Drain();
+bool DrainLog() {
+  return Writer().Drain();
 }

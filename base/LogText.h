@@ -21,6 +21,9 @@ struct TLogLimits {
   // libraryWindow, and one line more that says how many were left out.
   qsizetype libraryLines = 50;
   std::chrono::milliseconds libraryWindow{10000};
+  // How often the log's writer looks whether its file still stands at its path (an outside tool
+  // that rotates logs renames it away or deletes it), and opens a new one there if not.
+  std::chrono::milliseconds fileCheck{2000};
 };
 
 // The limits in force; tests may change them.
@@ -29,3 +32,11 @@ TLogLimits& LogLimits();
 // text as a log line shows it: cut to LogLimits().textMax characters, with the number of those
 // left out, so that a client that sends a megabyte of name cannot fill the disk with it.
 QString LogText(const QString& text);
+
+// message as one line of the log: each character that could end the line or disguise it (C0
+// and C1 controls, DEL, the line and paragraph separators, the marks that turn the direction of
+// text, a lone surrogate) is written as a visible escape ("\n", "\x1b", "\u2028"), and the
+// backslash as "\\" so that an escape cannot be faked either. A name can thus never start a
+// line of its own, with a time and a level. Cut to max characters of the escaped text, never
+// inside an escape, with the number of characters of message left out.
+QString LogLine(QStringView message, qsizetype max);
