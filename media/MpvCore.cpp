@@ -126,9 +126,8 @@ void SetUp(mpv_handle* handle, const QByteArray& soundOutput) {
   SetOption(handle, Mpv::kAo, soundOutput.constData());
 }
 
-// libmpv's line when none of the outputs it was given would open.
 bool NoSoundOpened(std::string_view prefix, std::string_view text) {
-  return prefix == "cplayer" && text.starts_with("Could not open/initialize audio device");
+  return prefix == Mpv::kPlayerModule && text.starts_with(Mpv::kNoSoundOpened);
 }
 
 TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
