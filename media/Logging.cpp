@@ -2,3 +2,4 @@
 #include "media/Logging.h"
 
 Q_LOGGING_CATEGORY(lcMedia, "velmora.media")
+Q_LOGGING_CATEGORY(lcLibasound, "velmora.media.libasound", QtInfoMsg)

@@ -23,6 +23,8 @@ struct TMediaLimits {
   ms stall{8000};
   // How often the supervisor looks at the limits above.
   ms watch{100};
+  // How often, at most, a file's start looks again for a sound server or card (TSoundOutput).
+  ms sound{2000};
 };
 
 // The limits, with those named in the environment variable VELMORA_MEDIA_LIMITS in place of their

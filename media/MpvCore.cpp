@@ -9,6 +9,7 @@
 #include "media/MpvPictureOutput.h"
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
+#include "media/SoundOutput.h"
 #include "media/Upright.h"
 
 #include <QThread>
@@ -65,7 +66,7 @@ const char* SubtitleTrack(bool on) {
   return on ? "auto" : "no";
 }
 
-void SetUp(mpv_handle* handle) {
+void SetUp(mpv_handle* handle, const QByteArray& soundOutput) {
   SetOption(handle, Mpv::kConfig, "no");
   SetOption(handle, Mpv::kTerminal, "no");
   SetOption(handle, Mpv::kInputDefaultBindings, "no");
@@ -122,8 +123,11 @@ void SetUp(mpv_handle* handle) {
   SetOption(handle, Mpv::kSubAuto, SubtitleFiles(TMediaOptions{}.subtitles));
   SetOption(handle, Mpv::kSid, SubtitleTrack(TMediaOptions{}.subtitles));
   SetOption(handle, Mpv::kSubFontSize, "66");
-  const QByteArray ao = qgetenv("VELMORA_AO");
-  if (!ao.isEmpty()) SetOption(handle, Mpv::kAo, ao.constData());
+  SetOption(handle, Mpv::kAo, soundOutput.constData());
+}
+
+bool NoSoundOpened(std::string_view prefix, std::string_view text) {
+  return prefix == Mpv::kPlayerModule && text.starts_with(Mpv::kNoSoundOpened);
 }
 
 TMpvCore::TFileInfo ReadTracks(const mpv_node& tracks) {
@@ -212,7 +216,12 @@ TMpvCore::TMpvCore() {
   KeepLargeBlocksOutOfTheHeap();
   handle_ = mpv_create();
   if (!handle_) return;
-  SetUp(handle_);
+  // The environment may name the sound output for good (the tests' null one); else it is chosen
+  // again for each file.
+  soundOutput_ = qgetenv("VELMORA_AO");
+  soundFixed_ = !soundOutput_.isEmpty();
+  if (!soundFixed_) soundOutput_ = TSoundOutput::Program().ChooseForFile();
+  SetUp(handle_, soundOutput_);
   if (mpv_initialize(handle_) < 0) {
     mpv_terminate_destroy(handle_);
     handle_ = nullptr;
@@ -285,6 +294,7 @@ quint64 TMpvCore::FramesDrawn() const {
 std::uint64_t TMpvCore::LoadFile(const QByteArray& absolutePath) {
   if (!handle_ || retired_) return 0;
   const std::uint64_t request = nextRequest_++;
+  FollowSound();
   const QByteArray options = OptionsFor(absolutePath);
   const char* args[] = {Mpv::kLoadFile, absolutePath.constData(), "replace",
                         options.isEmpty() ? nullptr : options.constData(), nullptr};
@@ -317,6 +327,8 @@ void TMpvCore::Stop() {
 void TMpvCore::SetPaused(bool paused) {
   if (!handle_ || retired_) return;
   pauseAsked_ = paused;
+  // A file made ready while there was no sound plays the sound that has come since.
+  if (!paused) FollowSound();
   RunPictureClock();
   int flag = paused ? 1 : 0;
   mpv_set_property_async(handle_, 0, Mpv::kPause, MPV_FORMAT_FLAG, &flag);
@@ -342,6 +354,17 @@ void TMpvCore::SetOptions(const TMediaOptions& options) {
   mpv_set_property_async(handle_, 0, Mpv::kSubAuto, MPV_FORMAT_STRING, &files);
   const char* track = SubtitleTrack(options.subtitles);
   mpv_set_property_async(handle_, 0, Mpv::kSid, MPV_FORMAT_STRING, &track);
+}
+
+void TMpvCore::FollowSound() {
+  if (soundFixed_) return;
+  QByteArray chosen = TSoundOutput::Program().ChooseForFile();
+  if (chosen == soundOutput_) return;
+  soundOutput_ = std::move(chosen);
+  // Sent before the file's own command: libmpv takes them in order, and opens the file with the
+  // new output; one open already is moved onto it.
+  const char* value = soundOutput_.constData();
+  mpv_set_property_async(handle_, 0, Mpv::kAo, MPV_FORMAT_STRING, &value);
 }
 
 double TMpvCore::PicturePositionMs() const {
@@ -584,6 +607,7 @@ bool TMpvCore::HandleOpenHook(const mpv_event& event) {
 }
 
 void TMpvCore::Log(const char* prefix, const char* text) {
+  if (!soundFixed_ && NoSoundOpened(prefix, text)) TSoundOutput::Program().NoneOpened(soundOutput_);
   // A file can make libmpv repeat an error thousands of times a second (a list that names
   // itself): its lines are held to a budget, like every line of the program.
   if (!logBudget_.Take()) {

@@ -135,6 +135,8 @@ class TMpvCore final : public QObject {
   bool HandleOpenHook(const mpv_event& event);
   void TurnUpright(const mpv_node& tracks);
   void ContinueOpen();
+  // Gives libmpv the sound output chosen now (TSoundOutput), when it is not the one it has.
+  void FollowSound();
   void Log(const char* prefix, const char* text);
   void TellLinesLeftOut();
   // A still image is timed here: its time runs while libmpv plays it, and its end is told once
@@ -172,6 +174,8 @@ class TMpvCore final : public QObject {
   QTimer leftOutTimer_;                // tells the lines left out once their window has closed
   std::atomic<bool> drainDue_{false};  // a drain is queued: libmpv's wakeups queue one at a time
   TMediaOptions options_;
+  QByteArray soundOutput_;      // libmpv's "ao" as last given
+  bool soundFixed_ = false;     // the environment named it: it is never chosen
   int pictureTimeMs_ = 0;       // of the picture open, as the options were when it was opened
   double pictureShownMs_ = 0;   // how long it was up before pictureClock_ last started
   QElapsedTimer pictureClock_;  // valid while its time runs

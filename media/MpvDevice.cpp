@@ -2,6 +2,7 @@
 #include "media/MpvDevice.h"
 
 #include "media/Logging.h"
+#include "media/SoundOutput.h"
 #include "storage/FilePaths.h"
 
 #include <QWidget>
@@ -29,6 +30,7 @@ TMpvDevice::TMpvDevice(const TMediaLimits& limits) : supervisor_(limits), next_(
   connect(&supervisor_, &TMpvSupervisor::OpenStuck, this, &TMpvDevice::OpenStuck);
   connect(&supervisor_, &TMpvSupervisor::Stalled, this, &TMpvDevice::Stalled);
   connect(&next_, &TMpvNextCore::Settled, this, &TMpvDevice::NextSettled);
+  TSoundOutput::Program().SetLookEvery(limits.sound);
   CreateCore();
 }
 

@@ -62,6 +62,11 @@ inline constexpr const char* kOnPreloaded = "on_preloaded";
 // Options given with a file, for it alone.
 inline constexpr const char* kDemuxerLavfProbeScore = "demuxer-lavf-probescore";
 
+// libmpv's log: the module and the start of its line when none of the sound outputs it was given
+// would open.
+inline constexpr const char* kPlayerModule = "cplayer";
+inline constexpr const char* kNoSoundOpened = "Could not open/initialize audio device";
+
 // Commands.
 inline constexpr const char* kLoadFile = "loadfile";
 inline constexpr const char* kStop = "stop";

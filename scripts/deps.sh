@@ -36,6 +36,9 @@ if [ "${1:-}" != "--run" ]; then
     python3-fusepy fuse3
     # the installed package: .desktop and AppStream validators, the man page, icon sizes
     desktop-file-utils appstream man-db groff-base file
+    # a sound server that starts while the program plays, and the streams it plays; the
+    # benchmark of the sound at the cuts records from it
+    pulseaudio pulseaudio-utils
     # benchmarks: the mpv command-line player as the baseline; keys pressed at the X server
     mpv libxtst-dev
     # Wayland: a desktop compositor and the kiosk one (which needs Xwayland to start), both
