@@ -233,13 +233,20 @@ void TMprisService::SetPosition(const QString& trackId, qlonglong position) {
 void TMprisService::OpenUri(const QString& uri) {
   // Encoded bytes stay as they are: a name that is not UTF-8 arrives whole.
   const QUrl url = QUrl::fromEncoded(uri.toUtf8());
-  if (!url.isLocalFile()) {
+  // The same path on another machine is another file. A NUL would end the name at the file
+  // system: m1.mp4%00.txt would play m1.mp4.
+  const QString host = url.host();
+  const bool here =
+      host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+  const bool whole =
+      !QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).contains('\0');
+  if (!url.isLocalFile() || !here || !whole) {
     // Any client of the session bus may call this as often as it likes.
     static TRepeatLimit notAFile;
     qsizetype passedOver = 0;
     if (notAFile.Allow(passedOver))
       qCWarning(lcApp).noquote()
-          << "MPRIS: not a file URL, not opened:" << LogText(uri)
+          << "MPRIS: not a file URL of this machine, not opened:" << LogText(uri)
           << (passedOver > 0 ? QStringLiteral("(and %1 more since the last said)").arg(passedOver)
                              : QString());
     return;
