@@ -57,20 +57,27 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
 }
 
 TMprisService::~TMprisService() {
-  if (!registered_) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  bus.unregisterObject(kObjectPath);
+  Unregister();
 }
 
 bool TMprisService::Register() {
   // Asking for the bus when the session names none would launch one (and SessionBus says so).
   if (!SessionBus::Present()) return false;
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  busWatch_.setInterval(kBusWatchMs);
+  connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus, Qt::UniqueConnection);
+  busWatch_.start();
+  const QDBusConnection bus = SessionBus::Connection();
   if (!bus.isConnected()) {
     qCWarning(lcApp).noquote() << "no session bus; media keys and MPRIS control are off:"
                                << bus.lastError().message();
+    busLost_ = true;
     return false;
   }
+  return Offer();
+}
+
+bool TMprisService::Offer() {
+  QDBusConnection bus = SessionBus::Connection();
   if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) {
     qCWarning(lcApp) << "cannot offer MPRIS control: the object path is taken";
     return false;
@@ -81,12 +88,38 @@ bool TMprisService::Register() {
       kServiceName + QStringLiteral(".instance%1").arg(static_cast<qint64>(::getpid()));
   for (const QString& name : {kServiceName, instanceName}) {
     if (bus.registerService(name)) {
+      name_ = name;
       qCInfo(lcApp).noquote() << "MPRIS control as" << name;
       return true;
     }
   }
   qCWarning(lcApp).noquote() << "cannot offer MPRIS control:" << bus.lastError().message();
   return false;
+}
+
+void TMprisService::Unregister() {
+  busWatch_.stop();
+  if (!registered_) return;
+  registered_ = false;
+  QDBusConnection bus = SessionBus::Connection();
+  if (!name_.isEmpty()) bus.unregisterService(name_);
+  name_.clear();
+  bus.unregisterObject(kObjectPath);
+}
+
+void TMprisService::WatchBus() {
+  if (SessionBus::Connection().isConnected()) return;
+  if (!busLost_) {
+    busLost_ = true;
+    registered_ = false;
+    name_.clear();
+    qCWarning(lcApp) << "lost the session bus; media keys and MPRIS control are off until it "
+                        "comes back";
+  }
+  if (!SessionBus::Rejoin()) return;
+  busLost_ = false;
+  qCInfo(lcApp) << "rejoined the session bus";
+  Offer();
 }
 
 bool TMprisService::IsOpen() const {
@@ -320,5 +353,5 @@ void TMprisService::Announce(const QString& interface, const QVariantMap& change
       QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                  QStringLiteral("PropertiesChanged"));
   signal << interface << changed << QStringList();
-  QDBusConnection::sessionBus().send(signal);
+  SessionBus::Connection().send(signal);
 }

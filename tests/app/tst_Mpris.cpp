@@ -319,6 +319,50 @@ class MprisTest : public QObject {
     QCOMPARE(Playerctl({QStringLiteral("status")}), QString());
   }
 
+  // A session bus that goes away is said once, and the player is offered on it again when it
+  // comes back at the same address.
+  void rejoinsALostBus() {
+    QTemporaryDir folder;
+    const QString address = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("bus"));
+    const auto startBus = [&](QProcess& daemon) {
+      daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address"), QStringLiteral("--address=") + address});
+      return QTest::qWaitFor(
+                 [&] { return daemon.canReadLine() || daemon.state() == QProcess::NotRunning; },
+                 kAnswerMs) &&
+             daemon.state() == QProcess::Running;
+    };
+    QProcess bus;
+    QVERIFY(startBus(bus));
+    const QString clip = ClipPath(QStringLiteral("hd.mp4"));
+    TPlayer player({clip}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address});
+    const QByteArray offered = "MPRIS control as org.mpris.MediaPlayer2.velmora_movie\n";
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged(offered), player.log.constData(), kStartMs);
+
+    bus.terminate();
+    QVERIFY(bus.waitForFinished(kAnswerMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("lost the session bus"), player.log.constData(),
+                              3 * TMprisService::kBusWatchMs);
+    QProcess back;
+    QVERIFY(startBus(back));
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("rejoined the session bus"), player.log.constData(),
+                              3 * TMprisService::kBusWatchMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.log.count(offered), 2, kAnswerMs);
+    QCOMPARE(player.log.count("lost the session bus"), 1);
+    // A client of the bus that came back finds the player there.
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral("playerctl"),
+                 {QStringLiteral("--player=velmora_movie"), QStringLiteral("status")});
+    QVERIFY(client.waitForFinished(kAnswerMs));
+    QCOMPARE(client.readAllStandardOutput().trimmed(), QByteArray("Playing"));
+    back.terminate();
+    back.waitForFinished(kAnswerMs);
+  }
+
   // OpenUri plays a file of this machine, by its whole name, and nothing else; a refusal is said
   // as a URL that is not a file's is.
   void openUriTakesOnlyThisMachinesFiles_data() {
