@@ -17,7 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <pwd.h>
@@ -622,6 +625,42 @@ class SingleInstanceTest : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(player.Logged(PlayingLine(movie)), player.log.constData(), kLogMs);
     QVERIFY2(!Said(listener).contains("received"), listener.log.constData());
     QCOMPARE(listener.process->state(), QProcess::Running);
+  }
+
+  // A listener of another user at the name (only root could let one into the folder) is not
+  // sent the request and is no player: the start goes on once the lock is free.
+  void anotherUsersListenerIsSentNothing() {
+    NeedOtherUser();
+    const QString socket = ServerName();
+    const QByteArray run = QFile::encodeName(root_->filePath(QStringLiteral("run")));
+    QVERIFY(::chmod(run.constData(), 0777) == 0);
+    TPlayer& listener = StartOthers({QStringLiteral("listen"), socket});
+    QTRY_VERIFY2_WITH_TIMEOUT(Said(listener).contains("listening"),
+                              listener.process->readAllStandardError().constData(), kLogMs);
+    QVERIFY(::chmod(run.constData(), 0700) == 0);
+    // Our own lock, held as a player of ours that is still starting holds it.
+    QVERIFY(QFile::remove(socket + QStringLiteral(".lock")));
+    QLockFile held(socket + QStringLiteral(".lock"));
+    QVERIFY(held.tryLock(0));
+    // Let go once the start has turned from the listener.
+    std::thread letGo([&held, socket] {
+      const QDeadlineTimer patience(TSingleInstance::kStartingWithinMs);
+      while (QFileInfo::exists(socket) && !patience.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      held.unlock();
+    });
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^a hand-over socket of another user \\(uid %1 \\) at .* is not "
+                           "trusted: removed")
+                .arg(other_.uid)));
+    TSingleInstance start(SettingsFolder());
+    const TSingleInstance::TOutcome outcome = start.Start({ClipPath(QStringLiteral("red.avi"))});
+    letGo.join();
+    QCOMPARE(outcome, TSingleInstance::Player);
+    QVERIFY(!QFileInfo::exists(socket));
+    QVERIFY2(!Said(listener).contains("received"), listener.log.constData());
   }
 
   // A request from another user (only root could open the folder to one) is not acted on.
