@@ -65,7 +65,7 @@ QString MadeOurs(const QString& folder) {
 // Where the socket and the lock go: a folder no other user can write in, so that nobody else can
 // take the player's name, answer its hand-overs or hold its lock. Empty when there is none.
 QString SocketFolder() {
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   // Unset when started from cron or a plain autostart; another user's after su.
   if (QDir::isAbsolutePath(runtime)) {
     const QString refused = NotOurs(runtime);
@@ -75,14 +75,14 @@ QString SocketFolder() {
   }
   // The temporary folder is shared by all, so the user is named; anyone could make the folder
   // first, and then the cache folder, the user's own, is taken.
-  const QString shared = QDir::tempPath() + QStringLiteral("/velmora-movie-%1").arg(::geteuid());
+  QString shared = QDir::tempPath() + QStringLiteral("/velmora-movie-%1").arg(::geteuid());
   const QString sharedRefused = MadeOurs(shared);
   if (sharedRefused.isEmpty()) return shared;
   qCWarning(lcApp).noquote() << "not used for the hand-over's socket:" << LogText(shared) << ":"
                              << sharedRefused;
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
   QDir().mkpath(cache);
-  const QString own = cache + QStringLiteral("/velmora-movie");
+  QString own = cache + QStringLiteral("/velmora-movie");
   const QString ownRefused = MadeOurs(own);
   if (ownRefused.isEmpty()) return own;
   qCWarning(lcApp).noquote() << "not used for the hand-over's socket:" << LogText(own) << ":"
@@ -222,8 +222,9 @@ TSingleInstance::TReach TSingleInstance::TryHandOver(HandOver::TRequest request,
 void TSingleInstance::RemoveForeign(const QString& path, const QString& what, qint64 user) {
   if (!foreignSaid_) {
     foreignSaid_ = true;
-    qCWarning(lcApp).noquote() << "a hand-over" << what << "of another user (uid" << user << ") at"
-                               << LogText(path) << "is not trusted: removed";
+    qCWarning(lcApp).noquote() << "a hand-over" << what << "of another user"
+                               << QStringLiteral("(uid %1) at").arg(user) << LogText(path)
+                               << "is not trusted: removed";
   }
   // The folder is ours: what is in it may be removed, whoever made it.
   ::unlink(FilePaths::ToNative(path).constData());
@@ -248,12 +249,12 @@ void TSingleInstance::AcceptConnections() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
     const qint64 user = PeerUser(socket->socketDescriptor());
     if (!Ours(user)) {
-      // Only root could reach into our folder; its requests are not ours either.
+      // Only root could let another user into our folder; such a request is not ours either.
       static TRepeatLimit foreign;
       qsizetype passedOver = 0;
       if (foreign.Allow(passedOver))
         qCWarning(lcApp).noquote()
-            << "refused a hand-over from another user (uid" << user << ")"
+            << QStringLiteral("refused a hand-over from another user (uid %1)").arg(user)
             << (passedOver > 0 ? QStringLiteral("(and %1 more since the last said)").arg(passedOver)
                                : QString());
       socket->abort();

@@ -652,7 +652,7 @@ class SingleInstanceTest : public QObject {
     QTest::ignoreMessage(
         QtWarningMsg,
         QRegularExpression(
-            QStringLiteral("^a hand-over socket of another user \\(uid %1 \\) at .* is not "
+            QStringLiteral("^a hand-over socket of another user \\(uid %1\\) at .* is not "
                            "trusted: removed")
                 .arg(other_.uid)));
     TSingleInstance start(SettingsFolder());
