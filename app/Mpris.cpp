@@ -54,6 +54,8 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
   });
   // Random play switched from anywhere (the playlist window, an option, a client) is announced.
   if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
+  busWatch_.setInterval(kBusWatchMs);
+  connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus);
 }
 
 TMprisService::~TMprisService() {
@@ -63,8 +65,6 @@ TMprisService::~TMprisService() {
 bool TMprisService::Register() {
   // Asking for the bus when the session names none would launch one (and SessionBus says so).
   if (!SessionBus::Present()) return false;
-  busWatch_.setInterval(kBusWatchMs);
-  connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus, Qt::UniqueConnection);
   busWatch_.start();
   const QDBusConnection bus = SessionBus::Connection();
   if (!bus.isConnected()) {
