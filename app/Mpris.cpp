@@ -54,23 +54,30 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
   });
   // Random play switched from anywhere (the playlist window, an option, a client) is announced.
   if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
+  busWatch_.setInterval(kBusWatchMs);
+  connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus);
 }
 
 TMprisService::~TMprisService() {
-  if (!registered_) return;
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  bus.unregisterObject(kObjectPath);
+  Unregister();
 }
 
 bool TMprisService::Register() {
   // Asking for the bus when the session names none would launch one (and SessionBus says so).
   if (!SessionBus::Present()) return false;
-  QDBusConnection bus = QDBusConnection::sessionBus();
+  busWatch_.start();
+  const QDBusConnection bus = SessionBus::Connection();
   if (!bus.isConnected()) {
     qCWarning(lcApp).noquote() << "no session bus; media keys and MPRIS control are off:"
                                << bus.lastError().message();
+    busLost_ = true;
     return false;
   }
+  return Offer();
+}
+
+bool TMprisService::Offer() {
+  QDBusConnection bus = SessionBus::Connection();
   if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportAdaptors)) {
     qCWarning(lcApp) << "cannot offer MPRIS control: the object path is taken";
     return false;
@@ -81,12 +88,38 @@ bool TMprisService::Register() {
       kServiceName + QStringLiteral(".instance%1").arg(static_cast<qint64>(::getpid()));
   for (const QString& name : {kServiceName, instanceName}) {
     if (bus.registerService(name)) {
+      name_ = name;
       qCInfo(lcApp).noquote() << "MPRIS control as" << name;
       return true;
     }
   }
   qCWarning(lcApp).noquote() << "cannot offer MPRIS control:" << bus.lastError().message();
   return false;
+}
+
+void TMprisService::Unregister() {
+  busWatch_.stop();
+  if (!registered_) return;
+  registered_ = false;
+  QDBusConnection bus = SessionBus::Connection();
+  if (!name_.isEmpty()) bus.unregisterService(name_);
+  name_.clear();
+  bus.unregisterObject(kObjectPath);
+}
+
+void TMprisService::WatchBus() {
+  if (SessionBus::Connection().isConnected()) return;
+  if (!busLost_) {
+    busLost_ = true;
+    registered_ = false;
+    name_.clear();
+    qCWarning(lcApp) << "lost the session bus; media keys and MPRIS control are off until it "
+                        "comes back";
+  }
+  if (!SessionBus::Rejoin()) return;
+  busLost_ = false;
+  qCInfo(lcApp) << "rejoined the session bus";
+  Offer();
 }
 
 bool TMprisService::IsOpen() const {
@@ -233,13 +266,20 @@ void TMprisService::SetPosition(const QString& trackId, qlonglong position) {
 void TMprisService::OpenUri(const QString& uri) {
   // Encoded bytes stay as they are: a name that is not UTF-8 arrives whole.
   const QUrl url = QUrl::fromEncoded(uri.toUtf8());
-  if (!url.isLocalFile()) {
+  // The same path on another machine is another file. A NUL would end the name at the file
+  // system: m1.mp4%00.txt would play m1.mp4.
+  const QString host = url.host();
+  const bool here =
+      host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+  const bool whole =
+      !QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).contains('\0');
+  if (!url.isLocalFile() || !here || !whole) {
     // Any client of the session bus may call this as often as it likes.
     static TRepeatLimit notAFile;
     qsizetype passedOver = 0;
     if (notAFile.Allow(passedOver))
       qCWarning(lcApp).noquote()
-          << "MPRIS: not a file URL, not opened:" << LogText(uri)
+          << "MPRIS: not a file URL of this machine, not opened:" << LogText(uri)
           << (passedOver > 0 ? QStringLiteral("(and %1 more since the last said)").arg(passedOver)
                              : QString());
     return;
@@ -313,5 +353,5 @@ void TMprisService::Announce(const QString& interface, const QVariantMap& change
       QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                  QStringLiteral("PropertiesChanged"));
   signal << interface << changed << QStringList();
-  QDBusConnection::sessionBus().send(signal);
+  SessionBus::Connection().send(signal);
 }

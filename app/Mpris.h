@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 class TMovieForm;
@@ -30,8 +31,16 @@ class TMprisService final : public QObject {
   TMprisService& operator=(const TMprisService&) = delete;
 
   // Offers the player on the session bus. Without a bus, or when the name is taken, the program
-  // runs on without it and says so in one log line.
+  // runs on without it and says so in one log line. A bus the session names is watched from now
+  // on: its loss is said once, and the player is offered again when it comes back.
   bool Register();
+
+  // Gives up the name and the object: the player is closing. A process that lingers on (a
+  // thread stuck on a dead share) must not keep the name from the next player.
+  void Unregister();
+
+  // Between looks at whether the session bus is still there, or back.
+  static constexpr int kBusWatchMs = 2000;
 
   static const QString kServiceName;
   static const QString kObjectPath;
@@ -82,6 +91,8 @@ class TMprisService final : public QObject {
     bool canPlay = false;
     bool canSeek = false;
   };
+  bool Offer();
+  void WatchBus();
   TShown Now() const;
   // Announces what changed since the last look.
   void Refresh();
@@ -95,4 +106,7 @@ class TMprisService final : public QObject {
   TMprisPlayerAdaptor* player_ = nullptr;
   TShown shown_;
   bool registered_ = false;
+  QString name_;  // the bus name held, while held
+  bool busLost_ = false;
+  QTimer busWatch_;
 };

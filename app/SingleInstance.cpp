@@ -13,12 +13,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +37,78 @@ int Remaining(const QDeadlineTimer& deadline) {
   return static_cast<int>(std::max<qint64>(0, deadline.remainingTime()));
 }
 
-QString RuntimeFolder() {
+QString Errno() {
+  return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Why the folder is not one only this user can reach into; empty when it is. The link itself is
+// looked at: a link in a shared folder may point anywhere, also into another user's folder.
+QString NotOurs(const QString& folder) {
+  struct stat info {};
+  if (::lstat(FilePaths::ToNative(folder).constData(), &info) != 0) return Errno();
+  if (S_ISLNK(info.st_mode)) return QStringLiteral("a symbolic link");
+  if (!S_ISDIR(info.st_mode)) return QStringLiteral("not a folder");
+  if (info.st_uid != ::geteuid())
+    return QStringLiteral("another user's (uid %1)").arg(qulonglong{info.st_uid});
+  if ((info.st_mode & 0777) != 0700)
+    return QStringLiteral("mode %1, not 0700").arg(info.st_mode & 0777, 4, 8, QLatin1Char('0'));
+  return {};
+}
+
+// Made when missing, only for us; and then looked at, since another user may have made it first.
+QString MadeOurs(const QString& folder) {
+  if (::mkdir(FilePaths::ToNative(folder).constData(), 0700) != 0 && errno != EEXIST)
+    return Errno();
+  return NotOurs(folder);
+}
+
+// Where the socket and the lock go: a folder no other user can write in, so that nobody else can
+// take the player's name, answer its hand-overs or hold its lock. Empty when there is none.
+QString SocketFolder() {
   QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir()) return runtime;
-  return QDir::tempPath();
+  // Unset when started from cron or a plain autostart; another user's after su.
+  if (QDir::isAbsolutePath(runtime)) {
+    const QString refused = NotOurs(runtime);
+    if (refused.isEmpty()) return runtime;
+    qCWarning(lcApp).noquote() << "XDG_RUNTIME_DIR" << LogText(runtime)
+                               << "is not used:" << refused;
+  }
+  // The temporary folder is shared by all, so the user is named; anyone could make the folder
+  // first, and then the cache folder, the user's own, is taken.
+  QString shared = QDir::tempPath() + QStringLiteral("/velmora-movie-%1").arg(::geteuid());
+  const QString sharedRefused = MadeOurs(shared);
+  if (sharedRefused.isEmpty()) return shared;
+  qCWarning(lcApp).noquote() << "not used for the hand-over's socket:" << LogText(shared) << ":"
+                             << sharedRefused;
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  QDir().mkpath(cache);
+  QString own = cache + QStringLiteral("/velmora-movie");
+  const QString ownRefused = MadeOurs(own);
+  if (ownRefused.isEmpty()) return own;
+  qCWarning(lcApp).noquote() << "not used for the hand-over's socket:" << LogText(own) << ":"
+                             << ownRefused;
+  return {};
+}
+
+// The user at the other end of a local socket, or -1 when it cannot be told.
+qint64 PeerUser(qintptr descriptor) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (descriptor < 0 ||
+      ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+    return -1;
+  return peer.uid;
+}
+
+// Who made the file, or -1 when there is none.
+qint64 Owner(const QString& path) {
+  struct stat info {};
+  if (::lstat(FilePaths::ToNative(path).constData(), &info) != 0) return -1;
+  return info.st_uid;
+}
+
+bool Ours(qint64 user) {
+  return user == qint64{::geteuid()};
 }
 
 }  // namespace
@@ -44,15 +117,18 @@ QString TSingleInstance::ServerName(const QString& settingsFolder) {
   const QByteArray folder = FilePaths::ToNative(QDir::cleanPath(settingsFolder));
   const QByteArray hash =
       QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
-  // The user is named too: the temporary folder, unlike the runtime one, is shared by all.
-  return RuntimeFolder() +
-         QStringLiteral("/velmora-movie-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+  const QString socketFolder = SocketFolder();
+  if (socketFolder.isEmpty()) return {};
+  return socketFolder + QStringLiteral("/velmora-movie-") + QString::fromLatin1(hash);
 }
 
 TSingleInstance::TSingleInstance(const QString& settingsFolder, QObject* parent)
-    : QObject(parent), name_(ServerName(settingsFolder)), lock_(name_ + QStringLiteral(".lock")) {
-  // A player runs for months: its lock goes stale when its process is gone, never with age.
-  lock_.setStaleLockTime(std::chrono::milliseconds::zero());
+    : QObject(parent), name_(ServerName(settingsFolder)) {
+  if (!name_.isEmpty()) {
+    lock_ = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
+    // A player runs for months: its lock goes stale when its process is gone, never with age.
+    lock_->setStaleLockTime(std::chrono::milliseconds::zero());
+  }
   server_.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::AcceptConnections);
 }
@@ -80,15 +156,29 @@ TSingleInstance::TOutcome TSingleInstance::Start(const QStringList& moviePaths, 
   // None left to hand over: the running player is not asked to play nothing.
   if (request.paths.isEmpty()) request.command = HandOver::TCommand::Raise;
 
+  if (!lock_) {
+    qCWarning(lcApp) << "no folder of our own for the hand-over's socket: hand-overs are off, and "
+                        "another start could play too";
+    return Player;
+  }
   const QDeadlineTimer patience(kStartingWithinMs);
   for (;;) {
-    if (lock_.tryLock(0)) return Player;
-    const bool lockable = lock_.error() == QLockFile::LockFailedError;
-    switch (TryHandOver(request)) {
+    // Only root could have put it in our folder; a lock that is not ours names no player.
+    const QString lockPath = name_ + QStringLiteral(".lock");
+    const qint64 lockOwner = Owner(lockPath);
+    if (lockOwner >= 0 && !Ours(lockOwner))
+      RemoveForeign(lockPath, QStringLiteral("lock"), lockOwner);
+    if (lock_->tryLock(0)) return Player;
+    const bool lockable = lock_->error() == QLockFile::LockFailedError;
+    qint64 listener = -1;
+    switch (TryHandOver(request, listener)) {
       case TReach::Answered:
         return HandedOver;
       case TReach::Silent:
         return NoAnswer;
+      case TReach::Foreign:
+        RemoveForeign(name_, QStringLiteral("socket"), listener);
+        break;
       case TReach::NoPlayer:
         break;
     }
@@ -105,10 +195,13 @@ TSingleInstance::TOutcome TSingleInstance::Start(const QStringList& moviePaths, 
   }
 }
 
-TSingleInstance::TReach TSingleInstance::TryHandOver(HandOver::TRequest request) {
+TSingleInstance::TReach TSingleInstance::TryHandOver(HandOver::TRequest request, qint64& listener) {
   QLocalSocket socket;
   socket.connectToServer(name_);
   if (!socket.waitForConnected(0)) return TReach::NoPlayer;
+  // Not a byte for a listener of another user: it would learn the names, and answer for us.
+  listener = PeerUser(socket.socketDescriptor());
+  if (!Ours(listener)) return TReach::Foreign;
   const QDeadlineTimer deadline(kAnswerWithinMs);
   request.deadlineNs = deadline.deadlineNSecs();
   socket.write(HandOver::Encode(request));
@@ -126,7 +219,19 @@ TSingleInstance::TReach TSingleInstance::TryHandOver(HandOver::TRequest request)
   return TReach::Silent;
 }
 
+void TSingleInstance::RemoveForeign(const QString& path, const QString& what, qint64 user) {
+  if (!foreignSaid_) {
+    foreignSaid_ = true;
+    qCWarning(lcApp).noquote() << "a hand-over" << what << "of another user"
+                               << QStringLiteral("(uid %1) at").arg(user) << LogText(path)
+                               << "is not trusted: removed";
+  }
+  // The folder is ours: what is in it may be removed, whoever made it.
+  ::unlink(FilePaths::ToNative(path).constData());
+}
+
 void TSingleInstance::Listen() {
+  if (name_.isEmpty()) return;
   // Only the lock's holder listens, so a socket already there was left by a player that died.
   QLocalServer::removeServer(name_);
   if (server_.listen(name_))
@@ -142,6 +247,20 @@ void TSingleInstance::StopListening() {
 
 void TSingleInstance::AcceptConnections() {
   while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    const qint64 user = PeerUser(socket->socketDescriptor());
+    if (!Ours(user)) {
+      // Only root could let another user into our folder; such a request is not ours either.
+      static TRepeatLimit foreign;
+      qsizetype passedOver = 0;
+      if (foreign.Allow(passedOver))
+        qCWarning(lcApp).noquote()
+            << QStringLiteral("refused a hand-over from another user (uid %1)").arg(user)
+            << (passedOver > 0 ? QStringLiteral("(and %1 more since the last said)").arg(passedOver)
+                               : QString());
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     socket->setReadBufferSize(HandOver::kHeaderBytes + HandOver::kMaxPathsBytes + 1);
     auto* patience = new QTimer(socket);
     patience->setSingleShot(true);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QLocalSocket;
 
 // One player per user and settings folder. Two players on one folder would each keep their own
@@ -17,8 +19,12 @@ class QLocalSocket;
 // the modes its options turn on to the running player, and ends.
 //
 // The player holds a lock file for its whole life and takes requests on a local socket beside
-// it, both in $XDG_RUNTIME_DIR (the temporary folder when that is not set), named after the user
-// and a hash of the settings folder. The lock alone decides who is the player, so two starts at
+// it, named after a hash of the settings folder, both in a folder only the user can write in:
+// $XDG_RUNTIME_DIR when it is the user's own with mode 0700; otherwise velmora-movie-<uid> in
+// the temporary folder, or velmora-movie in the cache folder when another user made that first,
+// each made with mode 0700 and checked so. Nobody else can then hold the name or the lock; what
+// root or another user put there anyway is removed, and a connection whose other end is another
+// user is never sent or read a byte. The lock alone decides who is the player, so two starts at
 // one instant cannot both play; a killed player's lock is stale because its process is gone, and
 // the socket it left behind is removed by the next player before it listens. Requests are read
 // as they come on the event loop, so a client that sends nothing, or half a request, holds
@@ -55,6 +61,8 @@ class TSingleInstance final : public QObject {
   void StopListening();
 
   // The socket a player for the folder listens on; the lock file is this name plus ".lock".
+  // Makes the user's own folder for them when missing; empty when no folder is the user's own
+  // (each refused one is said in a warning), and the start then plays without hand-overs.
   static QString ServerName(const QString& settingsFolder);
 
   static constexpr int kAnswerWithinMs = 1000;
@@ -70,12 +78,16 @@ class TSingleInstance final : public QObject {
   void RaiseRequested();
 
  private:
-  enum class TReach { Answered, NoPlayer, Silent };
-  TReach TryHandOver(HandOver::TRequest request);
+  enum class TReach { Answered, NoPlayer, Silent, Foreign };
+  // listener: the user listening on the socket, once connected.
+  TReach TryHandOver(HandOver::TRequest request, qint64& listener);
+  // Removes a lock, or a socket, of another user; says so once.
+  void RemoveForeign(const QString& path, const QString& what, qint64 user);
   void AcceptConnections();
   void ReadRequest(QLocalSocket* socket);
 
   QString name_;
-  QLockFile lock_;
+  std::unique_ptr<QLockFile> lock_;  // none without a folder of our own
   QLocalServer server_;
+  bool foreignSaid_ = false;
 };

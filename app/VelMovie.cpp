@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   ServeHandOvers(instance, *movie, model.get());
   // Owned by the movie window: requests end with it.
-  (new TMprisService(*movie, model.get()))->Register();
+  auto* mpris = new TMprisService(*movie, model.get());
+  mpris->Register();
   new TServiceWatch(*movie);
   instance.Listen();
 
@@ -135,7 +136,10 @@ int main(int argc, char** argv) {
   const int loopStatus = app.exec();
   SaveAtAbruptExit(nullptr, nullptr, nullptr);
   const int status = loopStatus != 0 ? loopStatus : movie->Playback->ExitStatus();
-  // Later starts now wait for the lock, which this player keeps until its settings are written.
+  // Before anything below waits on a thread (one stuck on a dead share may never end): a
+  // process left behind keeps neither the bus name nor the socket from the next player. Later
+  // starts now wait for the lock, which this player keeps until its settings are written.
+  mpris->Unregister();
   instance.StopListening();
 
   // Windows go in the reverse order of their creation, the playlist (saved on its way out) right

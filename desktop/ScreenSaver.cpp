@@ -33,7 +33,7 @@ const QString kReason = QStringLiteral("Playing a movie");
 // A service that runs now: none is started for us.
 bool Running(const QString& service) {
   if (!SessionBus::Present()) return false;
-  const QDBusConnection bus = QDBusConnection::sessionBus();
+  const QDBusConnection bus = SessionBus::Connection();
   return bus.isConnected() && bus.interface() &&
          bus.interface()->isServiceRegistered(service).value();
 }
@@ -55,6 +55,7 @@ struct TScreenSaverInhibitor::DBusHold {
   bool wanted = false;
   bool requesting = false;  // a call is on its way
   QVariant token;           // the cookie or the request's path, while held
+  QString bus;              // the connection it was asked on: a bus lost since took it along
 };
 
 TScreenSaverInhibitor::TScreenSaverInhibitor(QWidget* window)
@@ -97,14 +98,17 @@ void TScreenSaverInhibitor::Release() {
 void TScreenSaverInhibitor::Ask(const std::shared_ptr<DBusHold>& hold, const QString& method,
                                 const QVariantList& arguments) {
   hold->wanted = true;
+  const QDBusConnection bus = SessionBus::Connection();
+  if (hold->token.isValid() && hold->bus != bus.name()) hold->token = QVariant();
   if (hold->requesting || hold->token.isValid()) return;
   hold->requesting = true;
+  hold->bus = bus.name();
   QDBusMessage call =
       QDBusMessage::createMethodCall(hold->service, hold->path, hold->interface, method);
   call.setArguments(arguments);
   // The watcher belongs to no inhibitor: the answer is taken, and given back when no longer
   // wanted, also after the inhibitor has gone.
-  auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
   QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                    [hold](QDBusPendingCallWatcher* done) {
                      done->deleteLater();
@@ -133,7 +137,8 @@ void TScreenSaverInhibitor::GiveBack(DBusHold& hold) {
     call << hold.token;
   }
   hold.token = QVariant();
-  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+  QDBusConnection bus = SessionBus::Connection();
+  if (bus.name() == hold.bus) bus.call(call, QDBus::NoBlock);
 }
 
 void TScreenSaverInhibitor::RequestScreenSaver() {

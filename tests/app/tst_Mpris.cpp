@@ -6,6 +6,7 @@
 // plays at once. Without a session bus the player plays on and says so once. Shuffle is the
 // playlist model's random flag, served from this process with no widget pressed.
 #include "app/Mpris.h"
+#include "base/LogText.h"
 #include "controls/CoolButton.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
@@ -25,8 +26,10 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -314,6 +317,90 @@ class MprisTest : public QObject {
     QCOMPARE(player.log.count("no session bus"), 1);
     // And the player on the test's own bus is not it.
     QCOMPARE(Playerctl({QStringLiteral("status")}), QString());
+  }
+
+  // A session bus that goes away is said once, and the player is offered on it again when it
+  // comes back at the same address.
+  void rejoinsALostBus() {
+    QTemporaryDir folder;
+    const QString address = QStringLiteral("unix:path=") + folder.filePath(QStringLiteral("bus"));
+    const auto startBus = [&](QProcess& daemon) {
+      daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address"), QStringLiteral("--address=") + address});
+      return QTest::qWaitFor(
+                 [&] { return daemon.canReadLine() || daemon.state() == QProcess::NotRunning; },
+                 kAnswerMs) &&
+             daemon.state() == QProcess::Running;
+    };
+    QProcess bus;
+    QVERIFY(startBus(bus));
+    const QString clip = ClipPath(QStringLiteral("hd.mp4"));
+    TPlayer player({clip}, {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address});
+    const QByteArray offered = "MPRIS control as org.mpris.MediaPlayer2.velmora_movie\n";
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged(offered), player.log.constData(), kStartMs);
+
+    bus.terminate();
+    QVERIFY(bus.waitForFinished(kAnswerMs));
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("lost the session bus"), player.log.constData(),
+                              3 * TMprisService::kBusWatchMs);
+    QProcess back;
+    QVERIFY(startBus(back));
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("rejoined the session bus"), player.log.constData(),
+                              3 * TMprisService::kBusWatchMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.log.count(offered), 2, kAnswerMs);
+    QCOMPARE(player.log.count("lost the session bus"), 1);
+    // A client of the bus that came back finds the player there.
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    client.setProcessEnvironment(env);
+    client.start(QStringLiteral("playerctl"),
+                 {QStringLiteral("--player=velmora_movie"), QStringLiteral("status")});
+    QVERIFY(client.waitForFinished(kAnswerMs));
+    QCOMPARE(client.readAllStandardOutput().trimmed(), QByteArray("Playing"));
+    back.terminate();
+    back.waitForFinished(kAnswerMs);
+  }
+
+  // OpenUri plays a file of this machine, by its whole name, and nothing else; a refusal is said
+  // as a URL that is not a file's is.
+  void openUriTakesOnlyThisMachinesFiles_data() {
+    QTest::addColumn<QString>("uri");  // PATH: the file's path, encoded
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("a file") << QStringLiteral("file://PATH") << true;
+    QTest::newRow("a file on localhost") << QStringLiteral("file://localhost PATH") << true;
+    QTest::newRow("a NUL in the name") << QStringLiteral("file://PATH%00.txt") << false;
+    QTest::newRow("another machine's file") << QStringLiteral("file://otherhost PATH") << false;
+    QTest::newRow("not a file") << QStringLiteral("https://example.org PATH") << false;
+  }
+
+  void openUriTakesOnlyThisMachinesFiles() {
+    QFETCH(QString, uri);
+    QFETCH(bool, taken);
+    TempSettings settings;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("m1.mp4"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Each refusal is said, however close together.
+    const std::chrono::milliseconds window = LogLimits().repeatWindow;
+    LogLimits().repeatWindow = std::chrono::milliseconds::zero();
+    TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
+    movie.Playback->Stop();
+    auto* service = new TMprisService(movie, nullptr);  // owned by the movie window
+    if (!taken)
+      QTest::ignoreMessage(QtWarningMsg,
+                           QRegularExpression(QStringLiteral(
+                               "^MPRIS: not a file URL of this machine, not opened: ")));
+    service->OpenUri(
+        uri.remove(QLatin1Char(' '))
+            .replace(QStringLiteral("PATH"),
+                     QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")))));
+    LogLimits().repeatWindow = window;
+    QCOMPARE(movie.Playback->HasPendingFile(), taken);
+    if (taken) QCOMPARE(movie.Playback->PendingFile(), path);
   }
 
   // Shuffle from outside switches the playlist model's random flag, and the playlist window's

@@ -17,7 +17,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +30,12 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <vector>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +96,69 @@ qint64 FocusOwner() {
   return xdotool.readAllStandardOutput().trimmed().toLongLong();
 }
 
+// A second local user, made when missing; the compositor tests run their compositors as it.
+struct TOtherUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+bool MakeOtherUser(TOtherUser& user) {
+  static const char* const kName = "velmora-wayland";
+  // Two tests may make the user at once (tests/wayland/under_compositor.sh takes the same lock).
+  QProcess make;
+  make.start(QStringLiteral("sh"),
+             {QStringLiteral("-c"),
+              QStringLiteral("exec 9>/tmp/.velmora-wayland-user.lock; flock 9; id -u \"$0\" "
+                             ">/dev/null 2>&1 || useradd --system --no-create-home --home-dir "
+                             "/nonexistent --shell /usr/sbin/nologin \"$0\""),
+              QString::fromLatin1(kName)});
+  if (!make.waitForFinished(30000) || make.exitCode() != 0) return false;
+  const passwd* entry = ::getpwnam(kName);
+  if (!entry) return false;
+  user.uid = entry->pw_uid;
+  user.gid = entry->pw_gid;
+  return true;
+}
+
+// A program of the other user: "listen PATH" listens at PATH and puts a lock beside it, saying
+// "listening" once it does and "received <hex>" for each request that comes; "send PATH HEX"
+// sends the bytes to PATH and says what came back. The folder of PATH is made when missing, open
+// to all.
+const char* const kOtherUsersProgram = R"(
+import os, socket, sys
+what, path = sys.argv[1], sys.argv[2]
+os.makedirs(os.path.dirname(path), mode=0o777, exist_ok=True)
+if what == 'send':
+    s = socket.socket(socket.AF_UNIX)
+    s.connect(path)
+    s.sendall(bytes.fromhex(sys.argv[3]))
+    s.settimeout(2)
+    try:
+        print('answer', s.recv(16).hex(), flush=True)
+    except OSError:
+        print('answer', flush=True)
+    sys.exit(0)
+s = socket.socket(socket.AF_UNIX)
+s.bind(path)
+os.chmod(path, 0o777)
+s.listen(8)
+# Named as its process is named, the lock is held for as long as the process runs.
+with open(path + '.lock', 'w') as lock:
+    name = os.path.basename(os.readlink('/proc/self/exe'))
+    lock.write('%d\n%s\n%s\n' % (os.getpid(), name, socket.gethostname()))
+print('listening', flush=True)
+while True:
+    c, _ = s.accept()
+    c.settimeout(2)
+    try:
+        data = c.recv(1 << 20)
+    except OSError:
+        data = b''
+    if data:
+        print('received', data.hex(), flush=True)
+    c.close()
+)";
+
 }  // namespace
 
 class SingleInstanceTest : public QObject {
@@ -99,6 +169,33 @@ class SingleInstanceTest : public QObject {
   std::vector<std::unique_ptr<TPlayer>> players_;
   QByteArray savedConfigHome_;
   QByteArray savedRuntimeDir_;
+  TOtherUser other_;
+
+  // The other user's program, started; it has its say on stdout.
+  TPlayer& StartOthers(const QStringList& arguments) {
+    players_.push_back(std::make_unique<TPlayer>());
+    TPlayer& program = *players_.back();
+    program.process->start(
+        QStringLiteral("setpriv"),
+        QStringList{QStringLiteral("--reuid=%1").arg(other_.uid),
+                    QStringLiteral("--regid=%1").arg(other_.gid), QStringLiteral("--clear-groups"),
+                    QStringLiteral("--"), QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                    QString::fromLatin1(kOtherUsersProgram)} +
+            arguments);
+    return program;
+  }
+  static QByteArray Said(TPlayer& program) {
+    program.log += program.process->readAllStandardOutput();
+    return program.log;
+  }
+  void NeedOtherUser() {
+    if (::geteuid() != 0) QSKIP("a second local user is made only when the test runs as root");
+    if (other_.uid == 0) QVERIFY(MakeOtherUser(other_));
+    // The other user reaches into the test's folders.
+    QVERIFY(QFile::setPermissions(root_->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::ExeOther));
+  }
 
   QString SettingsFolder() const { return root_->filePath(QStringLiteral("config/Velmora")); }
   QString MovieFile() const { return SettingsFolder() + QStringLiteral("/Movie.conf"); }
@@ -110,18 +207,19 @@ class SingleInstanceTest : public QObject {
     return env;
   }
 
-  TPlayer& StartPlayer() {
+  TPlayer& StartPlayer(const QProcessEnvironment& env = Environment()) {
     players_.push_back(std::make_unique<TPlayer>());
     TPlayer& player = *players_.back();
-    player.process->setProcessEnvironment(Environment());
+    player.process->setProcessEnvironment(env);
     player.process->start(ProgramPath(), {});
     return player;
   }
 
   static TEnded RunSecond(const QString& program, const QStringList& arguments,
-                          const QString& folder = {}) {
+                          const QString& folder = {},
+                          const QProcessEnvironment& env = Environment()) {
     QProcess process;
-    process.setProcessEnvironment(Environment());
+    process.setProcessEnvironment(env);
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     QElapsedTimer clock;
     clock.start();
@@ -451,6 +549,144 @@ class SingleInstanceTest : public QObject {
     // its user that nothing would play.
     QTRY_VERIFY2_WITH_TIMEOUT(first.Logged("gave up, ignored: play " + Url(movie.toUtf8())),
                               first.log.constData(), kLogMs);
+  }
+
+  // Another local user may make the names a player would use before it starts, and listen there
+  // (cron and su starts have no runtime folder of their own): the player starts and plays in a
+  // folder of its own, takes its own hand-overs, and the other user hears nothing.
+  void anotherUsersNamesAreNotTaken_data() {
+    QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR, "-" for none
+    QTest::addColumn<QString>("others");   // where the other user listens
+    QTest::addColumn<QString>("ours");     // the folder the player takes
+    QTest::addColumn<QByteArray>("said");  // the warning about it, empty for none
+    const QString shared = QStringLiteral("tmp/velmora-movie-%1").arg(::geteuid());
+    QTest::newRow("the shared name of before")
+        << "-" << shared + QStringLiteral("-HASH") << shared << QByteArray();
+    QTest::newRow("the user's folder in the temporary folder, made by another")
+        << "-" << shared + QStringLiteral("/NAME") << QStringLiteral("cache/velmora-movie")
+        << QByteArray("not used for the hand-over's socket");
+    QTest::newRow("another user's runtime folder (su)")
+        << "others-run" << QStringLiteral("others-run/NAME") << shared
+        << QByteArray("XDG_RUNTIME_DIR");
+    QTest::newRow("another user's socket and lock in our runtime folder")
+        << "run" << QStringLiteral("run/NAME") << QStringLiteral("run")
+        << QByteArray("of another user");
+  }
+
+  void anotherUsersNamesAreNotTaken() {
+    QFETCH(QString, runtime);
+    QFETCH(QString, others);
+    QFETCH(QString, ours);
+    QFETCH(QByteArray, said);
+    NeedOtherUser();
+    const QString name = QFileInfo(ServerName()).fileName();
+    const QString hash = name.section(QLatin1Char('-'), -1);
+    others = root_->filePath(
+        others.replace(QStringLiteral("NAME"), name).replace(QStringLiteral("HASH"), hash));
+    const QString tmp = root_->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    QVERIFY(::chmod(QFile::encodeName(tmp).constData(), 01777) == 0);
+    const QString run = root_->filePath(QStringLiteral("run"));
+    if (runtime == QStringLiteral("others-run")) {
+      const QByteArray folder = QFile::encodeName(root_->filePath(runtime));
+      QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+      QVERIFY(::chown(folder.constData(), other_.uid, other_.gid) == 0);
+    }
+    // Open for the other user while it makes its names, then ours alone again.
+    if (runtime == QStringLiteral("run"))
+      QVERIFY(::chmod(QFile::encodeName(run).constData(), 0777) == 0);
+    TPlayer& listener = StartOthers({QStringLiteral("listen"), others});
+    QTRY_VERIFY2_WITH_TIMEOUT(Said(listener).contains("listening"),
+                              listener.process->readAllStandardError().constData(), kLogMs);
+    QVERIFY(::chmod(QFile::encodeName(run).constData(), 0700) == 0);
+
+    QProcessEnvironment env = Environment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root_->filePath(QStringLiteral("cache")));
+    if (runtime == QStringLiteral("-"))
+      env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else
+      env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root_->filePath(runtime));
+    TPlayer& player = StartPlayer(env);
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              player.log.constData(), kPlayerStartMs);
+    const QString socket = root_->filePath(ours) + QLatin1Char('/') + name;
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("taking hand-overs at " + socket.toUtf8()),
+                              player.log.constData(), kLogMs);
+    if (said.isEmpty())
+      QVERIFY2(!player.log.contains("not used") && !player.log.contains("another user"),
+               player.log.constData());
+    else
+      QCOMPARE(player.Count(said), 1);
+
+    const QString movie = ClipPath(QStringLiteral("red.avi"));
+    const TEnded second = RunSecond(ProgramPath(), {movie}, {}, env);
+    QCOMPARE(second.exitCode, 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged(PlayingLine(movie)), player.log.constData(), kLogMs);
+    QVERIFY2(!Said(listener).contains("received"), listener.log.constData());
+    QCOMPARE(listener.process->state(), QProcess::Running);
+  }
+
+  // A listener of another user at the name (only root could let one into the folder) is not
+  // sent the request and is no player: the start goes on once the lock is free.
+  void anotherUsersListenerIsSentNothing() {
+    NeedOtherUser();
+    const QString socket = ServerName();
+    const QByteArray run = QFile::encodeName(root_->filePath(QStringLiteral("run")));
+    QVERIFY(::chmod(run.constData(), 0777) == 0);
+    TPlayer& listener = StartOthers({QStringLiteral("listen"), socket});
+    QTRY_VERIFY2_WITH_TIMEOUT(Said(listener).contains("listening"),
+                              listener.process->readAllStandardError().constData(), kLogMs);
+    QVERIFY(::chmod(run.constData(), 0700) == 0);
+    // Our own lock, held as a player of ours that is still starting holds it.
+    QVERIFY(QFile::remove(socket + QStringLiteral(".lock")));
+    QLockFile held(socket + QStringLiteral(".lock"));
+    QVERIFY(held.tryLock(0));
+    // Let go once the start has turned from the listener.
+    std::thread letGo([&held, socket] {
+      const QDeadlineTimer patience(TSingleInstance::kStartingWithinMs);
+      while (QFileInfo::exists(socket) && !patience.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      held.unlock();
+    });
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^a hand-over socket of another user \\(uid %1\\) at .* is not "
+                           "trusted: removed")
+                .arg(other_.uid)));
+    TSingleInstance start(SettingsFolder());
+    const TSingleInstance::TOutcome outcome = start.Start({ClipPath(QStringLiteral("red.avi"))});
+    letGo.join();
+    QCOMPARE(outcome, TSingleInstance::Player);
+    QVERIFY(!QFileInfo::exists(socket));
+    QVERIFY2(!Said(listener).contains("received"), listener.log.constData());
+  }
+
+  // A request from another user (only root could open the folder to one) is not acted on.
+  void anotherUsersRequestIsRefused() {
+    NeedOtherUser();
+    TPlayer& player = StartPlayer();
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged(PlayingLine(ClipPath(QStringLiteral("hd.mp4")))),
+                              player.log.constData(), kPlayerStartMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("taking hand-overs at"), player.log.constData(),
+                              kLogMs);
+    const QString socket = ServerName();
+    const QByteArray run = QFile::encodeName(root_->filePath(QStringLiteral("run")));
+    QVERIFY(::chmod(run.constData(), 0711) == 0);
+    QVERIFY(::chmod(QFile::encodeName(socket).constData(), 0777) == 0);
+    const QString movie = ClipPath(QStringLiteral("red.avi"));
+    const QByteArray request = HandOver::Encode(
+        {HandOver::TCommand::Play, QDeadlineTimer(60000).deadlineNSecs(), {movie.toUtf8()}});
+    TPlayer& sender =
+        StartOthers({QStringLiteral("send"), socket, QString::fromLatin1(request.toHex())});
+    QVERIFY(sender.process->waitForFinished(kLogMs));
+    QVERIFY2(Said(sender).startsWith("answer"), sender.process->readAllStandardError().constData());
+    QVERIFY2(!sender.log.contains(QByteArray(1, HandOver::kAccepted).toHex()),
+             sender.log.constData());
+    QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("refused a hand-over from another user"),
+                              player.log.constData(), kLogMs);
+    QVERIFY2(!player.log.contains(PlayingLine(movie)), player.log.constData());
   }
 
   void startsAtOneInstantMakeOnePlayer() {
