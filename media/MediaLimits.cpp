@@ -14,7 +14,8 @@ TMediaLimits MediaLimitsFromEnvironment() {
                                                     {"open", &limits.open},
                                                     {"stop", &limits.stop},
                                                     {"stall", &limits.stall},
-                                                    {"watch", &limits.watch}}))
+                                                    {"watch", &limits.watch},
+                                                    {"late", &limits.late}}))
     qCWarning(lcMedia, "VELMORA_MEDIA_LIMITS: %s is not a limit in milliseconds; left out",
               qUtf8Printable(part));
   return limits;

@@ -23,6 +23,10 @@ struct TMediaLimits {
   ms stall{8000};
   // How often the supervisor looks at the limits above.
   ms watch{100};
+  // How long after the one before a look at the limits may come and still count as on time; one
+  // that comes later finds a process that did not run (stopped, a paused machine, heavy swapping),
+  // and the clocks of the limits above start again: a freeze is never taken for a stuck player.
+  ms late{2000};
 };
 
 // The limits, with those named in the environment variable VELMORA_MEDIA_LIMITS in place of their
