@@ -15,7 +15,8 @@ TMediaLimits MediaLimitsFromEnvironment() {
                                                     {"stop", &limits.stop},
                                                     {"stall", &limits.stall},
                                                     {"watch", &limits.watch},
-                                                    {"sound", &limits.sound}}))
+                                                    {"sound", &limits.sound},
+                                                    {"late", &limits.late}}))
     qCWarning(lcMedia, "VELMORA_MEDIA_LIMITS: %s is not a limit in milliseconds; left out",
               qUtf8Printable(part));
   return limits;

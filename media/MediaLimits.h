@@ -25,6 +25,10 @@ struct TMediaLimits {
   ms watch{100};
   // How often, at most, a file's start looks again for a sound server or card (TSoundOutput).
   ms sound{2000};
+  // How long after the one before a look at the limits may come and still count as on time; one
+  // that comes later finds a process that did not run (stopped, a paused machine, heavy swapping),
+  // and the clocks of the limits above start again: a freeze is never taken for a stuck player.
+  ms late{2000};
 };
 
 // The limits, with those named in the environment variable VELMORA_MEDIA_LIMITS in place of their

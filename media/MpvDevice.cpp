@@ -105,17 +105,19 @@ void TMpvDevice::StartLoad(const QString& path) {
   // Only regular files: a FIFO would block the reader, a dead mount would never answer. The look
   // is taken off this thread, and the file handed over once it answers.
   opening_.probe.emplace(path, supervisor_.Limits().probe);
-  opening_.probeClock.start();
+  opening_.probeClock = TRunClock(supervisor_.Limits().late);
+  opening_.probeClock.Start();
   opening_.probe->WaitFor(kQuickLook);
   Supervise();
   LookAtProbes();
 }
 
 void TMpvDevice::LookAtProbes() {
-  const auto limit = supervisor_.Limits().probe.count();
+  const auto limit = supervisor_.Limits().probe;
   if (loadState_ == TLoadState::Loading && opening_.probe) {
+    opening_.probeClock.Tick();
     std::optional<TFileKind> kind = opening_.probe->Answer();
-    if (!kind && opening_.probeClock.elapsed() >= limit) kind = TFileKind::NoAnswer;
+    if (!kind && opening_.probeClock.Counted() >= limit) kind = TFileKind::NoAnswer;
     if (kind) {
       opening_.probe.reset();
       if (*kind == TFileKind::Regular) {

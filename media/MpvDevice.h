@@ -6,9 +6,9 @@
 #include "media/MpvCore.h"
 #include "media/MpvNextCore.h"
 #include "media/MpvSupervisor.h"
+#include "media/RunClock.h"
 #include "storage/FileCheck.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdint>
@@ -65,7 +65,7 @@ class TMpvDevice final : public TMediaDevice {
     QString path;
     QByteArray native;  // absolute
     std::optional<TFileProbe> probe;
-    QElapsedTimer probeClock;
+    TRunClock probeClock{TMediaLimits().late};
     std::uint64_t request = 0;  // the loadfile sent, until libmpv says which entry it is
     std::int64_t entry = -1;
     bool stopping = false;  // took too long: told to stop

@@ -11,7 +11,8 @@ constexpr int kFirstPictureGraceMs = 50;
 
 }  // namespace
 
-TMpvNextCore::TMpvNextCore(const TMediaLimits& limits) : limits_(limits) {
+TMpvNextCore::TMpvNextCore(const TMediaLimits& limits)
+    : limits_(limits), probeClock_(limits.late), openClock_(limits.late) {
   probeTimer_.setInterval(kProbePollMs);
   connect(&probeTimer_, &QTimer::timeout, this, &TMpvNextCore::LookAtProbe);
   graceTimer_.setSingleShot(true);
@@ -20,10 +21,11 @@ TMpvNextCore::TMpvNextCore(const TMediaLimits& limits) : limits_(limits) {
     graceOver_ = true;
     CheckReady();
   });
-  openTimer_.setSingleShot(true);
-  openTimer_.setInterval(limits_.open);
+  openTimer_.setInterval(limits_.watch);
   connect(&openTimer_, &QTimer::timeout, this, [this] {
-    if (state_ == TState::Loading) Settle(TState::Failed, TOpenFailure::TimedOut);
+    openClock_.Tick();
+    if (state_ == TState::Loading && openClock_.Counted() >= limits_.open)
+      Settle(TState::Failed, TOpenFailure::TimedOut);
   });
 }
 
@@ -41,7 +43,7 @@ void TMpvNextCore::Prepare(const QString& path, const QByteArray& native, QSize 
   state_ = TState::Looking;
   // Only regular files, as for any open: the look is taken off this thread.
   probe_.emplace(path, limits_.probe);
-  probeClock_.start();
+  probeClock_.Start();
   LookAtProbe();
 }
 
@@ -125,8 +127,9 @@ void TMpvNextCore::SetOptions(const TMediaOptions& options) {
 
 void TMpvNextCore::LookAtProbe() {
   if (!probe_) return;
+  probeClock_.Tick();
   std::optional<TFileKind> kind = probe_->Answer();
-  if (!kind && probeClock_.elapsed() >= limits_.probe.count()) kind = TFileKind::NoAnswer;
+  if (!kind && probeClock_.Counted() >= limits_.probe) kind = TFileKind::NoAnswer;
   if (!kind) {
     probeTimer_.start();
     return;
@@ -167,6 +170,7 @@ void TMpvNextCore::HandToCore() {
     Settle(TState::Failed, TOpenFailure::NotAMovie);
     return;
   }
+  openClock_.Start();
   openTimer_.start();
 }
 

@@ -4,9 +4,9 @@
 #include "media/MediaLimits.h"
 #include "media/MpvCore.h"
 #include "media/OpenFailure.h"
+#include "media/RunClock.h"
 #include "storage/FileCheck.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -26,7 +26,8 @@
 //
 // libmpv gets the open limit to make the file ready, as for any open: a file it has not opened by
 // then has failed (TimedOut), whenever its turn comes, and its core, which may hang on a read, is
-// for the device to give up (GiveUp).
+// for the device to give up (GiveUp). As for the playing core, only time in which the process
+// ran counts (TRunClock).
 class TMpvNextCore final : public QObject {
   Q_OBJECT
  public:
@@ -95,7 +96,7 @@ class TMpvNextCore final : public QObject {
   std::unique_ptr<TMpvCore> core_;
   QTimer probeTimer_;
   std::optional<TFileProbe> probe_;
-  QElapsedTimer probeClock_;
+  TRunClock probeClock_;
 
   QString path_;
   QByteArray native_;
@@ -111,7 +112,8 @@ class TMpvNextCore final : public QObject {
   quint64 framesAtRestart_ = 0;
   QTimer graceTimer_;
   bool graceOver_ = false;
-  QTimer openTimer_;           // the open limit, from the hand-over to libmpv
+  QTimer openTimer_;  // looks at the open limit, from the hand-over to libmpv
+  TRunClock openClock_;
   bool handWhenHeld_ = false;  // the file goes to the core once its last movie is played out
   TMpvCore::TFileInfo info_;
   int volume_ = -1;

@@ -42,7 +42,10 @@ struct TMpvSupervisor::TReaper {
 };
 
 TMpvSupervisor::TMpvSupervisor(const TMediaLimits& limits)
-    : limits_(limits), reaper_(std::make_shared<TReaper>()) {
+    : limits_(limits),
+      since_(limits.late),
+      stopClock_(limits.late),
+      reaper_(std::make_shared<TReaper>()) {
   timer_.setInterval(limits_.watch);
   connect(&timer_, &QTimer::timeout, this, &TMpvSupervisor::Look);
   reaper_->thread = std::thread([reaper = reaper_] { reaper->Run(); });
@@ -73,17 +76,17 @@ void TMpvSupervisor::Watch(TActivity activity) {
   if (activity == activity_) return;
   activity_ = activity;
   stopAsked_ = false;
-  since_.start();
+  since_.Start();
   timer_.start();
 }
 
 void TMpvSupervisor::Moved() {
-  if (activity_ == TActivity::Playing) since_.start();
+  if (activity_ == TActivity::Playing) since_.Start();
 }
 
 void TMpvSupervisor::StopAsked() {
   stopAsked_ = true;
-  stopClock_.start();
+  stopClock_.Start();
   timer_.start();
 }
 
@@ -98,20 +101,22 @@ void TMpvSupervisor::Look() {
     for (TMpvPictureOutput* renderer : done)
       delete renderer;
   }
+  since_.Tick();
+  stopClock_.Tick();
   switch (activity_) {
     case TActivity::Opening:
       if (stopAsked_) {
-        if (stopClock_.elapsed() >= limits_.stop.count()) {
+        if (stopClock_.Counted() >= limits_.stop) {
           stopAsked_ = false;
           Q_EMIT OpenStuck();
         }
-      } else if (since_.elapsed() >= limits_.open.count()) {
+      } else if (since_.Counted() >= limits_.open) {
         Q_EMIT OpenTooLong();
       }
       return;
     case TActivity::Playing:
-      if (since_.elapsed() >= limits_.stall.count()) {
-        since_.start();
+      if (since_.Counted() >= limits_.stall) {
+        since_.Start();
         Q_EMIT Stalled();
       }
       return;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "media/MediaLimits.h"
+#include "media/RunClock.h"
 #include "storage/FileCheck.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -22,7 +22,8 @@ class TMpvCore;
 // anything else) and when it moves on; the supervisor's own timer decides, from that alone, when
 // an open has taken too long (OpenTooLong: the device tells the core to stop), when a core told
 // to stop has not (OpenStuck) and when a playing movie stands still (Stalled). Nothing is
-// decided in a query, and a paused, held or ended movie is never watched.
+// decided in a query, and a paused, held or ended movie is never watched. Only time in which the
+// process ran counts (TRunClock): after a freeze, the movie plays on from its place.
 //
 // A core given up is retired (told to stop first) and kept until it reports it has stopped, then
 // destroyed on a thread of the supervisor's, one at a time (destruction joins libmpv's threads,
@@ -82,9 +83,9 @@ class TMpvSupervisor final : public QObject {
   TMediaLimits limits_;
   QTimer timer_;
   TActivity activity_ = TActivity::Other;
-  QElapsedTimer since_;  // the open's start, or the movie's last move
+  TRunClock since_;  // the open's start, or the movie's last move
   bool stopAsked_ = false;
-  QElapsedTimer stopClock_;
+  TRunClock stopClock_;
   std::vector<TRetired> retired_;
   // Reaped cores, emptied: deleted at the next look, never inside their own report.
   std::vector<std::unique_ptr<TMpvCore>> reaped_;

@@ -174,6 +174,15 @@ bool TPlaybackController::OpenNext() {
   if (resumeAt_ > 0) {
     const int position = resumeAt_;
     keptCommands_.push_back([this, position] {
+      // Only now is the file's length known: it may have changed since the place was kept.
+      const int length = player_.Length();
+      if (!resumePlace_.Worth(position, length)) {
+        qCInfo(lcMovie, "not resuming at %s of %s: too little is left; the next entry plays",
+               qUtf8Printable(LengthText(position)), qUtf8Printable(LengthText(length)));
+        resumePlace_.Clear();
+        Next();
+        return;
+      }
       qCInfo(lcMovie, "resuming at %s", qUtf8Printable(LengthText(position)));
       SeekTo(position);
       SaveResumePlace();

@@ -22,7 +22,7 @@ TResumeLimits ResumeLimitsFromEnvironment() {
 TResumePlace::TResumePlace(const TResumeLimits& limits) : limits_(limits) {}
 
 void TResumePlace::Save(const QString& file, int position, int length) {
-  if (length - position <= limits_.minLeft.count()) {
+  if (!Worth(position, length)) {
     Clear();
     return;
   }
@@ -46,4 +46,8 @@ std::optional<int> TResumePlace::For(const QString& file) const {
       ReadRegIntIn(Setting::kMovieSection, Setting::kResumePosition, 1, 1 << 30, 0);
   if (position <= 0) return std::nullopt;
   return position;
+}
+
+bool TResumePlace::Worth(int position, int length) const {
+  return qint64(length) - position > limits_.minLeft.count();
 }

@@ -26,7 +26,7 @@ TResumeLimits ResumeLimitsFromEnvironment();
 // Where a long movie of the playlist was when the program last stopped: its file and its place,
 // kept in the settings ("ResumeFile", "ResumePosition") so that a start after a crash or a power
 // cut can play on from there. Only a place with more than the limits' minLeft still to play is
-// kept.
+// kept, and used: the file may have changed since (Worth is asked again once it has opened).
 class TResumePlace final {
  public:
   explicit TResumePlace(const TResumeLimits& limits);
@@ -39,6 +39,9 @@ class TResumePlace final {
   void Clear();
   // The place kept for the file, when it is the file kept.
   std::optional<int> For(const QString& file) const;
+  // Whether a movie of length (ms) at position is worth resuming: more than minLeft is left (a
+  // place past its end leaves nothing).
+  bool Worth(int position, int length) const;
 
  private:
   const TResumeLimits limits_;

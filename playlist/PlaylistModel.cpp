@@ -3,6 +3,7 @@
 // flags and the sequencing. Its storage is in PlaylistStore.cpp.
 #include "playlist/PlaylistModel.h"
 
+#include "base/Random.h"
 #include "base/ReturnPath.h"
 #include "playlist/DisplayText.h"
 #include "playlist/DroppedEntries.h"
@@ -245,9 +246,38 @@ void TPlaylistModel::Move(int from, int to) {
 
 void TPlaylistModel::Sort(TSortKey key) {
   const int n = Count();
-  const std::vector<int> order = key == TSortKey::Shuffle
-                                     ? ShuffleOrder(n)
-                                     : SortOrder(SortKeys(key, texts_, paths_), sortAscending_);
+  if (n >= limits_.sortAwayFrom) {
+    if (!sorter_) {
+      sorter_ = std::make_unique<TSortWorker>(limits_.sortEnd);
+      connect(sorter_.get(), &TSortWorker::Done, this, &TPlaylistModel::Sorted);
+    }
+    sortKey_ = key;
+    // The shuffle draws from a generator of its own, seeded from the application's: that one
+    // is not for another thread.
+    sorter_->Start(key, texts_, paths_, sortAscending_, std::mt19937(Random::Generator()()));
+    return;
+  }
+  TSorted sorted;
+  sorted.order = key == TSortKey::Shuffle
+                     ? ShuffleOrder(n)
+                     : SortOrder(SortKeys(key, texts_, paths_), sortAscending_);
+  sorted.items = Permuted(texts_, sorted.order);
+  sorted.files = Permuted(paths_, sorted.order);
+  ApplyOrder(std::move(sorted));
+}
+
+void TPlaylistModel::Sorted(const QStringList& files, const TSorted& sorted) {
+  // Worked out for a list that has changed since: worked out again for the list as it is.
+  if (files != paths_) {
+    Sort(sortKey_);
+    return;
+  }
+  ApplyOrder(sorted);
+}
+
+void TPlaylistModel::ApplyOrder(TSorted sorted) {
+  const int n = Count();
+  const std::vector<int>& order = sorted.order;
   if (!order.empty()) {
     // Every entry goes to its new place with its state: path, text, selection flag, and the
     // anchor, current and focus marks.
@@ -257,19 +287,12 @@ void TPlaylistModel::Sort(TSortKey key) {
     const auto moved = [&](int index) {
       return index >= 0 && index < n ? newIndex[static_cast<size_t>(index)] : index;
     };
-    QStringList paths;
-    QStringList texts;
-    paths.reserve(n);
-    texts.reserve(n);
     std::vector<bool> flags(static_cast<size_t>(n), false);
-    for (int v = 0; v < n; ++v) {
-      const int from = order[static_cast<size_t>(v)];
-      paths << paths_[from];
-      texts << texts_[from];
-      flags[static_cast<size_t>(v)] = selection_.flags[static_cast<size_t>(from)];
-    }
-    paths_.swap(paths);
-    texts_.swap(texts);
+    for (int v = 0; v < n; ++v)
+      flags[static_cast<size_t>(v)] =
+          selection_.flags[static_cast<size_t>(order[static_cast<size_t>(v)])];
+    paths_.swap(sorted.files);
+    texts_.swap(sorted.items);
     selection_.flags.swap(flags);
     selection_.anchor = moved(selection_.anchor);
     selection_.focus = moved(selection_.focus);

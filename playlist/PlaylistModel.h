@@ -3,6 +3,7 @@
 
 #include "playlist/MovieCom.h"
 #include "playlist/PlaylistSort.h"
+#include "playlist/SortWorker.h"
 
 #include "storage/FileCheck.h"
 #include "storage/OwnFileRead.h"
@@ -48,6 +49,10 @@ struct TPlaylistLimits {
   // and a list saved by hand without a final line break is still taken in the end. Much longer
   // than the settle time of a list that ends in one (TStorageLimits).
   ms unendedSettle{10000};
+  // From how many entries a sort's order is worked out off the window's thread (TSortWorker),
+  // and how long the model's end waits for one under way.
+  int sortAwayFrom = 50000;
+  ms sortEnd{1000};
 };
 
 // The limits in force; tests may change them before the objects that use them are made.
@@ -130,8 +135,12 @@ class TPlaylistModel final : public QObject {
   // Moves one entry; the current entry, the selection, the played marks and the pick drawn ahead
   // follow their entries.
   void Move(int from, int to);
-  // Sorts by the key in the current direction, or shuffles; then turns the direction round.
+  // Sorts by the key in the current direction, or shuffles; then turns the direction round. A
+  // long list's order is worked out off this thread and applied in one step when it is ready
+  // (Sorting until then); a change to the entries meanwhile has it worked out again for the list
+  // as it is then.
   void Sort(TSortKey key);
+  bool Sorting() const { return sorter_ && sorter_->Busy(); }
 
   // Sequencing, for the movie side.
   // Moves the current entry to the one to play next (list order, or random without repeats) and
@@ -186,6 +195,9 @@ class TPlaylistModel final : public QObject {
   // from the file is not saved again.
   void Changed(TMarks marks, TSave save = TSave::Yes);
   void MoveCurrent(int index);
+  // Every entry goes to its new place with its state (the lists given are already in it).
+  void ApplyOrder(TSorted sorted);
+  void Sorted(const QStringList& files, const TSorted& sorted);
   void InsertBlock(int position, const QStringList& paths);
   void InsertBlock(int position, TEntryBlock block);
   // Selects the entry alone as the focus entry, as a view does when given a focus entry.
@@ -241,6 +253,8 @@ class TPlaylistModel final : public QObject {
   bool random_ = false;
   bool mute_ = false;
   bool sortAscending_ = true;
+  TSortKey sortKey_ = TSortKey::Name;  // of the sort under way
+  std::unique_ptr<TSortWorker> sorter_;
   QString dialogFolder_;
 
   std::unique_ptr<TPlaylistFile> playlistFile_;

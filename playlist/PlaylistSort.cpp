@@ -96,7 +96,19 @@ std::vector<int> SortOrder(const std::vector<QByteArray>& keys, bool ascending) 
   return order;
 }
 
+QStringList Permuted(const QStringList& list, const std::vector<int>& order) {
+  QStringList permuted;
+  permuted.reserve(static_cast<qsizetype>(order.size()));
+  for (const int from : order)
+    permuted.append(list.at(from));
+  return permuted;
+}
+
 std::vector<int> ShuffleOrder(int count) {
+  return ShuffleOrder(count, Random::Generator());
+}
+
+std::vector<int> ShuffleOrder(int count, std::mt19937& generator) {
   std::vector<int> order;
   if (count <= 0) return order;
   order.reserve(static_cast<std::size_t>(count));
@@ -113,7 +125,9 @@ std::vector<int> ShuffleOrder(int count) {
   const int topStep = static_cast<int>(std::bit_floor(static_cast<unsigned>(size)));
 
   for (int v = 0; v < count; ++v) {
-    const int r = v < count - 1 ? Random::Below(count - v) : 0;
+    // As Random::Below draws.
+    const int r =
+        v < count - 1 ? std::uniform_int_distribution<int>(0, count - v - 1)(generator) : 0;
     // Descend to the last position whose prefix count is at most r; the next one is the entry.
     int position = 0;
     int remaining = r;

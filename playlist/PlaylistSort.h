@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <random>
 #include <vector>
 
 // The orders of the playlist's sort and shuffle commands, as permutations the window applies to
@@ -26,6 +27,11 @@ bool KeyLess(const QByteArray& a, const QByteArray& b);
 // directions.
 std::vector<int> SortOrder(const std::vector<QByteArray>& keys, bool ascending);
 
+// The list in the new order (order as SortOrder gives it).
+QStringList Permuted(const QStringList& list, const std::vector<int>& order);
+
 // The shuffle's new order, drawing Random::Below(n - v) for v = 0 .. n-2 in that order: draw r
 // places the r-th of the entries not yet placed, counted in their original order.
 std::vector<int> ShuffleOrder(int count);
+// The same, drawing from the generator given in place of the application's.
+std::vector<int> ShuffleOrder(int count, std::mt19937& generator);

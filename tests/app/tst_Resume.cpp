@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A long movie interrupted part-way, as a power cut leaves it: the real program, killed at 0:08 of
 // a 20 s clip, plays on from there at the next start with --resume, and without it starts the
-// next entry as always. The limits are shortened through the environment (the place is saved
-// every 200 ms; 5 s must be left), and the place is read through MPRIS with playerctl.
+// next entry as always. And one the whole process was stopped in (a paused machine, a frozen
+// unit) plays on from its place once it runs again. The limits are shortened through the
+// environment (the place is saved every 200 ms; 5 s must be left), and the place is read through
+// MPRIS with playerctl.
 #include "support/Clips.h"
 #include "support/Playerctl.h"
 #include "support/TempSettings.h"
@@ -13,6 +15,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -30,10 +33,13 @@ double Position() {
 struct TPlayer {
   QProcess process;
 
-  TPlayer(const TempSettings& settings, const QStringList& arguments) {
+  // mediaLimits: the media engine's limits shortened (VELMORA_MEDIA_LIMITS), if any.
+  TPlayer(const TempSettings& settings, const QStringList& arguments,
+          const QString& mediaLimits = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
     env.insert(QStringLiteral("VELMORA_RESUME_LIMITS"), QStringLiteral("save=200,minLeft=5000"));
+    if (!mediaLimits.isEmpty()) env.insert(QStringLiteral("VELMORA_MEDIA_LIMITS"), mediaLimits);
     process.setProcessEnvironment(env);
     process.start(ProgramPath(), arguments);
   }
@@ -112,6 +118,39 @@ class ResumeTest : public QObject {
       TPlayer player(plain, {});
       QTRY_VERIFY_WITH_TIMEOUT(player.Plays(QStringLiteral("mpeg4")), kStartMs);
     }
+  }
+
+  // Stopped for twice the stall limit (1.5 s here) at 0:02 of the 20 s clip, the process is no
+  // stalled player when it runs again: the movie plays on from its place in the same player, and
+  // its place goes on being kept (another movie would have cleared it).
+  void frozenProcessPlaysOn() {
+    TempSettings settings;
+    QVERIFY(settings.WritePlaylist(
+        {ClipPath(QStringLiteral("long.mp4")), ClipPath(QStringLiteral("mpeg4.avi"))}));
+    TPlayer player(settings, {QStringLiteral("--resume")}, QStringLiteral("stall=1500,late=1000"));
+    QTRY_VERIFY_WITH_TIMEOUT(player.Plays(QStringLiteral("long")), kStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(SavedPlace(settings) >= 2000, 12000);
+    const auto pid = static_cast<pid_t>(player.process.processId());
+    ::kill(pid, SIGSTOP);
+    // The freeze itself: nothing runs in the program meanwhile.
+    QTest::qWait(3000);
+    ::kill(pid, SIGCONT);
+    const int frozenAt = SavedPlace(settings);
+    // Played on for longer than the stall limit after the freeze, in the same movie, and never
+    // from anywhere before its place (a movie after it clears the place; this one again would
+    // start from 0:00).
+    int lowest = frozenAt;
+    const auto playedOn = [&] {
+      const int place = SavedPlace(settings);
+      lowest = std::min(lowest, place);
+      return place >= frozenAt + 2500;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(playedOn(), 10000);
+    QVERIFY2(lowest >= frozenAt, qPrintable(QStringLiteral("%1, %2").arg(lowest).arg(frozenAt)));
+    QVERIFY(player.Plays(QStringLiteral("long")));
+    const QByteArray log = player.process.readAllStandardError();
+    QVERIFY2(!log.contains("stopped reading"), log.constData());
+    QVERIFY2(log.count("velmora.movie: playing ") == 1, log.constData());
   }
 };
 

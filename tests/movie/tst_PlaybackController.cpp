@@ -645,6 +645,64 @@ class PlaybackControllerTest : public QObject {
     }
     qunsetenv("VELMORA_RESUME_LIMITS");
   }
+
+  // The rule on what is left holds when the place is used, once the file has opened and its
+  // length is known: the file may have changed since the place was kept (a hand-edited place
+  // too). -1: the next entry plays from its start, and the place is cleared.
+  void resumeRuleWhenUsed_data() {
+    QTest::addColumn<int>("place");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("resumedAt");
+    // The limit is 500 ms.
+    QTest::newRow("well within") << 1000 << 2000 << 1000;
+    QTest::newRow("just over the minimum left") << 1499 << 2000 << 1499;
+    QTest::newRow("the minimum left exactly") << 1500 << 2000 << -1;
+    QTest::newRow("less than the minimum left") << 1900 << 2000 << -1;
+    QTest::newRow("past the end of a file now shorter") << 1800 << 900 << -1;
+    QTest::newRow("a file now longer") << 1800 << 4000 << 1800;
+  }
+
+  void resumeRuleWhenUsed() {
+    QFETCH(int, place);
+    QFETCH(int, length);
+    QFETCH(int, resumedAt);
+    qputenv("VELMORA_RESUME_LIMITS", "save=20,minLeft=500");
+    {
+      Fixture f;
+      // The stored list, as a start finds it: A was playing when the program stopped. Its files
+      // must be there for the list to load; the device plays them as scripted.
+      const QString clips = QString::fromLocal8Bit(qgetenv("VELMORA_CLIPS"));
+      const QString a = clips + QStringLiteral("/red.avi");
+      const QString b = clips + QStringLiteral("/mpeg4.avi");
+      f.device->Movies[a] = {true, length};
+      f.device->Movies[b] = {true, 2000};
+      QVERIFY(f.settings.WritePlaylist({a, b}));
+      WriteRegInt(Setting::kMovieSection, Setting::kLastNum, 0);
+      WriteRegString(Setting::kMovieSection, Setting::kResumeFile, a);
+      WriteRegInt(Setting::kMovieSection, Setting::kResumePosition, place);
+      f.playlist = std::make_unique<TPlaylistModel>(TPlaylistModel::TStore::ReadOnly);
+      f.controller->SetPlaylist(f.playlist.get());
+      f.controller->SetResume(true);
+      QTRY_VERIFY(f.playlist->Count() == 2 && !f.playlist->CheckingFiles() &&
+                  !f.playlist->WaitingForFiles());
+      f.Tick();
+      const auto calls = [&f] { return qPrintable(f.device->Calls.join(u',')); };
+      QVERIFY2(!f.device->Calls.isEmpty(), "nothing opened");
+      QCOMPARE(f.device->Calls.first(), QStringLiteral("load ") + a);
+      if (resumedAt >= 0) {
+        QVERIFY2(f.device->Calls.contains(QStringLiteral("seek %1").arg(resumedAt)), calls());
+        QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+        QCOMPARE(f.player->Position(), resumedAt);
+      } else {
+        f.Tick();
+        QVERIFY2(f.device->Calls.filter(QStringLiteral("seek")).isEmpty(), calls());
+        QVERIFY2(f.device->Calls.contains(QStringLiteral("load ") + b), calls());
+        QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+        QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kResumeFile), QString());
+      }
+    }
+    qunsetenv("VELMORA_RESUME_LIMITS");
+  }
 };
 
 QTEST_MAIN(PlaybackControllerTest)

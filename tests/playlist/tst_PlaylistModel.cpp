@@ -606,6 +606,60 @@ class PlaylistModelTest : public QObject {
     QVERIFY(f.model->SortAscending());
   }
 
+  // A long list's order is worked out off the model's thread and taken in one step, with the
+  // entries' state; a change to the list meanwhile has it worked out again for the list as it
+  // is then. "Long" is shortened to 2 entries here.
+  void longListsSortOffTheThread() {
+    PlaylistLimits().sortAwayFrom = 2;
+    {
+      PlaylistFixture f;
+      QStringList stored;
+      for (const char* name : {"d.avi", "b.avi", "e.avi", "a.avi", "c.avi"})
+        stored << f.MakeFile(QString::fromLatin1(name));
+      f.Open(stored, 2);  // e.avi is current
+      f.model->SetSelection({1, 4, {false, true, false, false, true}});
+      QSignalSpy order(f.model.get(), &TPlaylistModel::OrderChanged);
+      f.model->Sort(TSortKey::Name);
+      QVERIFY(f.model->Sorting());
+      QCOMPARE(f.model->Paths(), stored);
+      QTRY_VERIFY(!f.model->Sorting());
+      QCOMPARE(order.count(), 1);
+      QCOMPARE(f.Names(), (QStringList{QStringLiteral("a.avi"), QStringLiteral("b.avi"),
+                                       QStringLiteral("c.avi"), QStringLiteral("d.avi"),
+                                       QStringLiteral("e.avi")}));
+      QCOMPARE(f.model->Texts(),
+               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"), QStringLiteral("e")}));
+      QCOMPARE(f.model->Current(), 4);
+      QCOMPARE(f.model->Selection().focus, 1);
+      QCOMPARE(f.model->Selection().anchor, 2);
+      QCOMPARE(f.model->Selection().flags, (std::vector<bool>{false, true, true, false, false}));
+      QVERIFY(!f.model->SortAscending());
+
+      // Descending now; an entry put in before the order comes back is sorted with the others.
+      order.clear();
+      f.model->Sort(TSortKey::Name);
+      f.model->Insert(0, {f.MakeFile(QStringLiteral("f.avi"))});
+      QCOMPARE(order.count(), 1);
+      QTRY_VERIFY(!f.model->Sorting());
+      QCOMPARE(order.count(), 2);
+      QCOMPARE(f.Names(), (QStringList{QStringLiteral("f.avi"), QStringLiteral("e.avi"),
+                                       QStringLiteral("d.avi"), QStringLiteral("c.avi"),
+                                       QStringLiteral("b.avi"), QStringLiteral("a.avi")}));
+      QVERIFY(f.model->SortAscending());
+
+      // A shuffle too: the same entries.
+      f.model->Sort(TSortKey::Shuffle);
+      QTRY_VERIFY(!f.model->Sorting());
+      QStringList shuffled = f.Names();
+      shuffled.sort();
+      QCOMPARE(shuffled.size(), 6);
+      QCOMPARE(shuffled.first(), QStringLiteral("a.avi"));
+      QCOMPARE(shuffled.last(), QStringLiteral("f.avi"));
+    }
+    PlaylistLimits() = TPlaylistLimits();
+  }
+
   void shortListsStillResetAndFlip() {
     PlaylistFixture f;
     f.Open({f.MakeFile(QStringLiteral("only.avi"))});
