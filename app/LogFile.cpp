@@ -3,7 +3,9 @@
 
 #include "app/Logging.h"
 #include "base/LogText.h"
+#include "storage/FileCheck.h"
 #include "storage/FilePaths.h"
+#include "storage/OwnFileRead.h"
 
 #include <QDateTime>
 
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -64,6 +67,25 @@ bool WriteAll(int fd, const QByteArray& bytes, TStop stop) {
   return true;
 }
 
+// Opens the log file for appending, or says on stderr why not; -1 then.
+int OpenLogFile(const QString& logFile) {
+  const QByteArray path = FilePaths::ToNative(logFile);
+  // O_NONBLOCK: a named pipe with no reader refuses at once (ENXIO) rather than holding up the
+  // start, and one whose reader stops holds up only the writer thread.
+  const int fd = ::open(path.constData(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    qCWarning(lcApp).noquote() << "cannot open the log file" << LogText(logFile) << ":"
+                               << (error == ENXIO ? QStringLiteral("no one reads it")
+                                                  : QString::fromLocal8Bit(std::strerror(error)));
+  }
+  return fd;
+}
+
+// How often a log file whose drive did not answer at start is looked at again.
+constexpr std::chrono::seconds kLookAgain{2};
+
 // Every line goes through one writer thread, so that no thread that logs (the window's above
 // all) ever waits for a disk, a pipe whose reader has stopped, or a terminal: a line is queued
 // and the call returns. When the queue is full, lines are dropped and counted, and the writer
@@ -76,6 +98,16 @@ class TLogWriter final {
   void SetFile(int fd) {
     const std::lock_guard lock(mutex_);
     fd_ = fd;
+  }
+
+  // The file is opened by the writer thread once a look at it answers.
+  void OpenLater(const QString& logFile) {
+    {
+      const std::lock_guard lock(mutex_);
+      pending_ = logFile;
+      nextLook_ = std::chrono::steady_clock::now() + kLookAgain;
+    }
+    wake_.notify_one();
   }
 
   // Any thread; never waits for a write.
@@ -121,8 +153,16 @@ class TLogWriter final {
 
   void Loop() {
     std::unique_lock lock(mutex_);
+    const auto ready = [this] { return !lines_.empty() || dropped_ > 0; };
     while (true) {
-      wake_.wait(lock, [this] { return !lines_.empty() || dropped_ > 0; });
+      const bool woken = pending_.isEmpty() ? (wake_.wait(lock, ready), true)
+                                            : wake_.wait_until(lock, nextLook_, ready);
+      if (!pending_.isEmpty() && std::chrono::steady_clock::now() >= nextLook_) {
+        lock.unlock();
+        LookAtPendingFile();
+        lock.lock();
+      }
+      if (!woken) continue;
       TLine line;
       if (!lines_.empty()) {
         line = std::move(lines_.front());
@@ -156,6 +196,31 @@ class TLogWriter final {
 
   static TLine DroppedLine(qsizetype count);
 
+  // The writer thread's, without the lock: a look that has not answered is taken up again at
+  // the next turn, and the file opened only once its drive has answered.
+  void LookAtPendingFile() {
+    QString logFile;
+    {
+      const std::lock_guard lock(mutex_);
+      logFile = pending_;
+      nextLook_ = std::chrono::steady_clock::now() + kLookAgain;
+    }
+    if (!look_) look_.emplace(logFile);
+    const std::optional<TFileKind> answer = look_->Answer();
+    if (!answer) return;
+    look_.reset();
+    if (*answer == TFileKind::NoAnswer) return;
+    const int fd = OpenLogFile(logFile);
+    {
+      const std::lock_guard lock(mutex_);
+      pending_.clear();
+      fd_ = fd;
+    }
+    if (fd >= 0)
+      qCInfo(lcApp).noquote() << "log file" << LogText(logFile)
+                              << "answers now; lines go to it from here on";
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
@@ -166,6 +231,10 @@ class TLogWriter final {
   bool busy_ = false;
   bool draining_ = false;
   int fd_ = -1;
+  // A log file not opened yet, its drive not having answered; the next look at it.
+  QString pending_;
+  std::chrono::steady_clock::time_point nextLook_;
+  std::optional<TFileProbe> look_;  // the writer thread's
   std::thread thread_;
 };
 
@@ -260,18 +329,17 @@ bool InstallLogHandler(const QString& logFile) {
   static const bool drainAtExit = std::atexit([] { Writer().Drain(); }) == 0;
   (void)drainAtExit;
   if (logFile.isEmpty()) return true;
-  const QByteArray path = FilePaths::ToNative(logFile);
-  // O_NONBLOCK: a named pipe with no reader refuses at once (ENXIO) rather than holding up the
-  // start, and one whose reader stops holds up only the writer thread.
-  const int fd = ::open(path.constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-  if (fd < 0) {
-    const int error = errno;
-    qCWarning(lcApp).noquote() << "cannot open the log file" << LogText(logFile) << ":"
-                               << (error == ENXIO ? QStringLiteral("no one reads it")
-                                                  : QString::fromLocal8Bit(std::strerror(error)));
+  // Looked at off this thread first: an open on a share that does not answer would hold up the
+  // start for as long as the share is gone.
+  if (ProbeFileWithin(logFile, StorageLimits().readWait) == TFileKind::NoAnswer) {
+    qCWarning(lcApp).noquote() << "log file" << LogText(logFile)
+                               << "does not answer (its drive does not answer); lines go to "
+                                  "stderr alone until it does";
+    Writer().OpenLater(logFile);
     return false;
   }
+  const int fd = OpenLogFile(logFile);
+  if (fd < 0) return false;
   Writer().SetFile(fd);
   return true;
 }

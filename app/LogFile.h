@@ -11,7 +11,9 @@
 // a log shipper), and each line reaches it whole as soon as the log's writer thread gets to it: a
 // crash loses next to nothing, and a log rotation that truncates the file in place goes on
 // working. Answers false when the file cannot be opened (a pipe that no one reads included); the
-// lines then go to stderr alone, and a warning there says why.
+// lines then go to stderr alone, and a warning there says why. A file whose drive does not answer
+// a look within StorageLimits().readWait (a dead share) is not waited for: one line says so, and
+// the writer thread looks at it again every 2 s and opens it once it answers.
 //
 // No thread that logs ever waits for a write: lines are queued for one writer thread, at most
 // LogLimits().queueLines of them; more are dropped and counted, and one line says how many once
