@@ -6,6 +6,7 @@
 #include "movie/Movie.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/HangingShare.h"
 #include "support/TempSettings.h"
 
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -130,8 +132,31 @@ class ServiceWatchTest : public QObject {
     qunsetenv("WATCHDOG_USEC");
   }
 
-  // The program itself, as systemd starts it.
+  // The program itself, as systemd starts it; also with its settings folder or its log file on
+  // a share whose server has gone: the window shows, the movie given plays, and one line says
+  // what does not answer.
+  void program_data() {
+    QTest::addColumn<QString>("onShare");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("local") << QString() << QString();
+    QTest::newRow("settings folder on a dead share")
+        << QStringLiteral("config") << QStringLiteral("settings folder ");
+    QTest::newRow("log file on a dead share")
+        << QStringLiteral("movie.log") << QStringLiteral("log file ");
+  }
+
   void program() {
+    QFETCH(QString, onShare);
+    QFETCH(QString, said);
+    std::optional<HangingShare> share;
+    if (!onShare.isEmpty()) {
+      share.emplace();
+      if (!share->Mounted())
+        QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    }
+    const QByteArray line =
+        share ? (said + share->Path(onShare) + QStringLiteral(" does not answer")).toUtf8()
+              : QByteArray();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notify"));
     NotifySocket socket(path);
@@ -139,13 +164,31 @@ class ServiceWatchTest : public QObject {
     TempSettings settings;
     QProcess player;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               onShare == QStringLiteral("config") ? share->Path(onShare) : settings.ConfigHome());
     env.insert(QStringLiteral("NOTIFY_SOCKET"), path);
     env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
     player.setProcessEnvironment(env);
-    player.start(ProgramPath(), {ClipPath(QStringLiteral("mpeg4.avi"))});
-    QVERIFY(player.waitForFinished(15000));
+    const QString clip = ClipPath(QStringLiteral("mpeg4.avi"));
+    QStringList arguments{clip};
+    if (onShare == QStringLiteral("movie.log"))
+      arguments = QStringList{QStringLiteral("--log"), share->Path(onShare), clip};
+    player.start(ProgramPath(), arguments);
+    QByteArray log;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   log += player.readAllStandardError();
+                   return log.contains("exits with status 0");
+                 },
+                 15000),
+             log.constData());
+    // A thread the kernel holds in a call to the dead share keeps the process until the share
+    // is gone for good.
+    share.reset();
+    QVERIFY(player.waitForFinished(5000));
     QCOMPARE(player.exitCode(), 0);
+    QVERIFY2(log.contains(PlayingName(clip)), log.constData());
+    QVERIFY2(line.isEmpty() || log.count(line) == 1, log.constData());
     // The last messages may still be on their way to the reader.
     QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
     QCOMPARE(socket.Count("READY=1"), 1);
