@@ -185,7 +185,8 @@ class ServiceWatchTest : public QObject {
     // A thread the kernel holds in a call to the dead share keeps the process until the share
     // is gone for good.
     share.reset();
-    QVERIFY(player.waitForFinished(5000));
+    // Ended already, maybe, while its last lines were read.
+    QVERIFY(player.state() == QProcess::NotRunning || player.waitForFinished(5000));
     QCOMPARE(player.exitCode(), 0);
     QVERIFY2(log.contains(PlayingName(clip)), log.constData());
     QVERIFY2(line.isEmpty() || log.count(line) == 1, log.constData());

@@ -67,6 +67,12 @@ Run Start(const QStringList& arguments, const TempSettings& settings,
   return run;
 }
 
+// Whether the process has ended, or ends within the time: one that ended while the test took its
+// last lines is not running any more, which waitForFinished answers with false.
+bool Ended(QProcess& process, int timeoutMs) {
+  return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
 // Whether a window titled " Velmora Movie !" is on the test's X server.
 bool WindowUp() {
   QProcess windows;
@@ -372,7 +378,7 @@ class ProgramTest : public QObject {
         },
         30000 * kSlowdown));
     ::kill(static_cast<pid_t>(process.processId()), signal);
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(Ended(process, 5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
@@ -419,7 +425,7 @@ class ProgramTest : public QObject {
     // A thread the kernel holds in a call to the dead share keeps the process from ending (no
     // signal can free it); once the share is gone for good, it ends, as it said.
     share.reset();
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(Ended(process, 5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
   }
@@ -447,7 +453,7 @@ class ProgramTest : public QObject {
       QProcess process;
       baselineMs = TimeToWindow(process, fresh, 15000);
       process.terminate();
-      QVERIFY(process.waitForFinished(5000));
+      QVERIFY(Ended(process, 5000));
       QVERIFY(baselineMs >= 0);
     }
     std::optional<HangingShare> share;
@@ -504,7 +510,7 @@ class ProgramTest : public QObject {
     // A thread the kernel holds in a read of the dead share keeps the process until the share
     // is gone, as the hung share test says.
     share.reset();
-    QVERIFY(process.waitForFinished(static_cast<int>(2000 * kSlowdown)));
+    QVERIFY(Ended(process, static_cast<int>(2000 * kSlowdown)));
     QCOMPARE(process.exitCode(), 0);
     // One line says what stands there, and nothing replaced it.
     QVERIFY2(log.contains(what == QStringLiteral("over the cap") ? "is damaged" : "cannot be read"),
@@ -559,7 +565,7 @@ class ProgramTest : public QObject {
     QTest::qWait(300);
     xserver.terminate();
     QVERIFY(xserver.waitForFinished(5000));
-    QVERIFY(process.waitForFinished(5000));
+    QVERIFY(Ended(process, 5000));
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
     QVERIFY(saved.contains(QStringLiteral("Left")));
