@@ -10,8 +10,10 @@
 #include "support/TempSettings.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -90,6 +92,18 @@ class NotifySocket final {
   std::vector<Message> messages_;
   std::thread reader_;
 };
+
+// A key pressed and released on the X server, to the window with the keyboard focus.
+void XKey(const QString& key) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+// Whether a window of that title is on the test's X server.
+bool WindowUp(const QByteArray& title) {
+  QProcess windows;
+  windows.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  return windows.waitForFinished(3000) && windows.readAllStandardOutput().contains(title);
+}
 
 }  // namespace
 
@@ -194,6 +208,50 @@ class ServiceWatchTest : public QObject {
     QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
     QCOMPARE(socket.Count("READY=1"), 1);
     QVERIFY(socket.Count("WATCHDOG=1") >= 3);  // the clip plays for 2 s
+  }
+
+  // Qt's own memory of the add dialog's folder (QtProject.conf) and the program's ("Dir") on a
+  // share whose server has gone: Add file(s) shows the dialog, and the window's thread goes on.
+  void addDialogOnDeadShare() {
+    std::optional<HangingShare> share(std::in_place);
+    if (!share->Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notify"));
+    NotifySocket socket(path);
+    QVERIFY(socket.Bound());
+    TempSettings settings;
+    const QString dead = share->Path(QStringLiteral("movies"));
+    {
+      // As Qt's dialog writes it after a visit there.
+      QSettings qt(settings.ConfigHome() + QStringLiteral("/QtProject.conf"), QSettings::IniFormat);
+      qt.beginGroup(QStringLiteral("FileDialog"));
+      qt.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(dead).toString());
+      qt.setValue(QStringLiteral("history"), QStringList{QUrl::fromLocalFile(dead).toString()});
+      QSettings movie(settings.MovieFile(), QSettings::IniFormat);
+      movie.setValue(QStringLiteral("Dir"), dead + u'/');
+    }
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), path);
+    env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    player.setProcessEnvironment(env);
+    player.start(ProgramPath(), {});
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count("READY=1"), 1, 10000);
+    // The playlist window comes to the front with its key; Add file(s) has one of its own.
+    XKey(QStringLiteral("ctrl+p"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+          XKey(QStringLiteral("alt+a"));
+          return WindowUp("Add file(s) to playlist");
+        }(),
+        10000);
+    const Clock::time_point shown = Clock::now();
+    QTRY_VERIFY(socket.Count("WATCHDOG=1", shown) >= 3);
+    player.kill();
+    // A thread held in the kernel by the share keeps the process until the share is gone.
+    share.reset();
+    QVERIFY(player.waitForFinished(5000));
   }
 };
 
