@@ -3,7 +3,9 @@
 
 #include "app/Logging.h"
 #include "base/LogText.h"
+#include "storage/FileCheck.h"
 #include "storage/FilePaths.h"
+#include "storage/OwnFileRead.h"
 
 #include <QDateTime>
 
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -75,6 +78,21 @@ qsizetype WriteAll(int fd, const QByteArray& bytes, TStop stop) {
   }
   return bytes.size() - left;
 }
+
+// Opens the log file for appending, or says on stderr why not; -1 then.
+int OpenLogFile(const QString& logFile) {
+  const int fd = OpenForAppend(FilePaths::ToNative(logFile));
+  if (fd < 0) {
+    const int error = errno;
+    qCWarning(lcApp).noquote() << "cannot open the log file" << LogText(logFile) << ":"
+                               << (error == ENXIO ? QStringLiteral("no one reads it")
+                                                  : QString::fromLocal8Bit(std::strerror(error)));
+  }
+  return fd;
+}
+
+// How often a log file whose drive did not answer at start is looked at again.
+constexpr std::chrono::seconds kLookAgain{2};
 
 QByteArray FileLine(QtMsgType type, const QByteArray& line) {
   const QDateTime now = QDateTime::currentDateTime();
@@ -142,6 +160,16 @@ class TLogWriter final {
     ++file_;
   }
 
+  // The file is opened by the writer thread once a look at it answers.
+  void OpenLater(const QString& logFile) {
+    {
+      const std::lock_guard lock(mutex_);
+      pending_ = logFile;
+      nextLook_ = std::chrono::steady_clock::now() + kLookAgain;
+    }
+    wake_.notify_one();
+  }
+
   // Any thread; never waits for a write.
   void Queue(QByteArray toStderr, QByteArray toFile) {
     {
@@ -184,8 +212,16 @@ class TLogWriter final {
 
   void Loop() {
     std::unique_lock lock(mutex_);
+    const auto ready = [this] { return !lines_.empty() || dropped_ > 0; };
     while (true) {
-      wake_.wait(lock, [this] { return !lines_.empty() || dropped_ > 0; });
+      const bool woken = pending_.isEmpty() ? (wake_.wait(lock, ready), true)
+                                            : wake_.wait_until(lock, nextLook_, ready);
+      if (!pending_.isEmpty() && std::chrono::steady_clock::now() >= nextLook_) {
+        lock.unlock();
+        LookAtPendingFile();
+        lock.lock();
+      }
+      if (!woken) continue;
       TLine line;
       if (!lines_.empty()) {
         line = std::move(lines_.front());
@@ -316,6 +352,35 @@ class TLogWriter final {
     return fresh;
   }
 
+  // The writer thread's, without the lock: a look that has not answered is taken up again at
+  // the next turn, and the file opened only once its drive has answered.
+  void LookAtPendingFile() {
+    QString logFile;
+    {
+      const std::lock_guard lock(mutex_);
+      logFile = pending_;
+      nextLook_ = std::chrono::steady_clock::now() + kLookAgain;
+    }
+    if (!look_) look_.emplace(logFile);
+    const std::optional<TFileKind> answer = look_->Answer();
+    if (!answer) return;
+    look_.reset();
+    if (*answer == TFileKind::NoAnswer) return;
+    const int fd = OpenLogFile(logFile);
+    {
+      const std::lock_guard lock(mutex_);
+      pending_.clear();
+      if (fd >= 0) {
+        fd_ = fd;
+        path_ = FilePaths::ToNative(logFile);
+        ++file_;
+      }
+    }
+    if (fd >= 0)
+      qCInfo(lcApp).noquote() << "log file" << LogText(logFile)
+                              << "answers now; lines go to it from here on";
+  }
+
   // A line of the log's own, made on the writer thread.
   static TLine OwnLine(QtMsgType type, const QString& text) {
     const QMessageLogContext context(nullptr, 0, nullptr, lcApp().categoryName());
@@ -332,6 +397,10 @@ class TLogWriter final {
   bool busy_ = false;
   bool draining_ = false;
   int fd_ = -1;
+  // A log file not opened yet, its drive not having answered; the next look at it.
+  QString pending_;
+  std::chrono::steady_clock::time_point nextLook_;
+  std::optional<TFileProbe> look_;  // the writer thread's
   QByteArray path_;
   // Counts the files set; written_ is the one the state below is about.
   quint64 file_ = 0;
@@ -375,16 +444,18 @@ bool InstallLogHandler(const QString& logFile) {
   static const bool drainAtExit = std::atexit([] { Writer().Drain(); }) == 0;
   (void)drainAtExit;
   if (logFile.isEmpty()) return true;
-  const QByteArray path = FilePaths::ToNative(logFile);
-  const int fd = OpenForAppend(path);
-  if (fd < 0) {
-    const int error = errno;
-    qCWarning(lcApp).noquote() << "cannot open the log file" << LogText(logFile) << ":"
-                               << (error == ENXIO ? QStringLiteral("no one reads it")
-                                                  : QString::fromLocal8Bit(std::strerror(error)));
+  // Looked at off this thread first: an open on a share that does not answer would hold up the
+  // start for as long as the share is gone.
+  if (ProbeFileWithin(logFile, StorageLimits().readWait) == TFileKind::NoAnswer) {
+    qCWarning(lcApp).noquote() << "log file" << LogText(logFile)
+                               << "does not answer (its drive does not answer); lines go to "
+                                  "stderr alone until it does";
+    Writer().OpenLater(logFile);
     return false;
   }
-  Writer().SetFile(fd, path);
+  const int fd = OpenLogFile(logFile);
+  if (fd < 0) return false;
+  Writer().SetFile(fd, FilePaths::ToNative(logFile));
   return true;
 }
 

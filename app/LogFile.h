@@ -14,6 +14,9 @@
 // once in LogLimits().fileCheck). Lines the file does not take (a full disk) are counted, and the
 // first line it takes again says how many. Answers false when the file cannot be opened (a pipe
 // that no one reads included); the lines then go to stderr alone, and a warning there says why.
+// A file whose drive does not answer a look within StorageLimits().readWait (a dead share) is
+// not waited for: one line says so, and the writer thread looks at it again every 2 s and opens
+// it once it answers.
 //
 // Every line is one line, on stderr, in the file and in the journal: a control character in a
 // name or any other text is escaped (see LogLine).

@@ -2,6 +2,7 @@
 // Program entry: options, start-up and shutdown order.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/ConfigHomeLook.h"
 #include "app/HandOver.h"
 #include "app/LogFile.h"
 #include "app/Logging.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   }
   InstallLogHandler(command.logFile);
   SessionBus::KeepFromLaunching();
+  LookAtConfigHome();
 
   // Every OpenGL context of the program in one group: the picture drawn by OpenGL on a thread of
   // its own is shown by the window's context (and the group's context says which renderer draws).

@@ -2,6 +2,8 @@
 // The playlist window's commands: drop, add, remove, move, play now, keys and toggles.
 #include "playlist/Playlist.h"
 
+#include "playlist/AddDialog.h"
+
 #include "controls/ColorBoxs.h"
 #include "controls/CoolButton.h"
 #include "desktop/HelpViewer.h"
@@ -10,7 +12,6 @@
 
 #include <QCursor>
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 
 void TPlaylistDlg::WMDropFiles(const QList<QUrl>& urls, QPoint screenPos) {
@@ -33,12 +34,10 @@ void TPlaylistDlg::AddFolderFiles(const QString& folder) {
 }
 
 void TPlaylistDlg::AddBtnClick() {
-  const QStringList chosen = ChooseFiles ? ChooseFiles(this) : [this] {
-    QFileDialog dialog(this, QStringLiteral("Add file(s) to playlist"), OpenDlgFolder());
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(kOpenDlgFilter.split(QStringLiteral(";;")));
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
-  }();
+  const QStringList chosen =
+      ChooseFiles ? ChooseFiles(this)
+                  : ChooseFilesToAdd(this, QStringLiteral("Add file(s) to playlist"),
+                                     OpenDlgFolder(), kOpenDlgFilter.split(QStringLiteral(";;")));
   model_.AddChosen(chosen);
 }
 
@@ -51,7 +50,9 @@ QString TPlaylistDlg::OpenDlgFolder() const {
   if (QDir::isAbsolutePath(saved) && isFolder(saved)) return saved;
   QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   if (!videos.isEmpty() && isFolder(videos)) return videos;
-  return QDir::homePath();
+  // A home on a share that has stopped too: the root, which always answers.
+  if (isFolder(QDir::homePath())) return QDir::homePath();
+  return QDir::rootPath();
 }
 
 void TPlaylistDlg::DelBtnClick() {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TPlaylistFile;
@@ -217,6 +218,9 @@ class TPlaylistModel final : public QObject {
   void FinishOldFilesMove(const QStringList& fileEntries);
   // The playlist file changed: reloaded when anything else than this program wrote it.
   void WatchPlaylistFile();
+  // The watches are set once the folder has answered a look (they look at it on this thread).
+  void SetWatches();
+  void LookAtWatchedFolder();
   void PlaylistFileChanged();
   // Looks at the file off this thread; TakeLook takes what the look found.
   void ReloadPlaylistFile();
@@ -259,6 +263,9 @@ class TPlaylistModel final : public QObject {
 
   std::unique_ptr<TPlaylistFile> playlistFile_;
   QFileSystemWatcher fileWatcher_;
+  // Until the playlist's folder answers (a share that has stopped): its look, and the next one.
+  QTimer watchTimer_;
+  std::optional<TFileProbe> watchLook_;
   QTimer reloadTimer_;
   // What the file held when last read, so that a notice of no real change is passed over.
   QByteArray loadedBytes_;

@@ -327,18 +327,41 @@ void TPlaylistModel::FlushPlaylist() {
 }
 
 void TPlaylistModel::WatchPlaylistFile() {
-  // The folder too: a script or a sync tool replaces the file by renaming a new one over it,
-  // which ends a watch on the file itself.
-  const QString path = playlistFile_->Path();
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  fileWatcher_.addPath(QFileInfo(path).absolutePath());
-  fileWatcher_.addPath(path);
+  watchTimer_.setInterval(StorageLimits().settingsLookAgain);
+  connect(&watchTimer_, &QTimer::timeout, this, &TPlaylistModel::LookAtWatchedFolder,
+          Qt::UniqueConnection);
+  const QString folder = QFileInfo(playlistFile_->Path()).absolutePath();
+  if (ProbeFileWithin(folder, StorageLimits().readWait) == TFileKind::NoAnswer)
+    watchTimer_.start();
+  else
+    SetWatches();
   connect(&fileWatcher_, &QFileSystemWatcher::fileChanged, this,
           &TPlaylistModel::PlaylistFileChanged, Qt::UniqueConnection);
   connect(&fileWatcher_, &QFileSystemWatcher::directoryChanged, this,
           &TPlaylistModel::PlaylistFileChanged, Qt::UniqueConnection);
   connect(&reloadTimer_, &QTimer::timeout, this, &TPlaylistModel::ReloadPlaylistFile,
           Qt::UniqueConnection);
+}
+
+void TPlaylistModel::SetWatches() {
+  // The folder too: a script or a sync tool replaces the file by renaming a new one over it,
+  // which ends a watch on the file itself.
+  const QString path = playlistFile_->Path();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  fileWatcher_.addPath(QFileInfo(path).absolutePath());
+  fileWatcher_.addPath(path);
+}
+
+void TPlaylistModel::LookAtWatchedFolder() {
+  if (!watchLook_) watchLook_.emplace(QFileInfo(playlistFile_->Path()).absolutePath());
+  const std::optional<TFileKind> answer = watchLook_->Answer();
+  if (!answer) return;
+  watchLook_.reset();
+  if (*answer == TFileKind::NoAnswer) return;
+  watchTimer_.stop();
+  SetWatches();
+  // What changed there while it did not answer.
+  reloadTimer_.start();
 }
 
 void TPlaylistModel::PlaylistFileChanged() {

@@ -18,10 +18,9 @@ struct SectionPlace {
   QString group;  // "" for the application's own values
 };
 
-QString ConfigHome() {
-  QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
-  return QDir::homePath() + QStringLiteral("/.config");
+QString& PinnedConfigHome() {
+  static QString pinned;
+  return pinned;
 }
 
 SectionPlace LocateUncached(const QString& section) {
@@ -61,6 +60,17 @@ QString Key(const SectionPlace& place, const QString& name) {
 }
 
 }  // namespace
+
+QString ConfigHome() {
+  if (!PinnedConfigHome().isEmpty()) return PinnedConfigHome();
+  QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+  return QDir::homePath() + QStringLiteral("/.config");
+}
+
+void PinConfigHome(const QString& folder) {
+  PinnedConfigHome() = folder;
+}
 
 QString RegSectionFile(const QString& section) {
   return Locate(section).file;

@@ -44,3 +44,9 @@ QString RegSectionFile(const QString& section);
 // The folder of the program's settings, where its other stored files (the playlist) live too;
 // found as the store finds it, without opening anything.
 QString SettingsFolder();
+
+// The folder the settings files are in: $XDG_CONFIG_HOME, else ~/.config, unless pinned.
+QString ConfigHome();
+// From now on the settings stay in this folder whatever the environment says ("" follows it
+// again): the program pins its own before it points the libraries' elsewhere.
+void PinConfigHome(const QString& folder);

@@ -30,4 +30,8 @@ QString FromUrl(const QUrl& url);
 // A file:// URL for the path, each byte that is not a plain character percent-encoded.
 QByteArray ToUrl(const QString& path);
 
+// A folder that cannot exist, for any user (a path through a device): a library sent there finds
+// nothing and writes nothing, at once.
+inline const QString kNowhere = QStringLiteral("/dev/null/velmora-movie");
+
 }  // namespace FilePaths

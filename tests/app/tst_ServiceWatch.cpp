@@ -6,11 +6,14 @@
 #include "movie/Movie.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/HangingShare.h"
 #include "support/TempSettings.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,6 +23,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -89,6 +93,18 @@ class NotifySocket final {
   std::thread reader_;
 };
 
+// A key pressed and released on the X server, to the window with the keyboard focus.
+void XKey(const QString& key) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+}
+
+// Whether a window of that title is on the test's X server.
+bool WindowUp(const QByteArray& title) {
+  QProcess windows;
+  windows.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+  return windows.waitForFinished(3000) && windows.readAllStandardOutput().contains(title);
+}
+
 }  // namespace
 
 class ServiceWatchTest : public QObject {
@@ -130,8 +146,31 @@ class ServiceWatchTest : public QObject {
     qunsetenv("WATCHDOG_USEC");
   }
 
-  // The program itself, as systemd starts it.
+  // The program itself, as systemd starts it; also with its settings folder or its log file on
+  // a share whose server has gone: the window shows, the movie given plays, and one line says
+  // what does not answer.
+  void program_data() {
+    QTest::addColumn<QString>("onShare");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("local") << QString() << QString();
+    QTest::newRow("settings folder on a dead share")
+        << QStringLiteral("config") << QStringLiteral("settings folder ");
+    QTest::newRow("log file on a dead share")
+        << QStringLiteral("movie.log") << QStringLiteral("log file ");
+  }
+
   void program() {
+    QFETCH(QString, onShare);
+    QFETCH(QString, said);
+    std::optional<HangingShare> share;
+    if (!onShare.isEmpty()) {
+      share.emplace();
+      if (!share->Mounted())
+        QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    }
+    const QByteArray line =
+        share ? (said + share->Path(onShare) + QStringLiteral(" does not answer")).toUtf8()
+              : QByteArray();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notify"));
     NotifySocket socket(path);
@@ -139,17 +178,80 @@ class ServiceWatchTest : public QObject {
     TempSettings settings;
     QProcess player;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+               onShare == QStringLiteral("config") ? share->Path(onShare) : settings.ConfigHome());
     env.insert(QStringLiteral("NOTIFY_SOCKET"), path);
     env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
     player.setProcessEnvironment(env);
-    player.start(ProgramPath(), {ClipPath(QStringLiteral("mpeg4.avi"))});
-    QVERIFY(player.waitForFinished(15000));
+    const QString clip = ClipPath(QStringLiteral("mpeg4.avi"));
+    QStringList arguments{clip};
+    if (onShare == QStringLiteral("movie.log"))
+      arguments = QStringList{QStringLiteral("--log"), share->Path(onShare), clip};
+    player.start(ProgramPath(), arguments);
+    QByteArray log;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                   log += player.readAllStandardError();
+                   return log.contains("exits with status 0");
+                 },
+                 15000),
+             log.constData());
+    // A thread the kernel holds in a call to the dead share keeps the process until the share
+    // is gone for good.
+    share.reset();
+    // Ended already, maybe, while its last lines were read.
+    QVERIFY(player.state() == QProcess::NotRunning || player.waitForFinished(5000));
     QCOMPARE(player.exitCode(), 0);
+    QVERIFY2(log.contains(PlayingName(clip)), log.constData());
+    QVERIFY2(line.isEmpty() || log.count(line) == 1, log.constData());
     // The last messages may still be on their way to the reader.
     QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
     QCOMPARE(socket.Count("READY=1"), 1);
     QVERIFY(socket.Count("WATCHDOG=1") >= 3);  // the clip plays for 2 s
+  }
+
+  // Qt's own memory of the add dialog's folder (QtProject.conf) and the program's ("Dir") on a
+  // share whose server has gone: Add file(s) shows the dialog, and the window's thread goes on.
+  void addDialogOnDeadShare() {
+    std::optional<HangingShare> share(std::in_place);
+    if (!share->Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notify"));
+    NotifySocket socket(path);
+    QVERIFY(socket.Bound());
+    TempSettings settings;
+    const QString dead = share->Path(QStringLiteral("movies"));
+    {
+      // As Qt's dialog writes it after a visit there.
+      QSettings qt(settings.ConfigHome() + QStringLiteral("/QtProject.conf"), QSettings::IniFormat);
+      qt.beginGroup(QStringLiteral("FileDialog"));
+      qt.setValue(QStringLiteral("lastVisited"), QUrl::fromLocalFile(dead).toString());
+      qt.setValue(QStringLiteral("history"), QStringList{QUrl::fromLocalFile(dead).toString()});
+      QSettings movie(settings.MovieFile(), QSettings::IniFormat);
+      movie.setValue(QStringLiteral("Dir"), dead + u'/');
+    }
+    QProcess player;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), path);
+    env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("400000"));
+    player.setProcessEnvironment(env);
+    player.start(ProgramPath(), {});
+    QTRY_COMPARE_WITH_TIMEOUT(socket.Count("READY=1"), 1, 10000);
+    // The playlist window comes to the front with its key; Add file(s) has one of its own.
+    XKey(QStringLiteral("ctrl+p"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+          XKey(QStringLiteral("alt+a"));
+          return WindowUp("Add file(s) to playlist");
+        }(),
+        10000);
+    const Clock::time_point shown = Clock::now();
+    QTRY_VERIFY(socket.Count("WATCHDOG=1", shown) >= 3);
+    player.kill();
+    // A thread held in the kernel by the share keeps the process until the share is gone.
+    share.reset();
+    QVERIFY(player.waitForFinished(5000));
   }
 };
 

@@ -10,11 +10,13 @@
 #include "desktop/HelpViewer.h"
 #include "desktop/Screens.h"
 #include "playlist/FolderWalk.h"
+#include "support/HangingShare.h"
 #include "support/WindowManager.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QProcess>
 #include <QSet>
@@ -22,6 +24,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <sys/time.h>
 
@@ -232,6 +236,42 @@ class PlaylistWindowTest : public QObject {
     f.Restart();
     f.dlg = std::make_unique<TPlaylistDlg>(*f.model);
     QCOMPARE(f.dlg->OpenDlgFolder(), there);
+  }
+
+  // The dialog's folders on a share that has stopped, ours ("Dir") and those Qt's own dialog
+  // remembers (QtProject.conf): the dialog opens all the same, in the folder looked at.
+  void addDialogPassesOverDeadShare() {
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    PlaylistFixture f;
+    const QString dead = share.Path(QStringLiteral("movies"));
+    {
+      // As Qt's dialog writes it after a visit there.
+      QSettings qt(f.settings.ConfigHome() + QStringLiteral("/QtProject.conf"),
+                   QSettings::IniFormat);
+      qt.beginGroup(QStringLiteral("FileDialog"));
+      const QString url = QUrl::fromLocalFile(dead).toString();
+      qt.setValue(QStringLiteral("lastVisited"), url);
+      qt.setValue(QStringLiteral("history"), QStringList{url});
+      qt.setValue(QStringLiteral("shortcuts"), QStringList{url});
+    }
+    WriteRegString(Setting::kMovieSection, Setting::kDir, dead + u'/');
+    f.OpenWindow();
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString fallback = QFileInfo(videos).isDir() ? videos : QDir::homePath();
+    QString shownIn;
+    QTimer look;
+    look.setInterval(20);
+    connect(&look, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        shownIn = dialog->directory().absolutePath();
+        dialog->reject();
+      }
+    });
+    look.start();
+    f.dlg->AddBtnClick();
+    QCOMPARE(shownIn, fallback);
+    QCOMPARE(f.model->Count(), 0);
   }
 
   // Files are taken as a copy, or a link where no copy is offered; never as a move.

@@ -82,6 +82,13 @@ bool WaitForLine(QProcess& process, QByteArray& log, const QByteArray& text) {
   }
 }
 
+// Whether the process has ended, waiting for it if not: one that ended while the test took its
+// last lines is not running any more, which waitForFinished answers with false. No bound of its
+// own either.
+bool Ended(QProcess& process) {
+  return process.state() == QProcess::NotRunning || process.waitForFinished(-1);
+}
+
 // Whether a window titled " Velmora Movie !" is on the test's X server.
 bool WindowUp() {
   QProcess windows;
@@ -387,7 +394,7 @@ class ProgramTest : public QObject {
         },
         30000 * kSlowdown));
     ::kill(static_cast<pid_t>(process.processId()), signal);
-    QVERIFY(process.waitForFinished(-1));
+    QVERIFY(Ended(process));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
@@ -432,7 +439,7 @@ class ProgramTest : public QObject {
     // A thread the kernel holds in a call to the dead share keeps the process from ending (no
     // signal can free it); once the share is gone for good, it ends, as it said.
     share.reset();
-    QVERIFY(process.waitForFinished(-1));
+    QVERIFY(Ended(process));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
   }
@@ -460,7 +467,7 @@ class ProgramTest : public QObject {
       QProcess process;
       baselineMs = TimeToWindow(process, fresh, 15000);
       process.terminate();
-      QVERIFY(process.waitForFinished(-1));
+      QVERIFY(Ended(process));
       QVERIFY(baselineMs >= 0);
     }
     std::optional<HangingShare> share;
@@ -509,7 +516,7 @@ class ProgramTest : public QObject {
     // A thread the kernel holds in a read of the dead share keeps the process until the share
     // is gone, as the hung share test says; its end can take a while on a loaded machine.
     share.reset();
-    QVERIFY(process.waitForFinished(-1));
+    QVERIFY(Ended(process));
     QCOMPARE(process.exitCode(), 0);
     // One line says what stands there, and nothing replaced it.
     QVERIFY2(log.contains(what == QStringLiteral("over the cap") ? "is damaged" : "cannot be read"),
@@ -563,8 +570,8 @@ class ProgramTest : public QObject {
         15000));
     QTest::qWait(300);
     xserver.terminate();
-    QVERIFY(xserver.waitForFinished(-1));
-    QVERIFY(process.waitForFinished(-1));
+    QVERIFY(Ended(xserver));
+    QVERIFY(Ended(process));
     QSettings saved(settings.MovieFile(), QSettings::IniFormat);
     QCOMPARE(saved.value(QStringLiteral("Size")).toString(), QStringLiteral("0"));
     QVERIFY(saved.contains(QStringLiteral("Left")));
