@@ -59,7 +59,8 @@ void TX11ScreenSaver::Hold() {
   if (!connection || suspended_ || reset_.isActive()) return;
   // A suspend stops the saver's clock but leaves a saver that is on showing.
   Reset();
-  if (CanSuspend(connection)) {
+  if (!canSuspend_) canSuspend_ = CanSuspend(connection);
+  if (*canSuspend_) {
     xcb_screensaver_suspend(connection, 1);
     xcb_flush(connection);
     suspended_ = true;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 // The X server's own screen saver, held off while a movie plays, whatever its timeout. Held
 // through the MIT-SCREEN-SAVER extension's suspend, which also stops DPMS's timeouts (one server
 // timer drives both) and which the server drops when our connection closes, so a player that
@@ -24,5 +26,8 @@ class TX11ScreenSaver final : public QObject {
   void Reset();
 
   bool suspended_ = false;
+  // Whether the server can suspend, asked once: the question is a round trip to the X server,
+  // which a movie's start (a cut between two movies) must not wait for.
+  std::optional<bool> canSuspend_;
   QTimer reset_;
 };
