@@ -19,8 +19,6 @@ class TX11ScreenSaver final : public QObject {
 
   void Hold();
   void Release();
-  // Whether the server holds a suspend for us now.
-  bool Suspended() const { return suspended_; }
 
  private:
   void Reset();
