@@ -131,9 +131,10 @@ os.makedirs(os.path.dirname(path), mode=0o777, exist_ok=True)
 if what == 'send':
     s = socket.socket(socket.AF_UNIX)
     s.connect(path)
-    s.sendall(bytes.fromhex(sys.argv[3]))
     s.settimeout(2)
     try:
+        # A player that refuses the sender may close before the request is all written.
+        s.sendall(bytes.fromhex(sys.argv[3]))
         print('answer', s.recv(16).hex(), flush=True)
     except OSError:
         print('answer', flush=True)
