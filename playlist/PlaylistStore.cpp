@@ -12,6 +12,7 @@
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
 #include "storage/PlaylistFile.h"
+#include "storage/SilentFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -93,8 +94,13 @@ void TPlaylistModel::RefuseFile(const QString& why) {
   // Whatever stands there may still be someone's list: it is neither read nor replaced, and it
   // is looked at again when it changes.
   if (fileUnreadable_) return;
-  qCWarning(lcPlaylist, "playlist file %s cannot be read (%s); changes will not be saved",
-            qUtf8Printable(LogText(playlistFile_->Path())), qUtf8Printable(why));
+  // In a settings folder said not to answer at start, this is what was said then.
+  if (InSilentFolder(playlistFile_->Path()))
+    qCInfo(lcPlaylist, "playlist file %s cannot be read (%s); changes will not be saved",
+           qUtf8Printable(LogText(playlistFile_->Path())), qUtf8Printable(why));
+  else
+    qCWarning(lcPlaylist, "playlist file %s cannot be read (%s); changes will not be saved",
+              qUtf8Printable(LogText(playlistFile_->Path())), qUtf8Printable(why));
   fileUnreadable_ = true;
 }
 

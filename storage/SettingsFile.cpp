@@ -3,6 +3,7 @@
 
 #include "base/LogText.h"
 #include "storage/Logging.h"
+#include "storage/SilentFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -60,8 +61,12 @@ void TSettingsFile::Load() {
     case TWholeFile::TStatus::NoAnswer:
       // Not ours, or not answering: whatever it is stays as it is, and the run keeps its
       // settings in memory until a good file stands there.
-      qCWarning(lcStorage, "settings file %s cannot be read (%s); settings will not be saved",
-                qUtf8Printable(LogText(Path())), qUtf8Printable(read.Why()));
+      if (InSilentFolder(Path()))
+        qCInfo(lcStorage, "settings file %s cannot be read (%s); settings will not be saved",
+               qUtf8Printable(LogText(Path())), qUtf8Printable(read.Why()));
+      else
+        qCWarning(lcStorage, "settings file %s cannot be read (%s); settings will not be saved",
+                  qUtf8Printable(LogText(Path())), qUtf8Printable(read.Why()));
       Hold();
       WatchPath();
       return;

@@ -171,6 +171,7 @@ class ServiceWatchTest : public QObject {
     const QByteArray line =
         share ? (said + share->Path(onShare) + QStringLiteral(" does not answer")).toUtf8()
               : QByteArray();
+    const QByteArray place = share ? share->Path(onShare).toUtf8() : QByteArray();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("notify"));
     NotifySocket socket(path);
@@ -187,6 +188,10 @@ class ServiceWatchTest : public QObject {
     QStringList arguments{clip};
     if (onShare == QStringLiteral("movie.log"))
       arguments = QStringList{QStringLiteral("--log"), share->Path(onShare), clip};
+    // The file's lines carry their level, which stderr's do not.
+    const QString ownLog = dir.filePath(QStringLiteral("movie.log"));
+    if (onShare == QStringLiteral("config"))
+      arguments = QStringList{QStringLiteral("--log"), ownLog, clip};
     player.start(ProgramPath(), arguments);
     QByteArray log;
     QVERIFY2(QTest::qWaitFor(
@@ -204,6 +209,16 @@ class ServiceWatchTest : public QObject {
     QCOMPARE(player.exitCode(), 0);
     QVERIFY2(log.contains(PlayingName(clip)), log.constData());
     QVERIFY2(line.isEmpty() || log.count(line) == 1, log.constData());
+    if (onShare == QStringLiteral("config")) {
+      // That one warning says it all: the files behind it do not warn again.
+      QFile file(ownLog);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray written = file.readAll();
+      qsizetype warnings = 0;
+      for (const QByteArray& entry : written.split('\n'))
+        if (entry.contains(" warning ") && entry.contains(place)) ++warnings;
+      QVERIFY2(warnings == 1, written.constData());
+    }
     // The last messages may still be on their way to the reader.
     QTRY_COMPARE(socket.Count("STOPPING=1"), 1);
     QCOMPARE(socket.Count("READY=1"), 1);
