@@ -136,8 +136,8 @@ void TPlaylistDlg::CreateParts() {
   connect(DelBtn, &TCoolButton::OnClick, this, &TPlaylistDlg::DelBtnClick);
   connect(DelBtn, &TCoolButton::OnDblClick, this, &TPlaylistDlg::DelBtnClick);
   ListBox->OnDblClick = [this](TColorListBox*) { ListBoxDblClick(); };
-  ListBox->OnKeyDown = [this](TColorListBox*, int& key, Qt::KeyboardModifiers) {
-    ListBoxKeyDown(key);
+  ListBox->OnKeyDown = [this](TColorListBox*, int& key, Qt::KeyboardModifiers shift) {
+    ListBoxKeyDown(key, shift);
   };
   ListBox->OnItemMove = [this](TColorListBox*) { ListBoxItemMove(); };
   // The user's own selections in the list.
