@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 #include <sys/time.h>
 
 namespace {
@@ -571,13 +573,12 @@ class PlaylistWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 0, 2000);
     XKey(QStringLiteral("End"));
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 2, 2000);
-    // The focus mark around the selected row, and none elsewhere in the list.
+    // The focus mark in the selected row, and nowhere else in the list: the list with the focus
+    // and without it differ there alone.
     const auto shot = [&] { return f.dlg->grab().toImage(); };
-    const QRect row = list->ItemRect(2).translated(list->mapTo(f.dlg.get(), QPoint(0, 0)));
-    QVERIFY(LavenderPixels(shot(), row) > row.width() / 2);
-    QCOMPARE(LavenderPixels(shot(), list->geometry().translated(
-                                        list->parentWidget()->mapTo(f.dlg.get(), QPoint(0, 0)))),
-             LavenderPixels(shot(), row));
+    const QRect row = list->ItemRect(2);
+    const QImage focused = list->grab().toImage();
+    std::optional<QImage> unfocused;
 
     const QList<TCoolButton*> buttons{f.dlg->RandomBtn, f.dlg->FileBtn, f.dlg->PathBtn,
                                       f.dlg->DateBtn,   f.dlg->SizeBtn, f.dlg->ShuffleBtn,
@@ -593,7 +594,20 @@ class PlaylistWindowTest : public QObject {
                                2000);
       for (TCoolButton* other : buttons)
         if (other != button) QCOMPARE(LavenderPixels(shot(), markOf(other)), 0);
-      QCOMPARE(LavenderPixels(shot(), row), 0);
+      if (unfocused) {
+        QCOMPARE(list->grab().toImage(), *unfocused);
+        continue;
+      }
+      unfocused = list->grab().toImage();
+      int inRow = 0;
+      for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+          if (focused.pixel(x, y) == unfocused->pixel(x, y)) continue;
+          QVERIFY2(row.contains(x, y), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+          ++inRow;
+        }
+      }
+      QVERIFY2(inRow >= 2 * row.width(), qPrintable(QString::number(inRow)));
     }
     XKey(QStringLiteral("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == list, 2000);
