@@ -236,7 +236,9 @@ void TMovieForm::ExitMIClick() {
 }
 
 void TMovieForm::contextMenuEvent(QContextMenuEvent* event) {
-  PopupMenu1->popup(event->globalPos());
+  // Asked for from the keyboard: over the middle of the picture, wherever the pointer is.
+  const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+  PopupMenu1->popup(byKey ? Panel1->mapToGlobal(Panel1->rect().center()) : event->globalPos());
 }
 
 void TMovieForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -14,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +66,11 @@ bool StartPlaying(TMovieForm& form, const QString& clip) {
   if (!QTest::qWaitForWindowActive(&form)) return false;
   form.Playback->PlayFile(ClipPath(clip));
   return QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000);
+}
+
+// A key pressed and released on the X server, as a user types it.
+void XKey(const QString& key) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
 }  // namespace
@@ -228,6 +235,32 @@ class MovieWindowTest : public QObject {
         2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
     QCOMPARE(form.Playback->PlayState(), TPlayState::Playing);
+  }
+
+  void menuKeys_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Menu") << QStringLiteral("Menu");
+    QTest::newRow("Shift+F10") << QStringLiteral("shift+F10");
+  }
+
+  // The menu key and Shift+F10, pressed on the X server, open the menu over the middle of the
+  // picture, with the keyboard in it.
+  void menuKeys() {
+    QFETCH(QString, key);
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_VERIFY_WITH_TIMEOUT(form.Image1->isVisible(), 2000);
+    XKey(key);
+    QTRY_VERIFY_WITH_TIMEOUT(form.PopupMenu1->isVisible(), 2000);
+    QCOMPARE(form.PopupMenu1->pos(), form.Panel1->mapToGlobal(form.Panel1->rect().center()));
+    // The keyboard works the menu: down to its first item, and Escape closes it.
+    XKey(QStringLiteral("Down"));
+    QTRY_COMPARE_WITH_TIMEOUT(form.PopupMenu1->activeAction(), form.PlaylistMI, 2000);
+    XKey(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.PopupMenu1->isVisible(), 2000);
   }
 
   void playbackKeys() {
