@@ -11,6 +11,7 @@
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -235,6 +236,41 @@ class MovieWindowTest : public QObject {
         2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
     QCOMPARE(form.Playback->PlayState(), TPlayState::Playing);
+  }
+
+  // What assistive tools find: the window as a frame by its name, the picture named after what
+  // plays, and the still picture with its line of text.
+  void assistiveNames() {
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Image1->isVisible(), 2000);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmora Movie"));
+    QCOMPARE(form.windowTitle(), QStringLiteral(" Velmora Movie !"));
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form.Panel1);
+    QCOMPARE(picture->role(), QAccessible::Animation);
+    QCOMPARE(picture->parent(), window);
+    QVERIFY(window->indexOfChild(picture) >= 0);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("No movie"));
+    QAccessibleInterface* still = QAccessible::queryAccessibleInterface(form.Image1);
+    QCOMPARE(still->role(), QAccessible::Graphic);
+    QCOMPARE(still->parent(), picture);
+    QCOMPARE(still->text(QAccessible::Name), QStringLiteral("Velmora Movie"));
+    QCOMPARE(
+        still->text(QAccessible::Description),
+        QStringLiteral("Right-click here and choose Playlist... to add movies or drop them in."));
+    form.SetStillMessage(QStringLiteral("3 entries tried; the next round in 5 s"));
+    QCOMPARE(still->text(QAccessible::Description),
+             QStringLiteral("3 entries tried; the next round in 5 s"));
+
+    form.Playback->PlayFile(ClipPath(QStringLiteral("h264.mp4")));
+    QTRY_COMPARE_WITH_TIMEOUT(picture->text(QAccessible::Name), QStringLiteral("h264.mp4"), 3000);
+    QVERIFY(still->state().invisible);
+    form.Playback->PlayFile(ClipPath(QStringLiteral("random.avi")));  // no movie in it
+    QTRY_COMPARE_WITH_TIMEOUT(picture->text(QAccessible::Name), QStringLiteral("No movie"), 3000);
+    QVERIFY(!still->state().invisible);
   }
 
   void menuKeys_data() {

@@ -680,6 +680,12 @@ class PlaylistWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
     f.model->SetSelection(Selecting(3, {2}));
 
+    // The window as a dialog, by a name of its own; the title bar keeps its text.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(f.dlg.get());
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmora Movie: Playlist"));
+    QCOMPARE(f.dlg->windowTitle(), QStringLiteral(" Velmora Movie !"));
+
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.dlg->ListBox);
     QVERIFY(list != nullptr);
     QCOMPARE(list->role(), QAccessible::List);
