@@ -25,8 +25,10 @@ class QPainter;
 // Keys: Up, Down, Ctrl+A, Page Up and Page Down (which scroll a page and leave the selection),
 // Delete where ItemDelete allows it. With FocusKeys on, Home and End and the page keys move the
 // focus item and the selection instead, as Up and Down do, whether or not an item is selected.
-// With a FocusColor, the keyboard focus is marked while the control has it: a dotted frame
-// around the focus item's row, or around the whole list area while there is no focus item.
+// With a FocusColor, the keyboard focus is marked while the control has it: a solid frame two
+// pixels wide inside the focus item's row, or inside the whole list area while there is no focus
+// item, made darker or lighter than FocusColor where that is needed to stand out by 3:1 from the
+// row's selection bar or the inside colour.
 //
 // Repaints: a change of style, colour, items or size repaints the whole control (the frame
 // comes from a cached image); selection, scrolling and current-item changes repaint only the

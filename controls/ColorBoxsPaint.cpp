@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Painting of the colour list box: the cached frame, the inside area and the rows in view.
 #include "controls/ColorBoxs.h"
+#include "controls/FocusMark.h"
 #include "controls/RoundRect.h"
 
 #include <QFontMetrics>
@@ -8,6 +9,13 @@
 #include <QPainter>
 
 #include <algorithm>
+
+namespace {
+
+// How far a round list's selection bars keep from the sides of the list area.
+constexpr int kRoundBarInset = 7;
+
+}  // namespace
 
 void TColorListBox::paintEvent(QPaintEvent*) {
   QPainter canvas(this);
@@ -75,7 +83,7 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
     Canvas.fillRect(list, Colors::ToQColor(FInsideColor));
 
   const int rowHeight = RowHeight();
-  const int inset = FStyle == sRound ? 7 : 0;
+  const int inset = FStyle == sRound ? kRoundBarInset : 0;
   const int textLeft = ListRect.Left + (FStyle == sRound ? 7 : 2);
   const QColor bar = Colors::ToQColor(Colors::clBtnShadow);
   const QColor text = palette().color(foregroundRole());
@@ -87,26 +95,28 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
   const int ascent = QFontMetrics(font()).ascent();
   const int count = FItems.Count();
 
-  Canvas.save();
-  Canvas.setFont(font());
-  Canvas.setBrush(Qt::NoBrush);
-  for (int i = TopIndex; i < count && i - TopIndex <= VisibleRows; ++i) {
-    const int y = ListRect.Top + (i - TopIndex) * rowHeight;
-    const bool highlighted = FMultiSelect ? IsSelected(i) : i == ItemIndex;
-    if (highlighted) {
-      Canvas.setClipping(false);
+  const auto rowTop = [&](int i) { return ListRect.Top + (i - TopIndex) * rowHeight; };
+  const int last = std::min(count - 1, TopIndex + VisibleRows);
+  for (int i = TopIndex; i <= last; ++i) {
+    const int y = rowTop(i);
+    if (ItemSelected(i))
       Canvas.fillRect(
           QRect(QPoint(ListRect.Left + inset, y),
                 QPoint(ListRect.Right - inset - 1, std::min(y + rowHeight, ListRect.Bottom) - 1)),
           bar);
-    }
-    Canvas.setClipRect(list);
+  }
+  // Under the text, which stays whole where the mark crosses it.
+  DrawFocusMark(Canvas);
+  Canvas.save();
+  Canvas.setFont(font());
+  Canvas.setBrush(Qt::NoBrush);
+  Canvas.setClipRect(list);
+  for (int i = TopIndex; i <= last; ++i) {
     const bool dimmed = ItemDimmed && ItemDimmed(i);
     Canvas.setPen(FCurItem && i == FCurIndex ? current : dimmed ? dim : text);
-    Canvas.drawText(textLeft, y + ascent, FItems[i]);
+    Canvas.drawText(textLeft, rowTop(i) + ascent, FItems[i]);
   }
   Canvas.restore();
-  DrawFocusMark(Canvas);
 
   if (ScrollBarVisible) DrawScrollBar(Canvas);
 }
@@ -114,21 +124,21 @@ void TColorListBox::DrawItemsOn(QPainter& Canvas) {
 void TColorListBox::DrawFocusMark(QPainter& Canvas) {
   if (!FFocusColor || !hasFocus()) return;
   QRect mark = ItemRect(ItemIndex);
+  // What the mark is drawn on: the selection bar of a highlighted row, which it keeps to (a round
+  // list's bar is inset), else the inside area.
+  QColor ground = Colors::ToQColor(FInsideColor, palette());
+  if (!mark.isEmpty() && ItemSelected(ItemIndex)) {
+    ground = Colors::ToQColor(Colors::clBtnShadow);
+    if (FStyle == sRound) mark.adjust(kRoundBarInset, 0, -kRoundBarInset, 0);
+  }
   if (mark.isEmpty()) mark = ListRect.ToQRect();
   if (mark.isEmpty()) return;
-  // A dotted rectangle: the dots in the focus colour, the gaps in the inside colour, so that it
-  // shows on a selection bar as well as on the bare inside area.
-  const QColor dot = Colors::ToQColor(*FFocusColor, palette());
-  const QColor gap = Colors::ToQColor(FInsideColor, palette());
-  const auto plot = [&](int x, int y, int step) {
-    Canvas.fillRect(x, y, 1, 1, step % 2 == 0 ? dot : gap);
-  };
-  for (int x = mark.left(); x <= mark.right(); ++x) {
-    plot(x, mark.top(), x - mark.left());
-    plot(x, mark.bottom(), x - mark.left());
-  }
-  for (int y = mark.top(); y <= mark.bottom(); ++y) {
-    plot(mark.left(), y, y - mark.top());
-    plot(mark.right(), y, y - mark.top());
-  }
+  // A solid ring inside the row (or the list area), in the focus colour made as much darker or
+  // lighter as its ground needs.
+  const QColor colour = FocusMark::On(Colors::ToQColor(*FFocusColor, palette()), ground);
+  const int w = std::min({FocusMark::kWidth, mark.width(), mark.height()});
+  Canvas.fillRect(QRect(mark.left(), mark.top(), mark.width(), w), colour);
+  Canvas.fillRect(QRect(mark.left(), mark.bottom() - w + 1, mark.width(), w), colour);
+  Canvas.fillRect(QRect(mark.left(), mark.top(), w, mark.height()), colour);
+  Canvas.fillRect(QRect(mark.right() - w + 1, mark.top(), w, mark.height()), colour);
 }

@@ -7,6 +7,7 @@
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
+#include <QVariant>
 
 namespace {
 
@@ -194,11 +195,19 @@ class TColorListBoxAccessible final : public QAccessibleWidget {
   mutable QHash<int, QAccessible::Id> rows_;
 };
 
+// Where SetAccessibleRole keeps a widget's role: it goes with the widget.
+constexpr char kRoleProperty[] = "velmoraAccessibleRole";
+
 QAccessibleInterface* ControlsFactory(const QString& className, QObject* object) {
   if (className == QLatin1String("TCoolButton"))
     if (auto* button = qobject_cast<TCoolButton*>(object)) return new TCoolButtonAccessible(button);
   if (className == QLatin1String("TColorListBox"))
     if (auto* list = qobject_cast<TColorListBox*>(object)) return new TColorListBoxAccessible(list);
+  if (auto* widget = qobject_cast<QWidget*>(object)) {
+    const QVariant role = widget->property(kRoleProperty);
+    if (role.isValid())
+      return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
+  }
   return nullptr;
 }
 
@@ -210,4 +219,9 @@ void InstallControlsAccessibility() {
     return true;
   }();
   (void)installed;
+}
+
+void SetAccessibleRole(QWidget* widget, QAccessible::Role role) {
+  InstallControlsAccessibility();
+  widget->setProperty(kRoleProperty, static_cast<int>(role));
 }

@@ -153,7 +153,7 @@ class TMovieForm final : public TVelmoraForm {
   // Brings a saved size step within the bounds of a screen of this size.
   void ClampSizeStep(QSize screen);
   // The controller's reports: a movie opened, the still picture.
-  void ShowMovie();
+  void ShowMovie(const QString& file);
   void ShowStill(const QString& message);
 
   TScreenSaverInhibitor* screenSaver_ = nullptr;

@@ -7,6 +7,8 @@
 #include "movie/Skeleton.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -108,6 +110,15 @@ void TMovieForm::FormKeyDown(int key) {
 }
 
 void TMovieForm::keyPressEvent(QKeyEvent* event) {
+  // Shift+F10 opens the menu as the Menu key does, which laptops seldom have; the window system
+  // makes a menu request of the Menu key alone.
+  const auto modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                               Qt::AltModifier | Qt::MetaModifier);
+  if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+    QCoreApplication::sendEvent(this, &menu);
+    return;
+  }
   FormKeyDown(event->key());
   TVelmoraForm::keyPressEvent(event);
 }

@@ -5,7 +5,10 @@
 #include "movie/Skeleton.h"
 #include "movie/StillPicture.h"
 
-void TMovieForm::ShowMovie() {
+#include <QFileInfo>
+
+void TMovieForm::ShowMovie(const QString& file) {
+  Panel1->setAccessibleName(QFileInfo(file).fileName());
   SetStillMessage(QString());
   Image1->hide();
   ChangeSize(0);
@@ -13,6 +16,7 @@ void TMovieForm::ShowMovie() {
 }
 
 void TMovieForm::ShowStill(const QString& message) {
+  Panel1->setAccessibleName(QStringLiteral("No movie"));
   ChangeSize(0);
   SetStillMessage(message);
   Image1->show();

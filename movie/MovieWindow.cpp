@@ -3,6 +3,7 @@
 #include "movie/Movie.h"
 
 #include "base/Random.h"
+#include "controls/ControlsAccessible.h"
 #include "desktop/Cursors.h"
 #include "desktop/FileDrops.h"
 #include "desktop/ScreenSaver.h"
@@ -61,7 +62,10 @@ TMovieForm::~TMovieForm() {
 }
 
 void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device) {
+  SetAccessibleRole(this, QAccessible::Window);
   setWindowTitle(QStringLiteral(" Velmora Movie !"));
+  // Assistive tools read the name without the title's flourish.
+  setAccessibleName(QStringLiteral("Velmora Movie"));
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
@@ -71,6 +75,8 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   Panel1 = new QWidget(this);
   Panel1->setGeometry(0, 0, 320, 240);
   Panel1->setAutoFillBackground(true);
+  // Named after what plays (ShowMovie, ShowStill).
+  SetAccessibleRole(Panel1, QAccessible::Animation);
 
   Image1 = new TStillPicture(Panel1);
   Image1->setGeometry(0, 0, 320, 240);
@@ -236,7 +242,9 @@ void TMovieForm::ExitMIClick() {
 }
 
 void TMovieForm::contextMenuEvent(QContextMenuEvent* event) {
-  PopupMenu1->popup(event->globalPos());
+  // Asked for from the keyboard: over the middle of the picture, wherever the pointer is.
+  const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+  PopupMenu1->popup(byKey ? Panel1->mapToGlobal(Panel1->rect().center()) : event->globalPos());
 }
 
 void TMovieForm::dragEnterEvent(QDragEnterEvent* event) {

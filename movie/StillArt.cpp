@@ -46,6 +46,17 @@ void FilmStrip(QPainter& p) {
 
 }  // namespace
 
+QString Title() {
+  return QStringLiteral("Velmora Movie");
+}
+
+QString Line(const QString& message) {
+  return message.isEmpty()
+             ? QStringLiteral(
+                   "Right-click here and choose Playlist...\nto add movies or drop them in.")
+             : message;
+}
+
 void Draw(QPainter& p, const QRectF& frame, const QString& message) {
   p.save();
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
@@ -63,16 +74,11 @@ void Draw(QPainter& p, const QRectF& frame, const QString& message) {
 
   p.setFont(Lettering(28, true));
   p.setPen(Qt::white);
-  p.drawText(QRectF(0, 136, kWidth, 36), Qt::AlignCenter, QStringLiteral("Velmora Movie"));
+  p.drawText(QRectF(0, 136, kWidth, 36), Qt::AlignCenter, Title());
 
   p.setFont(Lettering(12, false));
   p.setPen(QColor(200, 200, 230));
-  const QString hint =
-      message.isEmpty()
-          ? QStringLiteral(
-                "Right-click here and choose Playlist...\nto add movies or drop them in.")
-          : message;
-  p.drawText(QRectF(10, 178, 300, 52), Qt::AlignCenter | Qt::TextWordWrap, hint);
+  p.drawText(QRectF(10, 178, 300, 52), Qt::AlignCenter | Qt::TextWordWrap, Line(message));
   p.restore();
 }
 

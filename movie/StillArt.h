@@ -16,6 +16,12 @@ inline constexpr double kHeight = 240;
 // The largest 4:3 rectangle centred in bounds.
 QRectF Frame(const QRectF& bounds);
 
+// The title drawn on the picture.
+QString Title();
+
+// The text at the picture's foot: message, or the usual hint when it is empty.
+QString Line(const QString& message);
+
 // Draws the picture into frame (expected 4:3). message replaces the hint at its foot; empty for
 // the usual hint.
 void Draw(QPainter& painter, const QRectF& frame, const QString& message);

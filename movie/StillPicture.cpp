@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movie/StillPicture.h"
 
+#include "controls/ControlsAccessible.h"
 #include "movie/StillArt.h"
 
 #include <QPainter>
 
 TStillPicture::TStillPicture(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // What it shows, in words, for assistive tools: the title, and the line at its foot.
+  SetAccessibleRole(this, QAccessible::Graphic);
+  setAccessibleName(StillArt::Title());
+  setAccessibleDescription(StillArt::Line(message_).simplified());
 }
 
 void TStillPicture::SetMessage(const QString& message) {
   if (message == message_) return;
   message_ = message;
+  setAccessibleDescription(StillArt::Line(message_).simplified());
   cache_ = QImage();
   update();
 }

@@ -3,6 +3,8 @@
 
 #include "base/Random.h"
 
+#include <algorithm>
+
 void ResetPlayedMarks(QString& marks, int count) {
   marks = count > 0 ? QString(count, QLatin1Char('0')) : QString();
 }
@@ -74,9 +76,11 @@ namespace {
 void MoveMark(QString& marks, int from, int to) {
   // Marks not built yet, or not reaching both places, are built again before the next pick.
   if (from >= marks.size() || to >= marks.size()) return;
-  const QChar mark = marks[from];
-  marks.remove(from, 1);
-  marks.insert(to, mark);
+  // Only the marks between the two places shift.
+  if (from < to)
+    std::rotate(marks.begin() + from, marks.begin() + from + 1, marks.begin() + to + 1);
+  else
+    std::rotate(marks.begin() + to, marks.begin() + from, marks.begin() + from + 1);
 }
 
 }  // namespace

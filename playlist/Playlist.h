@@ -72,7 +72,7 @@ class TPlaylistDlg final : public TVelmoraForm {
   void DelBtnClick();
   void ListBoxItemMove();
   void ListBoxDblClick();
-  void ListBoxKeyDown(int& key);
+  void ListBoxKeyDown(int& key, Qt::KeyboardModifiers shift);
   void MuteBtnClick();
   void RandomBtnClick();
   void SortBtnClick(QObject* sender);

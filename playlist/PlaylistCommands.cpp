@@ -84,8 +84,19 @@ void TPlaylistDlg::PlayFocusEntry() {
   model_.PlayEntry(model_.Selection().focus);
 }
 
-void TPlaylistDlg::ListBoxKeyDown(int& key) {
+void TPlaylistDlg::ListBoxKeyDown(int& key, Qt::KeyboardModifiers shift) {
   switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      // Ctrl with an arrow moves the selected entries one place, as dragging them a row does;
+      // the list's own handling would move the selection instead.
+      if ((shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
+          Qt::ControlModifier) {
+        TakeSelection();
+        model_.MoveSelected(key == Qt::Key_Up ? -1 : 1);
+        key = 0;
+      }
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       // The entry the keyboard marks, wherever the pointer is: a list walked with the keys

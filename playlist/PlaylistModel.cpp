@@ -229,19 +229,41 @@ void TPlaylistModel::RemoveSelected() {
 void TPlaylistModel::Move(int from, int to) {
   const int count = Count();
   if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
+  MoveEntry(from, to);
+  Changed(TMarks::Keep);
+}
+
+void TPlaylistModel::MoveEntry(int from, int to) {
   const auto follow = [from, to](int index) { return MovedIndex(index, from, to); };
   paths_.move(from, to);
   texts_.move(from, to);
   current_ = follow(current_);
   selection_.focus = follow(selection_.focus);
   selection_.anchor = follow(selection_.anchor);
+  // Only the flags between the two places shift: a move by one place costs the same in any list.
   auto& flags = selection_.flags;
-  const bool moved = flags[static_cast<size_t>(from)];
-  flags.erase(flags.begin() + from);
-  flags.insert(flags.begin() + to, moved);
+  if (from < to)
+    std::rotate(flags.begin() + from, flags.begin() + from + 1, flags.begin() + to + 1);
+  else
+    std::rotate(flags.begin() + to, flags.begin() + from, flags.begin() + from + 1);
   // The marks go with their entries: random play still plays each entry once in a cycle.
   MovePlayedMark(marks_, drawnPick_, from, to);
+}
+
+bool TPlaylistModel::MoveSelected(int delta) {
+  if (delta != -1 && delta != 1) return false;
+  std::vector<int> selected;
+  for (int i = 0; i < Count(); ++i)
+    if (selection_.flags[static_cast<size_t>(i)]) selected.push_back(i);
+  if (selected.empty()) return false;
+  if (delta < 0 ? selected.front() == 0 : selected.back() == Count() - 1) return false;
+  // The entry nearest the end they move towards goes first, so that each steps over an entry
+  // that is not selected.
+  if (delta > 0) std::reverse(selected.begin(), selected.end());
+  for (int i : selected)
+    MoveEntry(i, i + delta);
   Changed(TMarks::Keep);
+  return true;
 }
 
 void TPlaylistModel::Sort(TSortKey key) {

@@ -136,6 +136,10 @@ class TPlaylistModel final : public QObject {
   // Moves one entry; the current entry, the selection, the played marks and the pick drawn ahead
   // follow their entries.
   void Move(int from, int to);
+  // Moves the selected entries one place towards the start (delta -1) or the end (+1) as one
+  // block, as dragging them a row does: when the outermost of them is at that end already,
+  // nothing moves. Their state follows them as in Move. Answers whether they moved.
+  bool MoveSelected(int delta);
   // Sorts by the key in the current direction, or shuffles; then turns the direction round. A
   // long list's order is worked out off this thread and applied in one step when it is ready
   // (Sorting until then); a change to the entries meanwhile has it worked out again for the list
@@ -196,6 +200,8 @@ class TPlaylistModel final : public QObject {
   // from the file is not saved again.
   void Changed(TMarks marks, TSave save = TSave::Yes);
   void MoveCurrent(int index);
+  // Move without the change path, for a command that moves several entries in one change.
+  void MoveEntry(int from, int to);
   // Every entry goes to its new place with its state (the lists given are already in it).
   void ApplyOrder(TSorted sorted);
   void Sorted(const QStringList& files, const TSorted& sorted);

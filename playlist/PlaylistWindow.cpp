@@ -4,6 +4,7 @@
 
 #include "base/ReturnPath.h"
 #include "controls/ColorBoxs.h"
+#include "controls/ControlsAccessible.h"
 #include "controls/CoolButton.h"
 #include "controls/ImageBox.h"
 #include "desktop/Colors.h"
@@ -65,7 +66,10 @@ TCoolButton* TPlaylistDlg::MakeButton(const QString& picture, QRect bounds) {
 }
 
 void TPlaylistDlg::CreateParts() {
+  SetAccessibleRole(this, QAccessible::Dialog);
   setWindowTitle(QStringLiteral(" Velmora Movie !"));
+  // Assistive tools tell it from the movie window by name; the title bar keeps its text.
+  setAccessibleName(QStringLiteral("Velmora Movie: Playlist"));
   SetOuterSize(QSize(383, 314));
   move(192, 107);
   QPalette black = palette();
@@ -136,8 +140,8 @@ void TPlaylistDlg::CreateParts() {
   connect(DelBtn, &TCoolButton::OnClick, this, &TPlaylistDlg::DelBtnClick);
   connect(DelBtn, &TCoolButton::OnDblClick, this, &TPlaylistDlg::DelBtnClick);
   ListBox->OnDblClick = [this](TColorListBox*) { ListBoxDblClick(); };
-  ListBox->OnKeyDown = [this](TColorListBox*, int& key, Qt::KeyboardModifiers) {
-    ListBoxKeyDown(key);
+  ListBox->OnKeyDown = [this](TColorListBox*, int& key, Qt::KeyboardModifiers shift) {
+    ListBoxKeyDown(key, shift);
   };
   ListBox->OnItemMove = [this](TColorListBox*) { ListBoxItemMove(); };
   // The user's own selections in the list.

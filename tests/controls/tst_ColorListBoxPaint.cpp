@@ -7,6 +7,9 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kW = 130;
@@ -35,6 +38,20 @@ QList<int> ColumnsOf(const QImage& image, QRgb color, int top, int bottom, int l
         break;
       }
   return columns;
+}
+
+// The contrast ratio of two colours' relative luminances (sRGB), 1 to 21.
+double Contrast(QRgb a, QRgb b) {
+  const auto luminance = [](QRgb c) {
+    const auto linear = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Records the rectangles of the control's paint events.
@@ -223,6 +240,85 @@ class ColorListBoxPaintTest : public QObject {
 
   // Selection and current-item changes repaint the list area only; a colour change repaints
   // the whole control; nothing repaints while the owner has Updating set.
+  void focusMarkStandsOut_data() {
+    QTest::addColumn<TColorListBox::TStyle>("style");
+    QTest::addColumn<int>("focus");  // -1: no focus item, the mark goes round the list area
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<TColor>("colour");
+    const TColor lavender = Colors::RGB(132, 132, 198);
+    QTest::newRow("on a selection bar") << TColorListBox::sRectangle << 1 << true << lavender;
+    QTest::newRow("on the black of a row") << TColorListBox::sRectangle << 1 << false << lavender;
+    QTest::newRow("round the list area") << TColorListBox::sRectangle << -1 << false << lavender;
+    QTest::newRow("on a round list's bar") << TColorListBox::sRound << 2 << true << lavender;
+    QTest::newRow("the colour of the bar")
+        << TColorListBox::sRectangle << 1 << true << Colors::clBtnShadow;
+    QTest::newRow("dark on black")
+        << TColorListBox::sRectangle << 1 << false << Colors::RGB(20, 20, 60);
+  }
+
+  // The focus mark, read from the control's pixels with and without the focus: two pixels wide
+  // on each side, every one of them standing out by 3:1 from what it covers, the focus colour
+  // itself wherever that stands out already, and nothing changed outside the focus row.
+  void focusMarkStandsOut() {
+    QFETCH(TColorListBox::TStyle, style);
+    QFETCH(int, focus);
+    QFETCH(bool, selected);
+    QFETCH(TColor, colour);
+    ListBoxFixture f(5, style);
+    f.box->SetMultiSelect(true);
+    f.box->SetFocusColor(colour);
+    f.box->SetItemIndex(focus);
+    if (focus >= 0) f.box->Selected[static_cast<size_t>(focus)] = selected;
+    f.parent.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.parent));
+    f.box->clearFocus();
+    QTRY_VERIFY(!f.box->hasFocus());
+    const QImage without = f.Grab();
+    f.box->setFocus();
+    QTRY_VERIFY(f.box->hasFocus());
+    const QImage with = f.Grab();
+
+    const TColorListBoxProbe probe = f.Probe();
+    const QRect area = focus >= 0 ? f.box->ItemRect(focus)
+                                  : QRect(QPoint(probe.ListLeft(), probe.ListTop()),
+                                          QPoint(probe.ListRight() - 1, probe.ListBottom() - 1));
+    QVERIFY(!area.isEmpty());
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x)
+        if (!area.contains(x, y))
+          QVERIFY2(with.pixel(x, y) == without.pixel(x, y),
+                   qPrintable(QStringLiteral("changed at %1,%2").arg(x).arg(y)));
+    const QRgb wanted = Rgb(colour);
+    // The pixels changed from the outer edge inwards, stepping by (dx, dy) from the first changed
+    // one on the way in from start.
+    const auto markAt = [&](QPoint start, QPoint step) {
+      QPoint at = start;
+      while (area.contains(at) && with.pixel(at) == without.pixel(at))
+        at += step;
+      QList<QPoint> mark;
+      for (; area.contains(at) && with.pixel(at) != without.pixel(at); at += step)
+        mark << at;
+      return mark;
+    };
+    const int x = area.right() - 12;
+    const int y = area.center().y();
+    const QList<QList<QPoint>> sides{markAt({x, area.top()}, {0, 1}),
+                                     markAt({x, area.bottom()}, {0, -1}),
+                                     markAt({area.right(), y}, {-1, 0})};
+    for (const QList<QPoint>& side : sides) {
+      QVERIFY2(side.size() >= 2, qPrintable(QString::number(side.size())));
+      for (const QPoint& at : side) {
+        const QRgb ground = without.pixel(at);
+        const double contrast = Contrast(with.pixel(at), ground);
+        QVERIFY2(contrast >= 3.0,
+                 qPrintable(QStringLiteral("%1 on %2: %3")
+                                .arg(QColor(with.pixel(at)).name(), QColor(ground).name())
+                                .arg(contrast)));
+        if (Contrast(wanted, ground) >= 3.0) QCOMPARE(with.pixel(at), wanted);
+      }
+    }
+  }
+
   void repaintedArea() {
     ListBoxFixture f(30);
     PaintRecorder recorder;

@@ -11,10 +11,13 @@
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -64,6 +67,11 @@ bool StartPlaying(TMovieForm& form, const QString& clip) {
   if (!QTest::qWaitForWindowActive(&form)) return false;
   form.Playback->PlayFile(ClipPath(clip));
   return QTest::qWaitFor([&] { return form.Vp1->GetMode() == TMediaPlayer::mpPlaying; }, 3000);
+}
+
+// A key pressed and released on the X server, as a user types it.
+void XKey(const QString& key) {
+  QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
 }
 
 }  // namespace
@@ -228,6 +236,67 @@ class MovieWindowTest : public QObject {
         2000));
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
     QCOMPARE(form.Playback->PlayState(), TPlayState::Playing);
+  }
+
+  // What assistive tools find: the window as a frame by its name, the picture named after what
+  // plays, and the still picture with its line of text.
+  void assistiveNames() {
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form.Image1->isVisible(), 2000);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmora Movie"));
+    QCOMPARE(form.windowTitle(), QStringLiteral(" Velmora Movie !"));
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(form.Panel1);
+    QCOMPARE(picture->role(), QAccessible::Animation);
+    QCOMPARE(picture->parent(), window);
+    QVERIFY(window->indexOfChild(picture) >= 0);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("No movie"));
+    QAccessibleInterface* still = QAccessible::queryAccessibleInterface(form.Image1);
+    QCOMPARE(still->role(), QAccessible::Graphic);
+    QCOMPARE(still->parent(), picture);
+    QCOMPARE(still->text(QAccessible::Name), QStringLiteral("Velmora Movie"));
+    QCOMPARE(
+        still->text(QAccessible::Description),
+        QStringLiteral("Right-click here and choose Playlist... to add movies or drop them in."));
+    form.SetStillMessage(QStringLiteral("3 entries tried; the next round in 5 s"));
+    QCOMPARE(still->text(QAccessible::Description),
+             QStringLiteral("3 entries tried; the next round in 5 s"));
+
+    form.Playback->PlayFile(ClipPath(QStringLiteral("h264.mp4")));
+    QTRY_COMPARE_WITH_TIMEOUT(picture->text(QAccessible::Name), QStringLiteral("h264.mp4"), 3000);
+    QVERIFY(still->state().invisible);
+    form.Playback->PlayFile(ClipPath(QStringLiteral("random.avi")));  // no movie in it
+    QTRY_COMPARE_WITH_TIMEOUT(picture->text(QAccessible::Name), QStringLiteral("No movie"), 3000);
+    QVERIFY(!still->state().invisible);
+  }
+
+  void menuKeys_data() {
+    QTest::addColumn<QString>("key");
+    QTest::newRow("Menu") << QStringLiteral("Menu");
+    QTest::newRow("Shift+F10") << QStringLiteral("shift+F10");
+  }
+
+  // The menu key and Shift+F10, pressed on the X server, open the menu over the middle of the
+  // picture, with the keyboard in it.
+  void menuKeys() {
+    QFETCH(QString, key);
+    TempSettings settings;
+    TMovieForm form({});
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_VERIFY_WITH_TIMEOUT(form.Image1->isVisible(), 2000);
+    XKey(key);
+    QTRY_VERIFY_WITH_TIMEOUT(form.PopupMenu1->isVisible(), 2000);
+    QCOMPARE(form.PopupMenu1->pos(), form.Panel1->mapToGlobal(form.Panel1->rect().center()));
+    // The keyboard works the menu: down to its first item, and Escape closes it.
+    XKey(QStringLiteral("Down"));
+    QTRY_COMPARE_WITH_TIMEOUT(form.PopupMenu1->activeAction(), form.PlaylistMI, 2000);
+    XKey(QStringLiteral("Escape"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.PopupMenu1->isVisible(), 2000);
   }
 
   void playbackKeys() {

@@ -522,6 +522,60 @@ class PlaylistModelTest : public QObject {
     QCOMPARE(order.count(), 0);
   }
 
+  void moveSelectedByOnePlace_data() {
+    QTest::addColumn<QList<int>>("selected");  // the first is the focus entry
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<QString>("order");  // the entries' texts after the move
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QString>("marks");
+    // Entries 1, 4 and 2 played, 2 the current one: marks "01101".
+    QTest::newRow("one down") << QList<int>{0} << 1 << QStringLiteral("10234") << 2 << 1
+                              << QStringLiteral("10101");
+    QTest::newRow("a block up") << QList<int>{2, 3} << -1 << QStringLiteral("02314") << 1 << 1
+                                << QStringLiteral("01011");
+    QTest::newRow("a block down") << QList<int>{1, 2} << 1 << QStringLiteral("03124") << 3 << 2
+                                  << QStringLiteral("00111");
+    QTest::newRow("two apart down")
+        << QList<int>{0, 2} << 1 << QStringLiteral("10324") << 3 << 1 << QStringLiteral("10011");
+    QTest::newRow("one at the top already")
+        << QList<int>{0, 3} << -1 << QStringLiteral("01234") << 2 << 0 << QStringLiteral("01101");
+    QTest::newRow("one at the end already")
+        << QList<int>{4} << 1 << QStringLiteral("01234") << 2 << 4 << QStringLiteral("01101");
+    QTest::newRow("nothing selected")
+        << QList<int>{} << 1 << QStringLiteral("01234") << 2 << -1 << QStringLiteral("01101");
+  }
+
+  // The selected entries move one place as a block, with their state and their marks, in one
+  // change that is saved; or, when one of them cannot move, none does.
+  void moveSelectedByOnePlace() {
+    QFETCH(QList<int>, selected);
+    QFETCH(int, delta);
+    QFETCH(QString, order);
+    QFETCH(int, current);
+    QFETCH(int, focus);
+    QFETCH(QString, marks);
+    PlaylistFixture f;
+    f.Open(MakeEntries(f, 5), 0);
+    f.model->SetRandom(true);
+    for (int index : {1, 4, 2})
+      f.model->PlayEntry(index);
+    f.model->SetSelection(Selecting(5, selected));
+    QSignalSpy changes(f.model.get(), &TPlaylistModel::OrderChanged);
+    const bool moved = order != QStringLiteral("01234");
+    QCOMPARE(f.model->MoveSelected(delta), moved);
+    QCOMPARE(f.model->Texts().join(QString()), order);
+    QCOMPARE(changes.count(), moved ? 1 : 0);
+    QCOMPARE(f.model->Current(), current);
+    QCOMPARE(f.model->Selection().focus, focus);
+    for (int i = 0; i < 5; ++i)
+      QCOMPARE(f.model->Selection().flags[static_cast<size_t>(i)],
+               selected.contains(order[i].digitValue()));
+    QCOMPARE(f.model->PlayedMarks(), marks);
+    f.model->FlushPlaylist();
+    QCOMPARE(f.Saved(), f.model->Paths());
+  }
+
   void sorting_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<int>>("sizes");

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 #include <sys/time.h>
 
 namespace {
@@ -404,6 +406,56 @@ class PlaylistWindowTest : public QObject {
     QCOMPARE(f.model->PlayedMarks(), QStringLiteral("1001"));
   }
 
+  // Ctrl+Down and Ctrl+Up, pressed on the X server, move the selected entries one place as a
+  // drag by a row does: paths, marks, the current entry and the selection go with them, and the
+  // list is saved.
+  void ctrlArrowsMoveTheSelection() {
+    PlaylistFixture f;
+    QStringList four;
+    for (int i = 0; i < 4; ++i)
+      four << f.MakeFile(QStringLiteral("%1.avi").arg(i));
+    f.OpenWindow(four, 0);
+    f.model->SetRandom(true);
+    f.model->PlayEntry(3);
+    f.model->PlayEntry(1);
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("0101"));
+    f.dlg->show();
+    f.dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
+    TColorListBox* list = f.dlg->ListBox;
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == list, 2000);
+    XKey(QStringLiteral("Home"));
+    XKey(QStringLiteral("shift+Down"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 1, 2000);
+
+    XKey(QStringLiteral("ctrl+Down"));
+    const QStringList moved{QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1"),
+                            QStringLiteral("3")};
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Texts(), moved, 2000);
+    QCOMPARE(list->Items().List(), moved);
+    for (int i = 0; i < 4; ++i)
+      QCOMPARE(QFileInfo(f.model->Paths()[i]).baseName(), moved[i]);
+    QCOMPARE(f.model->Selection().flags, (std::vector<bool>{false, true, true, false}));
+    QCOMPARE(list->Selected, f.model->Selection().flags);
+    QCOMPARE(f.model->Selection().focus, 2);
+    QCOMPARE(list->ItemIndex, 2);
+    QCOMPARE(f.model->Current(), 2);
+    QCOMPARE(list->CurIndex(), 2);
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("0011"));
+    f.model->FlushPlaylist();
+    QCOMPARE(f.Saved(), f.model->Paths());
+
+    // Back up, and no further than the top.
+    XKey(QStringLiteral("ctrl+Up"));
+    XKey(QStringLiteral("ctrl+Up"));
+    XKey(QStringLiteral("End"));  // after both: the list has taken them
+    QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 3, 2000);
+    QCOMPARE(f.model->Texts(), (QStringList{QStringLiteral("0"), QStringLiteral("1"),
+                                            QStringLiteral("2"), QStringLiteral("3")}));
+    QCOMPARE(f.model->PlayedMarks(), QStringLiteral("0101"));
+    QCOMPARE(f.model->Current(), 1);
+  }
+
   void sortingKeepsTheEntriesState() {
     PlaylistFixture f;
     QStringList stored;
@@ -443,10 +495,10 @@ class PlaylistWindowTest : public QObject {
     QCursor::setPos(f.OverEntry(-1));
     QVERIFY(QTest::qWaitFor([&] { return QCursor::pos() == f.OverEntry(-1); }, 2000));
     int key = Qt::Key_Return;
-    f.dlg->ListBoxKeyDown(key);
+    f.dlg->ListBoxKeyDown(key, {});
     QCOMPARE(asked.count(), 0);  // nothing selected: no entry to play
     f.dlg->ListBox->SetItemIndex(1);
-    f.dlg->ListBoxKeyDown(key);
+    f.dlg->ListBoxKeyDown(key, {});
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked.first().first().toString(), ab[1]);
     QCOMPARE(f.model->Current(), 1);
@@ -463,7 +515,7 @@ class PlaylistWindowTest : public QObject {
     // F1 opens the playlist's help topic.
     Help::SetHelpFile(QStringLiteral("VelMovie.html"));
     key = Qt::Key_F1;
-    f.dlg->ListBoxKeyDown(key);
+    f.dlg->ListBoxKeyDown(key, {});
     QCOMPARE(Help::CurrentSource(), QStringLiteral("qrc:/help/VelMovie.html#context-5"));
   }
 
@@ -521,13 +573,12 @@ class PlaylistWindowTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 0, 2000);
     XKey(QStringLiteral("End"));
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Selection().focus, 2, 2000);
-    // The focus mark around the selected row, and none elsewhere in the list.
+    // The focus mark in the selected row, and nowhere else in the list: the list with the focus
+    // and without it differ there alone.
     const auto shot = [&] { return f.dlg->grab().toImage(); };
-    const QRect row = list->ItemRect(2).translated(list->mapTo(f.dlg.get(), QPoint(0, 0)));
-    QVERIFY(LavenderPixels(shot(), row) > row.width() / 2);
-    QCOMPARE(LavenderPixels(shot(), list->geometry().translated(
-                                        list->parentWidget()->mapTo(f.dlg.get(), QPoint(0, 0)))),
-             LavenderPixels(shot(), row));
+    const QRect row = list->ItemRect(2);
+    const QImage focused = list->grab().toImage();
+    std::optional<QImage> unfocused;
 
     const QList<TCoolButton*> buttons{f.dlg->RandomBtn, f.dlg->FileBtn, f.dlg->PathBtn,
                                       f.dlg->DateBtn,   f.dlg->SizeBtn, f.dlg->ShuffleBtn,
@@ -543,7 +594,20 @@ class PlaylistWindowTest : public QObject {
                                2000);
       for (TCoolButton* other : buttons)
         if (other != button) QCOMPARE(LavenderPixels(shot(), markOf(other)), 0);
-      QCOMPARE(LavenderPixels(shot(), row), 0);
+      if (unfocused) {
+        QCOMPARE(list->grab().toImage(), *unfocused);
+        continue;
+      }
+      unfocused = list->grab().toImage();
+      int inRow = 0;
+      for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+          if (focused.pixel(x, y) == unfocused->pixel(x, y)) continue;
+          QVERIFY2(row.contains(x, y), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+          ++inRow;
+        }
+      }
+      QVERIFY2(inRow >= 2 * row.width(), qPrintable(QString::number(inRow)));
     }
     XKey(QStringLiteral("Tab"));
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == list, 2000);
@@ -615,6 +679,12 @@ class PlaylistWindowTest : public QObject {
     f.dlg->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.dlg.get()));
     f.model->SetSelection(Selecting(3, {2}));
+
+    // The window as a dialog, by a name of its own; the title bar keeps its text.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(f.dlg.get());
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Velmora Movie: Playlist"));
+    QCOMPARE(f.dlg->windowTitle(), QStringLiteral(" Velmora Movie !"));
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(f.dlg->ListBox);
     QVERIFY(list != nullptr);
