@@ -130,7 +130,7 @@ void Serve(const std::shared_ptr<TCecPower::TShared>& shared) {
 
 }  // namespace
 
-TCecPower::TCecPower(TCecLimits limits)
+TCecPower::TCecPower(const TCecLimits& limits)
     : endWait_(limits.endWait), shared_(std::make_shared<TShared>()) {
   shared_->folder = limits.folder;
   // The thread holds the shared state, so that one left behind at the end still has it.

@@ -27,7 +27,7 @@ struct TCecLimits {
 // after it has worked in between.
 class TCecPower final {
  public:
-  explicit TCecPower(TCecLimits limits = {});
+  explicit TCecPower(const TCecLimits& limits = {});
   ~TCecPower();
   TCecPower(const TCecPower&) = delete;
   TCecPower& operator=(const TCecPower&) = delete;
