@@ -38,6 +38,8 @@ struct TValued {
 constexpr TValued kValued[] = {
     {"--screen", &TCommandLine::screen},
     {"--log", &TCommandLine::logFile},
+    {"--status-file", &TCommandLine::statusFile},
+    {"--play-log", &TCommandLine::playLog},
 };
 
 // Help, the version or a bad line: nothing else of the line counts.
@@ -147,6 +149,10 @@ QString UsageText() {
       "                        saved; the setting ImageTime, 10 unless set, says so always)\n"
       "  --screen NAME|NUMBER  start on this screen (a name such as HDMI-1, or 0 for the first)\n"
       "  --log FILE            also append every log line to FILE, with its time\n"
+      "  --status-file FILE    keep the player's status in FILE, in the Prometheus text format\n"
+      "                        (for node_exporter's textfile collector; setting StatusFile)\n"
+      "  --play-log FILE       append a JSON line to FILE for each movie shown, with its times\n"
+      "                        and how it ended (setting PlayLog)\n"
       "  --                    end of options: the arguments after it are movies\n"
       "\n"
       "Keys: Space pause, Right next, Left start again, Up/Down step, 9/0 volume, M mute,\n"

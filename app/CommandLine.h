@@ -27,6 +27,10 @@ struct TCommandLine {
   QString screen;
   // A file each log line is also appended to; empty: stderr only.
   QString logFile;
+  // The fleet status file and the play log of this run; empty: as the settings "StatusFile" and
+  // "PlayLog" say.
+  QString statusFile;
+  QString playLog;
 
   // The movies, played once each in order.
   QStringList params;

@@ -102,17 +102,6 @@ QByteArray FileLine(QtMsgType type, const QByteArray& line) {
   return stamp + ' ' + LevelName(type) + ' ' + line;
 }
 
-// True when stderr is the journal's stream: JOURNAL_STREAM names its device and inode (a shell
-// started from the service and writing elsewhere inherits the variable, so it is checked).
-bool StderrIsJournal() {
-  const QByteArray stream = qgetenv("JOURNAL_STREAM");
-  if (stream.isEmpty()) return false;
-  struct stat status {};
-  if (::fstat(STDERR_FILENO, &status) != 0) return false;
-  return stream == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
-                       QByteArray::number(static_cast<qulonglong>(status.st_ino));
-}
-
 // The journal reads a syslog priority from a "<N>" at the start of each line it is given, so
 // "journalctl -p warning" shows warnings alone.
 QByteArray WithJournalPriority(QtMsgType type, const QByteArray& lines) {
@@ -461,4 +450,15 @@ bool InstallLogHandler(const QString& logFile) {
 
 bool DrainLog() {
   return Writer().Drain();
+}
+
+// JOURNAL_STREAM names the stream's device and inode: a shell started from the service and
+// writing elsewhere inherits the variable, so it is checked.
+bool StderrIsJournal() {
+  const QByteArray stream = qgetenv("JOURNAL_STREAM");
+  if (stream.isEmpty()) return false;
+  struct stat status {};
+  if (::fstat(STDERR_FILENO, &status) != 0) return false;
+  return stream == QByteArray::number(static_cast<qulonglong>(status.st_dev)) + ':' +
+                       QByteArray::number(static_cast<qulonglong>(status.st_ino));
 }

@@ -30,3 +30,6 @@ bool InstallLogHandler(const QString& logFile);
 // Waits at most LogLimits().drainWait for the lines queued so far to be written; true when they
 // were.
 bool DrainLog();
+
+// Whether stderr is the journal's stream (the program runs as a systemd service).
+bool StderrIsJournal();

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ConfigHomeLook.h"
+#include "app/FleetReports.h"
 #include "app/HandOver.h"
 #include "app/LogFile.h"
 #include "app/Logging.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
       if (!command.logFile.isEmpty())
         qCWarning(lcApp).noquote()
             << "a player is running: --log" << command.logFile << "not taken by it";
+      if (!command.statusFile.isEmpty() || !command.playLog.isEmpty())
+        qCWarning(lcApp) << "a player is running: --status-file and --play-log not taken by it";
       if (command.resume) qCWarning(lcApp) << "a player is running: --resume not taken";
       if (command.noSubtitles) qCWarning(lcApp) << "a player is running: --no-subtitles not taken";
       if (command.imageTime > 0) qCWarning(lcApp) << "a player is running: --image-time not taken";
@@ -131,6 +134,8 @@ int main(int argc, char** argv) {
   auto* mpris = new TMprisService(*movie, model.get());
   mpris->Register();
   new TServiceWatch(*movie);
+  new TFleetReports(*movie->Playback, FleetOptions(command.statusFile, command.playLog),
+                    movie.get());
   instance.Listen();
 
   movie->show();

@@ -16,6 +16,8 @@ PACKAGES=(
   # frames reach the screen through the X server's shared memory (MIT-SHM); the X screen saver
   # is suspended while a movie plays (MIT-SCREEN-SAVER)
   libxcb-shm0-dev libxcb-screensaver0-dev
+  # the monitor switched off outside the on hours (DPMS)
+  libxcb-dpms0-dev
   # run: the window's lettering; the session bus that MPRIS control uses; Qt's Wayland platform
   fonts-ipafont-gothic dbus qt6-wayland
 )
@@ -44,6 +46,8 @@ if [ "${1:-}" != "--run" ]; then
     # Wayland: a desktop compositor and the kiosk one (which needs Xwayland to start), both
     # headless, and the idle watcher a kiosk runs; systemd-analyze checks the installed units
     weston cage xwayland swayidle systemd
+    # the fleet status file read as a fleet reads it, by node_exporter's textfile collector
+    prometheus-node-exporter
   )
 fi
 

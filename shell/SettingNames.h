@@ -42,6 +42,12 @@ inline const QString kSubtitles = QStringLiteral("Subtitles");
 inline const QString kImageTime = QStringLiteral("ImageTime");
 inline constexpr int kImageTimeDefault = 10;
 inline constexpr int kImageTimeMax = 24 * 60 * 60;
+// For a fleet: the status file for node_exporter's textfile collector, and the play log (one
+// JSON line per entry shown); missing or empty: none. The hours the screen is on ("Mon-Fri
+// 07:30-21:00, Sun closed"); missing or empty: always.
+inline const QString kStatusFile = QStringLiteral("StatusFile");
+inline const QString kPlayLog = QStringLiteral("PlayLog");
+inline const QString kOnHours = QStringLiteral("OnHours");
 
 // Playlist.
 inline const QString kFileCnt = QStringLiteral("FileCnt");

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/FleetStatus.h"
+#include "app/PlayLog.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class TPlaybackController;
+class TStatusFile;
+enum class TPlayState;
+
+// Where this run reports to its fleet: the settings "StatusFile" and "PlayLog", unless this
+// run's options name others. Empty: no such report.
+struct TFleetOptions {
+  QString statusFile;
+  QString playLog;
+};
+TFleetOptions FleetOptions(const QString& statusFileOption, const QString& playLogOption);
+
+// The fleet status file and the proof of play, kept from what the playback controller says.
+// A movie's entry in the play log ends when the controller goes on to the next file, a still
+// picture or the end of the run: "ended" when it had played to within a second of its length,
+// else "skipped"; the run's end leaves the entry on the screen "skipped". Its seconds are the
+// time it played, holds left out. Play log entries also go to the journal as structured
+// entries when stderr is the journal.
+class TFleetReports final : public QObject {
+  Q_OBJECT
+ public:
+  TFleetReports(TPlaybackController& playback, const TFleetOptions& options,
+                QObject* parent = nullptr);
+  ~TFleetReports() override;
+
+ private:
+  void Opened(const QString& file, bool held);
+  void StillShown();
+  void StateChanged(TPlayState state);
+  void Ticked();
+  void EndEntry(TPlayRecord::TOutcome outcome);
+  void Publish();
+
+  TPlaybackController& playback_;
+  std::unique_ptr<TStatusFile> statusFile_;
+  std::unique_ptr<TPlayLog> playLog_;
+  TFleetStatus status_;
+  // The entry on the screen, while there is one.
+  struct TEntry {
+    bool open = false;
+    QString file;
+    QDateTime start;
+    qint64 shownMs = 0;
+    QElapsedTimer playing;  // valid while it plays
+  } entry_;
+  int lastPosition_ = -1;
+};
