@@ -310,6 +310,8 @@ class PlaylistStoreTest : public QObject {
   }
 
   void followsEditsFromOutside() {
+    const ScopedLimits storage(StorageLimits());
+    storage->writeInterval = std::chrono::milliseconds(100);
     PlaylistFixture f;
     QStringList first;
     QStringList second;
@@ -358,7 +360,7 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(device->Prepared, second[2]);
     QCOMPARE(device->Calls.filter(QStringLiteral("load")).size(), 1);  // the movie goes on
     // The script's file is left as the script wrote it, and the next movie comes from it.
-    QTest::qWait(1200);
+    QTest::qWait(400);
     QCOMPARE(ReadAll(f.PlaylistFile()), script);
     device->AtEndNow = true;
     TickAndSettle(form);
@@ -548,6 +550,7 @@ class PlaylistStoreTest : public QObject {
     }
     storage->settle = std::chrono::milliseconds(100);
     storage->readWait = std::chrono::milliseconds(100);
+    storage->writeInterval = std::chrono::milliseconds(100);
     PlaylistFixture f;
     const QStringList first{f.MakeFile(QStringLiteral("a.avi")),
                             f.MakeFile(QStringLiteral("b.avi"))};
@@ -576,7 +579,7 @@ class PlaylistStoreTest : public QObject {
     f.model->Insert(0, later);
     f.model->SavePlaylist();
     FlushRegistry();
-    QTest::qWait(1200);
+    QTest::qWait(400);
     struct stat info {};
     QCOMPARE(::lstat(native.constData(), &info), 0);
     QVERIFY(!S_ISREG(info.st_mode));
