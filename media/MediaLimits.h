@@ -31,5 +31,5 @@ struct TMediaLimits {
   ms late{2000};
 };
 
-// The limits in force (see base/NamedLimits.h), named "media.<name>" in VELMORA_LIMITS.
+// The limits in force (base/NamedLimits.h), named "media.<name>" in VELMORA_LIMITS.
 TMediaLimits& MediaLimits();
