@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/LogText.h"
 
+#include "base/NamedLimits.h"
+
 #include <algorithm>
 
 namespace {
@@ -54,7 +56,18 @@ constexpr qsizetype kEscapeMax = 6;
 }  // namespace
 
 TLogLimits& LogLimits() {
-  static TLogLimits limits;
+  static TLogLimits limits = [] {
+    TLogLimits given;
+    SetLimitsFromEnvironment("log", {{"textMax", &given.textMax},
+                                     {"lineMax", &given.lineMax},
+                                     {"queueLines", &given.queueLines},
+                                     {"drainWait", &given.drainWait},
+                                     {"repeatWindow", &given.repeatWindow},
+                                     {"libraryLines", &given.libraryLines},
+                                     {"libraryWindow", &given.libraryWindow},
+                                     {"fileCheck", &given.fileCheck}});
+    return given;
+  }();
   return limits;
 }
 

@@ -26,7 +26,7 @@ struct TLogLimits {
   std::chrono::milliseconds fileCheck{2000};
 };
 
-// The limits in force; tests may change them.
+// The limits in force (base/NamedLimits.h), named "log.<name>" in VELMORA_LIMITS.
 TLogLimits& LogLimits();
 
 // text as a log line shows it: cut to LogLimits().textMax characters, with the number of those

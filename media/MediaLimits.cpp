@@ -2,22 +2,18 @@
 #include "media/MediaLimits.h"
 
 #include "base/NamedLimits.h"
-#include "media/Logging.h"
 
-#include <QString>
-#include <QStringList>
-
-TMediaLimits MediaLimitsFromEnvironment() {
-  TMediaLimits limits;
-  const QString given = qEnvironmentVariable("VELMORA_MEDIA_LIMITS");
-  for (const QString& part : SetNamedLimits(given, {{"probe", &limits.probe},
-                                                    {"open", &limits.open},
-                                                    {"stop", &limits.stop},
-                                                    {"stall", &limits.stall},
-                                                    {"watch", &limits.watch},
-                                                    {"sound", &limits.sound},
-                                                    {"late", &limits.late}}))
-    qCWarning(lcMedia, "VELMORA_MEDIA_LIMITS: %s is not a limit in milliseconds; left out",
-              qUtf8Printable(part));
+TMediaLimits& MediaLimits() {
+  static TMediaLimits limits = [] {
+    TMediaLimits given;
+    SetLimitsFromEnvironment("media", {{"probe", &given.probe},
+                                       {"open", &given.open},
+                                       {"stop", &given.stop},
+                                       {"stall", &given.stall},
+                                       {"watch", &given.watch},
+                                       {"sound", &given.sound},
+                                       {"late", &given.late}});
+    return given;
+  }();
   return limits;
 }

@@ -31,8 +31,5 @@ struct TMediaLimits {
   ms late{2000};
 };
 
-// The limits, with those named in the environment variable VELMORA_MEDIA_LIMITS in place of their
-// defaults: a comma-separated list of name=milliseconds ("probe=500,open=1500"), the names those
-// of TMediaLimits. Tests that run the whole program shorten the limits so. A part that is not a
-// known name with a whole number above 0 is left out, with a warning that names it.
-TMediaLimits MediaLimitsFromEnvironment();
+// The limits in force (base/NamedLimits.h), named "media.<name>" in VELMORA_LIMITS.
+TMediaLimits& MediaLimits();

@@ -200,13 +200,11 @@ int64_t EntryOf(const mpv_node* result) {
 
 }  // namespace
 
-TMpvCore::TMpvCore() {
+TMpvCore::TMpvCore() : endWatch_(&TPictureSurface::SteadyMs) {
   pictureTimer_.setSingleShot(true);
   pictureTimer_.setTimerType(Qt::PreciseTimer);
   connect(&pictureTimer_, &QTimer::timeout, this, &TMpvCore::PictureTick);
-  lastPictureTimer_.setSingleShot(true);
-  lastPictureTimer_.setTimerType(Qt::PreciseTimer);
-  connect(&lastPictureTimer_, &QTimer::timeout, this, &TMpvCore::LastPictureOver);
+  connect(&endWatch_, &TMpvEndWatch::EofChanged, this, &TMpvCore::EofChanged);
   leftOutTimer_.setSingleShot(true);
   connect(&leftOutTimer_, &QTimer::timeout, this, &TMpvCore::TellLinesLeftOut);
   // libmpv parses numbers with the C library and insists on the "C" numeric locale.
@@ -375,7 +373,7 @@ double TMpvCore::PicturePositionMs() const {
 void TMpvCore::RunPictureClock() {
   // Its time runs while libmpv shows it playing; paused (from the moment it is asked), or over,
   // it holds.
-  const bool run = info_.picture && !paused_ && !pauseAsked_ && !atEnd_;
+  const bool run = info_.picture && !paused_ && !pauseAsked_ && !endWatch_.AtEnd();
   if (run == pictureClock_.isValid()) return;
   if (run) {
     pictureClock_.start();
@@ -390,7 +388,7 @@ void TMpvCore::RunPictureClock() {
 void TMpvCore::PictureTick() {
   if (!pictureClock_.isValid()) return;
   const double shownMs = PicturePositionMs();
-  positionMs_ = shownMs;
+  endWatch_.PicturePosition(shownMs);
   Q_EMIT PositionChanged(static_cast<int>(std::lround(shownMs)));
   const double leftMs = pictureTimeMs_ - shownMs;
   if (leftMs > 0) {
@@ -401,8 +399,7 @@ void TMpvCore::PictureTick() {
   // picture has no sound to play out.
   pictureShownMs_ = pictureTimeMs_;
   pictureClock_.invalidate();
-  atEnd_ = true;
-  endTold_ = true;
+  endWatch_.PictureOver();
   SetPaused(true);
   Q_EMIT EofChanged(true);
 }
@@ -410,10 +407,8 @@ void TMpvCore::PictureTick() {
 void TMpvCore::SeekPicture(std::uint64_t request, int positionMs) {
   pictureShownMs_ = std::clamp(positionMs, 0, pictureTimeMs_);
   if (pictureClock_.isValid()) pictureClock_.start();
-  positionMs_ = pictureShownMs_;
-  const bool leftEnd = atEnd_;
-  atEnd_ = false;
-  endTold_ = false;
+  endWatch_.PicturePosition(pictureShownMs_);
+  const bool leftEnd = endWatch_.Leave();
   // Told as libmpv tells a seek, after the call: the taking of it, the restart there, then where.
   QMetaObject::invokeMethod(
       this,
@@ -484,64 +479,9 @@ bool TMpvCore::StopAndWait(int timeoutMs) {
   return true;
 }
 
-void TMpvCore::TellEnd(bool pictureOver) {
-  // libmpv says it reached the end once it has handed the last of the movie to the picture and
-  // the sound output, which play it out in the following tenth of a second (a sound server's
-  // buffer): told then, the next movie would cut off the end of the sound mid-wave, and the last
-  // frames of the picture. The movie ends once libmpv holds it at its end, paused, which it does
-  // when the sound output has played everything, some tens of milliseconds after the last of it
-  // was heard; or, sooner, when the last picture has been on the screen for its frame's duration
-  // (pictureOver): the picture follows the sound, so the sound has been heard to that point.
-  if (!atEnd_ || endTold_ || (!pictureOver && !paused_)) return;
-  StopLastPicture();
-  endTold_ = true;
-  Q_EMIT EofChanged(true);
-}
-
-double TMpvCore::FramePeriodMs() const {
-  return 1000 / info_.frameRate;
-}
-
-void TMpvCore::StopLastPicture() {
-  lastPictureTimer_.stop();
-  awaitingLastPicture_ = false;
-  lastPictureOver_ = false;
-  endPositionKnown_ = false;
-}
-
 void TMpvCore::LastPictureShown() {
-  // The end is reported when the last frame has been handed over, before it is shown: the first
-  // picture shown after the report came is the last one. One shown before (told of late, from the
-  // render thread) is not; and when the last one was shown before the report came, the movie
-  // ends when libmpv holds it.
-  const TPictureSurface* surface = renderer_ ? renderer_->Surface() : nullptr;
-  if (!awaitingLastPicture_ || !atEnd_ || endTold_ || !surface ||
-      surface->LastShownAtMs() < endSeenAtMs_)
-    return;
-  awaitingLastPicture_ = false;
-  const double periodMs = FramePeriodMs();
-  const qint64 overAtMs = surface->LastShownAtMs() + std::lround(periodMs);
-  lastPictureTimer_.start(
-      static_cast<int>(std::max<qint64>(0, overAtMs - TPictureSurface::SteadyMs())));
-}
-
-void TMpvCore::LastPictureOver() {
-  lastPictureOver_ = true;
-  EndAtLastPicture();
-}
-
-void TMpvCore::EndAtLastPicture() {
-  // libmpv reports the position of the frame it hands over, one ahead of the one shown, and
-  // after the end the later end of the sound and of the picture in place of the last frame's;
-  // until that report has come the movie is not taken to have ended. A sound that goes on for
-  // more than half a frame after the picture is heard to its end, the last picture held, as
-  // libmpv does: cut at the picture's end it would be lost or, played out, heard over the next
-  // movie's.
-  if (!lastPictureOver_ || !endPositionKnown_) return;
-  const double periodMs = FramePeriodMs();
-  const double pictureEndMs = earlierPositionMs_ + 2 * periodMs;
-  if (positionMs_ - pictureEndMs > periodMs / 2) return;
-  TellEnd(true);
+  if (const TPictureSurface* surface = renderer_ ? renderer_->Surface() : nullptr)
+    endWatch_.PictureShown(surface->LastShownAtMs());
 }
 
 void TMpvCore::Drain() {
@@ -661,11 +601,7 @@ void TMpvCore::Handle(const mpv_event& event) {
       idle_ = false;
       turned_ = false;
       // A picture's end is the core's own: libmpv does not take it back for the next file.
-      if (info_.picture && atEnd_) {
-        atEnd_ = false;
-        endTold_ = false;
-        Q_EMIT EofChanged(false);
-      }
+      if (info_.picture && endWatch_.Leave()) Q_EMIT EofChanged(false);
       info_.picture = false;
       RunPictureClock();
       infoEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
@@ -725,13 +661,9 @@ void TMpvCore::Handle(const mpv_event& event) {
         if (property->format != MPV_FORMAT_DOUBLE || info_.picture) return;
         const double seconds = *static_cast<double*>(property->data);
         if (!std::isfinite(seconds)) return;
-        earlierPositionMs_ = positionMs_;
-        positionMs_ = seconds * 1000;
-        Q_EMIT PositionChanged(static_cast<int>(std::lround(positionMs_)));
-        if (atEnd_ && !endTold_) {
-          endPositionKnown_ = true;
-          EndAtLastPicture();
-        }
+        const double positionMs = seconds * 1000;
+        Q_EMIT PositionChanged(static_cast<int>(std::lround(positionMs)));
+        endWatch_.PositionReported(positionMs);
         return;
       }
       const bool flag = property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data);
@@ -740,21 +672,12 @@ void TMpvCore::Handle(const mpv_event& event) {
         idle_ = flag;
         if (flag && !wasIdle) Q_EMIT Idle();
       } else if (event.reply_userdata == kEofObserved) {
-        atEnd_ = flag;
-        StopLastPicture();
-        if (flag) {
-          TellEnd(false);
-          awaitingLastPicture_ = !endTold_ && info_.video && info_.frameRate > 0;
-          endSeenAtMs_ = TPictureSurface::SteadyMs();
-        } else {
-          endTold_ = false;
-          Q_EMIT EofChanged(false);
-        }
+        endWatch_.EofReached(flag, paused_, info_.video ? info_.frameRate : 0);
       } else if (event.reply_userdata == kPauseObserved) {
         paused_ = flag;
         RunPictureClock();
-        TellEnd(false);
-        if (paused_ && atEnd_) Q_EMIT HeldAtEnd();
+        endWatch_.PauseChanged(paused_);
+        if (paused_ && endWatch_.AtEnd()) Q_EMIT HeldAtEnd();
       }
       return;
     }

@@ -3,6 +3,7 @@
 
 #include "base/LineBudget.h"
 #include "media/MediaOptions.h"
+#include "media/MpvEndWatch.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -84,7 +85,7 @@ class TMpvCore final : public QObject {
   // No file is open: stopped, or never given one.
   bool IdleNow() const { return idle_; }
   // At its end, with the last of its sound still being played; HeldAtEnd follows.
-  bool PlayingOut() const { return atEnd_ && !paused_; }
+  bool PlayingOut() const { return endWatch_.AtEnd() && !paused_; }
 
   // Takes the handle and the renderer out of a retired core that went idle, for destruction off
   // the GUI thread (DestroyPlayer, render context first). The core then holds nothing.
@@ -123,13 +124,7 @@ class TMpvCore final : public QObject {
  private:
   void Drain();
   void Handle(const mpv_event& event);
-  void TellEnd(bool pictureOver);
-  // The picture's frame period; only for a file whose frame rate is known.
-  double FramePeriodMs() const;
-  void StopLastPicture();
   void LastPictureShown();
-  void LastPictureOver();
-  void EndAtLastPicture();
   void AskFileInfo(std::int64_t entry);
   // The events of a file waiting to be turned upright; true when the event was one of them.
   bool HandleOpenHook(const mpv_event& event);
@@ -150,17 +145,9 @@ class TMpvCore final : public QObject {
   std::unique_ptr<TMpvPictureOutput> renderer_;
   bool retired_ = false;
   bool idle_ = true;
-  bool paused_ = true;                // as libmpv last said
-  bool pauseAsked_ = true;            // as last asked of it
-  bool atEnd_ = false;                // libmpv said it reached the end, or a picture is over
-  bool endTold_ = false;              // and EofChanged has told it
-  bool awaitingLastPicture_ = false;  // at the end, the last picture is still to be shown
-  qint64 endSeenAtMs_ = 0;            // when the end was reported (TPictureSurface::SteadyMs)
-  QTimer lastPictureTimer_;           // runs while the last picture is up, for its duration
-  bool lastPictureOver_ = false;      // it has been up for its duration
-  bool endPositionKnown_ = false;     // libmpv has reported its position at the end
-  double positionMs_ = 0;             // the last two positions libmpv reported
-  double earlierPositionMs_ = 0;
+  bool paused_ = true;      // as libmpv last said
+  bool pauseAsked_ = true;  // as last asked of it
+  TMpvEndWatch endWatch_;
   enum class TRequest : std::uint8_t { Load, Seek };
   std::map<std::uint64_t, TRequest> requests_;  // commands whose reply is awaited
   std::uint64_t nextRequest_ = 16;              // below: the fixed replies

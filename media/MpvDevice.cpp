@@ -23,14 +23,14 @@ QByteArray NameForPlayer(const QString& path) {
 
 }  // namespace
 
-TMpvDevice::TMpvDevice(const TMediaLimits& limits) : supervisor_(limits), next_(limits) {
+TMpvDevice::TMpvDevice() : supervisor_(MediaLimits()), next_(supervisor_.Limits()) {
   probeTimer_.setInterval(kProbePollMs);
   connect(&probeTimer_, &QTimer::timeout, this, &TMpvDevice::LookAtProbes);
   connect(&supervisor_, &TMpvSupervisor::OpenTooLong, this, &TMpvDevice::OpenTooLong);
   connect(&supervisor_, &TMpvSupervisor::OpenStuck, this, &TMpvDevice::OpenStuck);
   connect(&supervisor_, &TMpvSupervisor::Stalled, this, &TMpvDevice::Stalled);
   connect(&next_, &TMpvNextCore::Settled, this, &TMpvDevice::NextSettled);
-  TSoundOutput::Program().SetLookEvery(limits.sound);
+  TSoundOutput::Program().SetLookEvery(supervisor_.Limits().sound);
   CreateCore();
 }
 

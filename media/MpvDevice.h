@@ -29,7 +29,8 @@
 // this user may read is handed over.
 class TMpvDevice final : public TMediaDevice {
  public:
-  explicit TMpvDevice(const TMediaLimits& limits = {});
+  // With the media limits in force (MediaLimits()), copied now.
+  TMpvDevice();
   ~TMpvDevice() override;
   TMpvDevice(const TMpvDevice&) = delete;
   TMpvDevice& operator=(const TMpvDevice&) = delete;

@@ -103,7 +103,7 @@ TSoundOutput& TSoundOutput::Program() {
   // Before any player tries ALSA, whose library writes on stderr.
   static const bool routed = (RouteLibasoundMessages(), true);
   (void)routed;
-  static TSoundOutput program(TMediaLimits{}.sound, &LookForSound);
+  static TSoundOutput program(MediaLimits().sound, &LookForSound);
   return program;
 }
 

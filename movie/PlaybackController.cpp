@@ -35,10 +35,7 @@ QString LengthText(int ms) {
 }  // namespace
 
 TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent)
-    : QObject(parent),
-      player_(player),
-      params_(std::move(params)),
-      resumePlace_(ResumeLimitsFromEnvironment()) {
+    : QObject(parent), player_(player), params_(std::move(params)) {
   timer_.setInterval(kTickInterval);
   connect(&timer_, &QTimer::timeout, this, &TPlaybackController::Tick);
   // The end of a movie is reported by the player: the next tick runs at once instead of waiting.

@@ -2,24 +2,20 @@
 #include "movie/ResumePlace.h"
 
 #include "base/NamedLimits.h"
-#include "movie/Logging.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
 
-#include <QStringList>
-
-TResumeLimits ResumeLimitsFromEnvironment() {
-  TResumeLimits limits;
-  const QString given = qEnvironmentVariable("VELMORA_RESUME_LIMITS");
-  for (const QString& part :
-       SetNamedLimits(given, {{"save", &limits.save}, {"minLeft", &limits.minLeft}}))
-    qCWarning(lcMovie, "VELMORA_RESUME_LIMITS: %s is not a limit in milliseconds; left out",
-              qUtf8Printable(part));
+TResumeLimits& ResumeLimits() {
+  static TResumeLimits limits = [] {
+    TResumeLimits given;
+    SetLimitsFromEnvironment("resume", {{"save", &given.save}, {"minLeft", &given.minLeft}});
+    return given;
+  }();
   return limits;
 }
 
-TResumePlace::TResumePlace(const TResumeLimits& limits) : limits_(limits) {}
+TResumePlace::TResumePlace() : limits_(ResumeLimits()) {}
 
 void TResumePlace::Save(const QString& file, int position, int length) {
   if (!Worth(position, length)) {

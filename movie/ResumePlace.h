@@ -17,11 +17,8 @@ struct TResumeLimits {
   ms minLeft{60000};
 };
 
-// The limits, with those named in the environment variable VELMORA_RESUME_LIMITS in place of their
-// defaults: a comma-separated list of name=milliseconds ("save=200,minLeft=5000"). Tests that run
-// the whole program shorten the limits so. A part that is not a known name with a whole number
-// above 0 is left out, with a warning that names it.
-TResumeLimits ResumeLimitsFromEnvironment();
+// The limits in force (base/NamedLimits.h), named "resume.<name>" in VELMORA_LIMITS.
+TResumeLimits& ResumeLimits();
 
 // Where a long movie of the playlist was when the program last stopped: its file and its place,
 // kept in the settings ("ResumeFile", "ResumePosition") so that a start after a crash or a power
@@ -29,7 +26,8 @@ TResumeLimits ResumeLimitsFromEnvironment();
 // kept, and used: the file may have changed since (Worth is asked again once it has opened).
 class TResumePlace final {
  public:
-  explicit TResumePlace(const TResumeLimits& limits);
+  // With the limits in force, copied now.
+  TResumePlace();
   const TResumeLimits& Limits() const { return limits_; }
 
   // The movie plays at position (ms) of length: the place is kept, or cleared when too little is

@@ -4,7 +4,7 @@
 #include "media/MpvDevice.h"
 
 TVideoPlayer::TVideoPlayer(QWidget* parent)
-    : TVideoPlayer(std::make_unique<TMpvDevice>(MediaLimitsFromEnvironment()), parent) {}
+    : TVideoPlayer(std::make_unique<TMpvDevice>(), parent) {}
 
 TVideoPlayer::TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
     : TMediaPlayer(std::move(device), parent) {

@@ -7,7 +7,7 @@
 class TVideoPlayer final : public TMediaPlayer {
   Q_OBJECT
  public:
-  // A player on libmpv, with the limits of MediaLimitsFromEnvironment.
+  // A player on libmpv, with the media limits in force.
   explicit TVideoPlayer(QWidget* parent);
   // A player on the given device (tests).
   TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);

@@ -15,9 +15,9 @@ class TReturnPath;
 // The entries dropped names make, as one block in the order given, with their texts: a name that
 // is a file stands for itself whatever its extension, a folder for its movie files
 // (AppendMovieFilesIn). Anything else is left out, and so is a name whose file system has not
-// answered within nameWait. Blocks for as long as a folder's file system takes to walk.
-TEntryBlock DroppedEntries(const QStringList& names,
-                           std::chrono::milliseconds nameWait = std::chrono::seconds(1));
+// answered within nameWait (PlaylistLimits().dropNameWait for a drop). Blocks for as long as a
+// folder's file system takes to walk.
+TEntryBlock DroppedEntries(const QStringList& names, std::chrono::milliseconds nameWait);
 
 // DroppedEntries on a thread of its own, waited for at most `wait`: the block, with its texts
 // made on that thread so that a large block costs the caller's thread only its splice, when it

@@ -3,6 +3,7 @@
 // flags and the sequencing. Its storage is in PlaylistStore.cpp.
 #include "playlist/PlaylistModel.h"
 
+#include "base/NamedLimits.h"
 #include "base/Random.h"
 #include "base/ReturnPath.h"
 #include "playlist/DisplayText.h"
@@ -34,7 +35,19 @@ void Splice(QStringList& list, qsizetype position, QStringList&& block) {
 }  // namespace
 
 TPlaylistLimits& PlaylistLimits() {
-  static TPlaylistLimits limits;
+  static TPlaylistLimits limits = [] {
+    TPlaylistLimits given;
+    SetLimitsFromEnvironment("playlist", {{"lookForFiles", &given.lookForFiles},
+                                          {"checkWait", &given.checkWait},
+                                          {"checkLimit", &given.checkLimit},
+                                          {"checkPoll", &given.checkPoll},
+                                          {"fileWait", &given.fileWait},
+                                          {"dropNameWait", &given.dropNameWait},
+                                          {"unendedSettle", &given.unendedSettle},
+                                          {"sortAwayFrom", &given.sortAwayFrom},
+                                          {"sortEnd", &given.sortEnd}});
+    return given;
+  }();
   return limits;
 }
 

@@ -56,7 +56,7 @@ struct TPlaylistLimits {
   ms sortEnd{1000};
 };
 
-// The limits in force; tests may change them before the objects that use them are made.
+// The limits in force (base/NamedLimits.h), named "playlist.<name>" in VELMORA_LIMITS.
 TPlaylistLimits& PlaylistLimits();
 
 // The selection of the playlist: the focus entry, the fixed end of a Shift range, and one flag

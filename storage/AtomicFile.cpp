@@ -78,9 +78,12 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 TAtomicFile::TAtomicFile(const QString& path, const char* what, TSnapshot snapshot)
-    : path_(path), what_(what), snapshot_(std::move(snapshot)) {
+    : path_(path),
+      what_(what),
+      snapshot_(std::move(snapshot)),
+      writeInterval_(StorageLimits().writeInterval) {
   handOverTimer_.setSingleShot(true);
-  // A coarse timer may fire a little early, which would break the one-write-a-second promise.
+  // A coarse timer may fire a little early, which would break the promise of the interval.
   handOverTimer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&handOverTimer_, &QTimer::timeout, [this] { HandOver(); });
   writer_ = std::thread([this] { WriterLoop(); });
@@ -103,8 +106,9 @@ void TAtomicFile::MarkChanged() {
   }
   changed_ = true;
   if (handOverTimer_.isActive()) return;
-  const qint64 since = lastHandOver_.isValid() ? lastHandOver_.elapsed() : kMinWriteIntervalMs;
-  handOverTimer_.start(static_cast<int>(std::max<qint64>(0, kMinWriteIntervalMs - since)));
+  const qint64 interval = writeInterval_.count();
+  const qint64 since = lastHandOver_.isValid() ? lastHandOver_.elapsed() : interval;
+  handOverTimer_.start(static_cast<int>(std::max<qint64>(0, interval - since)));
 }
 
 void TAtomicFile::HandOver() {

@@ -47,8 +47,8 @@ class TAtomicFile final {
   const QString& Path() const { return path_; }
 
   // Returns at once. A burst of changes makes one write, of the newest content: the first
-  // change after a quiet second is written at the next turn of the event loop, later ones no
-  // sooner than a second after the write before.
+  // change after a quiet StorageLimits().writeInterval (a second) is written at the next turn of
+  // the event loop, later ones no sooner than that interval after the write before.
   void MarkChanged();
 
   // Writes the newest content now, unless it is on disk already, and waits until it is; for
@@ -89,13 +89,10 @@ class TAtomicFile final {
   // write before failed too.
   void Fail(const char* step, int error, const QByteArray& temporary = QByteArray());
 
-  // A write at most this often, whatever the callers do: a window that changes its list on
-  // every failed entry would otherwise rewrite the file ten times a second.
-  static constexpr int kMinWriteIntervalMs = 1000;
-
   const QString path_;
   const char* const what_;
   const TSnapshot snapshot_;
+  const std::chrono::milliseconds writeInterval_;
 
   // The calling thread's side.
   QTimer handOverTimer_;

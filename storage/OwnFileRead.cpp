@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/OwnFileRead.h"
 
+#include "base/NamedLimits.h"
 #include "storage/FilePaths.h"
 
 #include <fcntl.h>
@@ -39,7 +40,17 @@ bool LastByteIsLineBreak(int fd, qint64 size) {
 }  // namespace
 
 TStorageLimits& StorageLimits() {
-  static TStorageLimits limits;
+  static TStorageLimits limits = [] {
+    TStorageLimits given;
+    SetLimitsFromEnvironment("storage", {{"playlistMaxBytes", &given.playlistMaxBytes},
+                                         {"settingsMaxBytes", &given.settingsMaxBytes},
+                                         {"readWait", &given.readWait},
+                                         {"settle", &given.settle},
+                                         {"maxHangingReads", &given.maxHangingReads},
+                                         {"settingsLookAgain", &given.settingsLookAgain},
+                                         {"writeInterval", &given.writeInterval}});
+    return given;
+  }();
   return limits;
 }
 

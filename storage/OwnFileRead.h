@@ -28,9 +28,12 @@ struct TStorageLimits {
   // a damaged file, a share that did not answer) is looked at again, until a good one stands
   // there.
   std::chrono::milliseconds settingsLookAgain{2000};
+  // A file is rewritten at most this often, whatever its callers do (TAtomicFile): a window that
+  // changes its list on every failed entry would otherwise rewrite the file ten times a second.
+  std::chrono::milliseconds writeInterval{1000};
 };
 
-// The limits in force; tests may change them before the objects that use them are made.
+// The limits in force (base/NamedLimits.h), named "storage.<name>" in VELMORA_LIMITS.
 TStorageLimits& StorageLimits();
 
 // What tells one version of a file from another without reading it.

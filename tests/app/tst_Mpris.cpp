@@ -17,6 +17,7 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 #include "support/Playerctl.h"
+#include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
 
 #include <QDBusConnection>
@@ -385,8 +386,8 @@ class MprisTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
     // Each refusal is said, however close together.
-    const std::chrono::milliseconds window = LogLimits().repeatWindow;
-    LogLimits().repeatWindow = std::chrono::milliseconds::zero();
+    const ScopedLimits log(LogLimits());
+    log->repeatWindow = std::chrono::milliseconds::zero();
     TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
     auto* service = new TMprisService(movie, nullptr);  // owned by the movie window
@@ -398,7 +399,6 @@ class MprisTest : public QObject {
         uri.remove(QLatin1Char(' '))
             .replace(QStringLiteral("PATH"),
                      QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")))));
-    LogLimits().repeatWindow = window;
     QCOMPARE(movie.Playback->HasPendingFile(), taken);
     if (taken) QCOMPARE(movie.Playback->PendingFile(), path);
   }

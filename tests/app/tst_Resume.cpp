@@ -33,13 +33,14 @@ double Position() {
 struct TPlayer {
   QProcess process;
 
-  // mediaLimits: the media engine's limits shortened (VELMORA_MEDIA_LIMITS), if any.
+  // moreLimits: more limits shortened (VELMORA_LIMITS), if any.
   TPlayer(const TempSettings& settings, const QStringList& arguments,
-          const QString& mediaLimits = {}) {
+          const QString& moreLimits = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
-    env.insert(QStringLiteral("VELMORA_RESUME_LIMITS"), QStringLiteral("save=200,minLeft=5000"));
-    if (!mediaLimits.isEmpty()) env.insert(QStringLiteral("VELMORA_MEDIA_LIMITS"), mediaLimits);
+    QString limits = QStringLiteral("resume.save=200,resume.minLeft=5000");
+    if (!moreLimits.isEmpty()) limits += QLatin1Char(',') + moreLimits;
+    env.insert(QStringLiteral("VELMORA_LIMITS"), limits);
     process.setProcessEnvironment(env);
     process.start(ProgramPath(), arguments);
   }
@@ -127,7 +128,8 @@ class ResumeTest : public QObject {
     TempSettings settings;
     QVERIFY(settings.WritePlaylist(
         {ClipPath(QStringLiteral("long.mp4")), ClipPath(QStringLiteral("mpeg4.avi"))}));
-    TPlayer player(settings, {QStringLiteral("--resume")}, QStringLiteral("stall=1500,late=1000"));
+    TPlayer player(settings, {QStringLiteral("--resume")},
+                   QStringLiteral("media.stall=1500,media.late=1000"));
     QTRY_VERIFY_WITH_TIMEOUT(player.Plays(QStringLiteral("long")), kStartMs);
     QTRY_VERIFY_WITH_TIMEOUT(SavedPlace(settings) >= 2000, 12000);
     const auto pid = static_cast<pid_t>(player.process.processId());

@@ -13,6 +13,7 @@
 #include "support/DeviceLoad.h"
 #include "support/HangingShare.h"
 #include "support/OpenGlDriver.h"
+#include "support/ScopedLimits.h"
 
 #include <QApplication>
 #include <QDir>
@@ -131,12 +132,13 @@ class MpvDeviceTest : public QObject {
 
   void libmpvLinesAreBounded() {
     QFETCH(int, windowMs);
-    const TLogLimits before = LogLimits();
-    LogLimits().libraryLines = 5;
-    LogLimits().libraryWindow = std::chrono::milliseconds(windowMs);
+    const ScopedLimits log(LogLimits());
+    log->libraryLines = 5;
+    log->libraryWindow = std::chrono::milliseconds(windowMs);
     const LibmpvLines lines;
     {
-      TMpvDevice device(ShortLimits());
+      const ScopedLimits shortened(MediaLimits(), ShortLimits());
+      TMpvDevice device;
       QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("noisy.mkv"))));
       device.SetPaused(false);
       if (windowMs < 1000)
@@ -145,7 +147,6 @@ class MpvDeviceTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(device.AtEnd(), 10000);
       if (windowMs >= 1000) QCOMPARE(lines.LeftOut(), -1);
     }
-    LogLimits() = before;
     QVERIFY(lines.LeftOut() > 0);
     QVERIFY2(lines.Lines().size() >= 6, qPrintable(lines.Lines().join(u'\n')));
     // The budget of the first window, then the line that tells of the rest.
@@ -173,7 +174,8 @@ class MpvDeviceTest : public QObject {
     QFETCH(bool, timed);
     QFETCH(bool, played);
     // A picture must not pass for a movie that stands still.
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     TMediaOptions options;
     options.pictureTime = std::chrono::milliseconds(1500);
     device.SetOptions(options);
@@ -248,45 +250,6 @@ class MpvDeviceTest : public QObject {
     QVERIFY(device.HasVideo());
   }
 
-  // The program takes its limits from the environment where tests shorten them; a part that
-  // does not read as a limit is left out, and said so.
-  void limitsFromEnvironment_data() {
-    QTest::addColumn<QByteArray>("given");
-    QTest::addColumn<int>("probe");
-    QTest::addColumn<int>("open");
-    QTest::addColumn<int>("stall");
-    QTest::addColumn<int>("warnings");
-    const TMediaLimits d;
-    const int probe = static_cast<int>(d.probe.count());
-    const int open = static_cast<int>(d.open.count());
-    const int stall = static_cast<int>(d.stall.count());
-    QTest::newRow("none") << QByteArray() << probe << open << stall << 0;
-    QTest::newRow("two") << QByteArray("probe=500, open=2500") << 500 << 2500 << stall << 0;
-    QTest::newRow("all kinds of wrong")
-        << QByteArray("stall=x,open=-5,probe=0,bogus=7,stall,=3,stall=2000") << probe << open
-        << 2000 << 6;
-  }
-
-  void limitsFromEnvironment() {
-    QFETCH(QByteArray, given);
-    QFETCH(int, probe);
-    QFETCH(int, open);
-    QFETCH(int, stall);
-    QFETCH(int, warnings);
-    const QByteArray before = qgetenv("VELMORA_MEDIA_LIMITS");
-    qputenv("VELMORA_MEDIA_LIMITS", given);
-    for (int i = 0; i < warnings; ++i)
-      QTest::ignoreMessage(
-          QtWarningMsg, QRegularExpression(QStringLiteral("^VELMORA_MEDIA_LIMITS: .* left out")));
-    const TMediaLimits limits = MediaLimitsFromEnvironment();
-    qputenv("VELMORA_MEDIA_LIMITS", before);
-    QCOMPARE(static_cast<int>(limits.probe.count()), probe);
-    QCOMPARE(static_cast<int>(limits.open.count()), open);
-    QCOMPARE(static_cast<int>(limits.stall.count()), stall);
-    QCOMPARE(limits.stop, TMediaLimits().stop);
-    QCOMPARE(limits.watch, TMediaLimits().watch);
-  }
-
   // A name that is not absolute names a file of the working folder, even one that reads as a
   // URL: that file plays, and nothing is fetched.
   void namesAreNeverUrls() {
@@ -313,7 +276,8 @@ class MpvDeviceTest : public QObject {
   void stuckPlayerIsReplaced() {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    auto device = std::make_unique<TMpvDevice>(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    auto device = std::make_unique<TMpvDevice>();
     QSignalSpy done(device.get(), &TMediaDevice::LoadDone);
     QSignalSpy replaced(device.get(), &TMediaDevice::SurfaceReplaced);
     const QPointer<QWidget> firstSurface = device->Surface();
@@ -358,7 +322,8 @@ class MpvDeviceTest : public QObject {
   void nextFileThatHangsFailsAtItsTurn() {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("long.mp4"))));
     device.SetPaused(false);
     const QString hanging = share.Path(QStringLiteral("read-next.mp4"));
@@ -379,7 +344,8 @@ class MpvDeviceTest : public QObject {
   void deviceGoesWhilePlayerHangs() {
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    auto device = std::make_unique<TMpvDevice>(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    auto device = std::make_unique<TMpvDevice>();
     device->StartLoad(share.Path(QStringLiteral("read-a.mp4")));
     QTest::qWait(300);
     QCOMPARE(device->LoadState(), TMediaDevice::TLoadState::Loading);
@@ -402,7 +368,8 @@ class MpvDeviceTest : public QObject {
   void longPauseIsNoStall() {
     QFETCH(QString, after);
     const TMediaLimits limits = ShortLimits();
-    TMpvDevice device(limits);
+    const ScopedLimits shortened(MediaLimits(), limits);
+    TMpvDevice device;
     QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
     QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("hd.mp4"))));
     device.SetPaused(false);
@@ -501,7 +468,8 @@ class MpvDeviceTest : public QObject {
   void movieWithSoundPlaysToItsEnd() {
     QFETCH(QString, clip);
     QFETCH(int, soundMs);
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     QWidget window;
     window.resize(320, 240);
     device.Surface()->setParent(&window);
@@ -528,7 +496,8 @@ class MpvDeviceTest : public QObject {
   // without the event loop, they report nothing, and the reports that follow are the usual ones,
   // once each.
   void queriesChangeNothing() {
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     QSignalSpy done(&device, &TMediaDevice::LoadDone);
     QSignalSpy ended(&device, &TMediaDevice::Ended);
     QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("red.avi"))));  // 1 s
@@ -557,7 +526,8 @@ class MpvDeviceTest : public QObject {
   void libmpvErrorsAreLogged() {
     const LibmpvLines lines;
     qputenv("VELMORA_AO", "oss");
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     qputenv("VELMORA_AO", "null");
     QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("tone.mp3"))));
     device.SetPaused(false);
@@ -590,7 +560,8 @@ class MpvDeviceTest : public QObject {
       QVERIFY(QFile::copy(ClipPath(clip), movies.last()));
     }
     const LibmpvLines lines;
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
 
     QVERIFY(!LoadAndWait(device, list));
@@ -661,7 +632,8 @@ class MpvDeviceTest : public QObject {
                                      make + QStringList{path}),
                0);
     }
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     const bool opened = LoadAndWait(device, path);
     if (movie) {
       QVERIFY2(opened, qPrintable(OpenFailureText(device.LoadFailure())));
@@ -706,7 +678,8 @@ class MpvDeviceTest : public QObject {
 
   // Seeks do not wait: the position reads the target at once, and the player gets there.
   void seeksDoNotWait() {
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     QVERIFY(LoadAndWait(device, ClipPath(QStringLiteral("hd.mp4"))));
     for (const int target : {5000, 2500, 7500}) {
       QElapsedTimer clock;
@@ -726,7 +699,8 @@ class MpvDeviceTest : public QObject {
     HangingShare unreadable;
     if (!dead.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + dead.Why()));
     QVERIFY(unreadable.Mounted());
-    TMpvDevice device(ShortLimits());
+    const ScopedLimits shortened(MediaLimits(), ShortLimits());
+    TMpvDevice device;
     int afterTwo = 0;
     for (int round = 0; round < 10; ++round) {
       QVERIFY(!LoadAndWait(device, dead.Path(QStringLiteral("gone-%1.avi").arg(round))));
@@ -790,7 +764,8 @@ class MpvDeviceTest : public QObject {
     HangingShare share(source.path());
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
     const TMediaLimits limits = ShortLimits();
-    TMpvDevice device(limits);
+    const ScopedLimits shortened(MediaLimits(), limits);
+    TMpvDevice device;
     QSignalSpy ended(&device, &TMediaDevice::Ended);
     QSignalSpy replaced(&device, &TMediaDevice::SurfaceReplaced);
     QVERIFY(LoadAndWait(device, share.Path(QStringLiteral("stall-hd.ts"))));

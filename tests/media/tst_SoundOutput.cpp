@@ -236,7 +236,7 @@ class SoundOutputTest : public QObject {
     QTemporaryDir runtime;
     QProcess program;
     QProcessEnvironment env = ProgramEnvironment(settings, runtime.path());
-    env.insert(QStringLiteral("VELMORA_MEDIA_LIMITS"), QStringLiteral("sound=100"));
+    env.insert(QStringLiteral("VELMORA_LIMITS"), QStringLiteral("media.sound=100"));
     program.setProcessEnvironment(env);
     QStringList movies;
     for (int i = 0; i < 6; ++i)

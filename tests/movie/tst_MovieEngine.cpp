@@ -10,6 +10,7 @@
 #include "playlist/Playlist.h"
 #include "support/Clips.h"
 #include "support/HangingShare.h"
+#include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
 
 #include <QFileInfo>
@@ -19,15 +20,12 @@
 
 namespace {
 
-// The movie window on the real device with the given limits, shown, its tick running.
+// The movie window on the real device with the media limits in force, shown, its tick running.
 struct Window {
   TempSettings settings;
   TMovieForm form;
 
-  explicit Window(const TMediaLimits& limits = {})
-      : form(QStringList{}, std::make_unique<TMpvDevice>(limits)) {
-    form.show();
-  }
+  Window() : form(QStringList{}, std::make_unique<TMpvDevice>()) { form.show(); }
 
   // Drops the file, and answers once its open is under way.
   bool Open(const QString& file) {
@@ -111,10 +109,10 @@ class MovieEngineTest : public QObject {
 
   void longPauseBreaksNothing() {
     QFETCH(QString, after);
-    TMediaLimits limits;
-    limits.stall = std::chrono::milliseconds(800);
-    const int longPause = static_cast<int>(limits.stall.count()) * 3;
-    Window w(limits);
+    const ScopedLimits media(MediaLimits());
+    media->stall = std::chrono::milliseconds(800);
+    const int longPause = static_cast<int>(media->stall.count()) * 3;
+    Window w;
     QVERIFY(w.Open(ClipPath(QStringLiteral("hd.mp4"))));
     QTRY_VERIFY_WITH_TIMEOUT(w.Playing(), 3000);
     w.form.Playback->Pause(TChangeSource::Key);

@@ -9,6 +9,7 @@
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
+#include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,14 @@ namespace {
 const QString kMovieA = QStringLiteral("/movies/a.avi");
 const QString kMovieB = QStringLiteral("/movies/b.avi");
 const QString kSound = QStringLiteral("/movies/sound.mp3");
+
+// The place saved every 20 ms, and kept with more than half a second left.
+TResumeLimits ShortResume() {
+  TResumeLimits limits;
+  limits.save = std::chrono::milliseconds(20);
+  limits.minLeft = std::chrono::milliseconds(500);
+  return limits;
+}
 
 enum PlayerSetup { NothingOpen, Stopped, Playing, Paused, PlayedToEnd };
 
@@ -596,7 +605,7 @@ class PlaybackControllerTest : public QObject {
   // here), left alone while it is held, and cleared when too little of it is left or it ends; a
   // command-line movie, and a run without resuming, keep nothing.
   void resumePlace() {
-    qputenv("VELMORA_RESUME_LIMITS", "save=20,minLeft=500");
+    const ScopedLimits resume(ResumeLimits(), ShortResume());
     const auto kept = [] {
       return ReadRegString(Setting::kMovieSection, Setting::kResumeFile) + QLatin1Char('@') +
              ReadRegString(Setting::kMovieSection, Setting::kResumePosition);
@@ -643,7 +652,6 @@ class PlaybackControllerTest : public QObject {
       f.controller->Stop();
       QCOMPARE(kept(), none);
     }
-    qunsetenv("VELMORA_RESUME_LIMITS");
   }
 
   // The rule on what is left holds when the place is used, once the file has opened and its
@@ -666,7 +674,7 @@ class PlaybackControllerTest : public QObject {
     QFETCH(int, place);
     QFETCH(int, length);
     QFETCH(int, resumedAt);
-    qputenv("VELMORA_RESUME_LIMITS", "save=20,minLeft=500");
+    const ScopedLimits resume(ResumeLimits(), ShortResume());
     {
       Fixture f;
       // The stored list, as a start finds it: A was playing when the program stopped. Its files
@@ -701,7 +709,6 @@ class PlaybackControllerTest : public QObject {
         QCOMPARE(ReadRegString(Setting::kMovieSection, Setting::kResumeFile), QString());
       }
     }
-    qunsetenv("VELMORA_RESUME_LIMITS");
   }
 };
 

@@ -4,6 +4,7 @@
 // current entry and the selection, loading and saving with the place to resume, crash safety of
 // the saved playlist, and a drive that comes late.
 #include "PlaylistFixture.h"
+#include "support/ScopedLimits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -664,7 +665,8 @@ class PlaylistModelTest : public QObject {
   // entries' state; a change to the list meanwhile has it worked out again for the list as it
   // is then. "Long" is shortened to 2 entries here.
   void longListsSortOffTheThread() {
-    PlaylistLimits().sortAwayFrom = 2;
+    const ScopedLimits playlist(PlaylistLimits());
+    playlist->sortAwayFrom = 2;
     {
       PlaylistFixture f;
       QStringList stored;
@@ -711,7 +713,6 @@ class PlaylistModelTest : public QObject {
       QCOMPARE(shuffled.first(), QStringLiteral("a.avi"));
       QCOMPARE(shuffled.last(), QStringLiteral("f.avi"));
     }
-    PlaylistLimits() = TPlaylistLimits();
   }
 
   void shortListsStillResetAndFlip() {
@@ -786,8 +787,9 @@ class PlaylistModelTest : public QObject {
   }
 
   void waitsForALateDrive() {
+    const ScopedLimits playlist(PlaylistLimits());
     // Every stored entry lies on a drive that is mounted a moment after the start.
-    PlaylistLimits().lookForFiles = std::chrono::milliseconds(200);
+    playlist->lookForFiles = std::chrono::milliseconds(200);
     PlaylistFixture f;
     const QString drive = f.files.filePath(QStringLiteral("stick"));
     const QStringList stored{drive + QStringLiteral("/a.avi"), drive + QStringLiteral("/b.avi")};
@@ -811,7 +813,6 @@ class PlaylistModelTest : public QObject {
     QVERIFY(!f.model->Missing(0));
     QVERIFY(f.model->Missing(1));
     QCOMPARE(f.model->StepToNextEntry(), stored[0]);
-    PlaylistLimits() = TPlaylistLimits();
   }
 };
 

@@ -10,6 +10,7 @@
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/ScopedLimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,8 +154,9 @@ class PlaylistPlaybackTest : public QObject {
   }
 
   void waitsForALateDrive() {
+    const ScopedLimits playlist(PlaylistLimits());
     // Every stored entry lies on a drive that is mounted a moment after the start.
-    PlaylistLimits().lookForFiles = std::chrono::milliseconds(200);
+    playlist->lookForFiles = std::chrono::milliseconds(200);
     PlaylistFixture f;
     const QString drive = f.files.filePath(QStringLiteral("stick"));
     const QStringList stored{drive + QStringLiteral("/a.avi"), drive + QStringLiteral("/b.avi")};
@@ -181,7 +183,6 @@ class PlaylistPlaybackTest : public QObject {
     QCOMPARE(f.model->Paths(), stored);  // b.avi is still missing: kept for when it comes
     QCOMPARE(form.StillMessage(), QString());
     form.close();
-    PlaylistLimits() = TPlaylistLimits();
   }
 
   // One local clip plays while three entries wait for a drive that mounts later: none of them is

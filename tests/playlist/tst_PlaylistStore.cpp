@@ -15,6 +15,7 @@
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
 #include "support/OpenVideo.h"
+#include "support/ScopedLimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,10 +72,11 @@ class PlaylistStoreTest : public QObject {
   // A share that stops answering: the window is there at once with the list as stored, plays
   // from what answers, and loses nothing of what never did.
   void hungShareHoldsNothingUp() {
+    const ScopedLimits playlist(PlaylistLimits());
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    PlaylistLimits().checkLimit = std::chrono::milliseconds(500);
-    PlaylistLimits().dropNameWait = std::chrono::milliseconds(300);
+    playlist->checkLimit = std::chrono::milliseconds(500);
+    playlist->dropNameWait = std::chrono::milliseconds(300);
     PlaylistFixture f;
     const QString good = f.MakeFile(QStringLiteral("good.avi"));
     const QStringList stored{share.Path(QStringLiteral("a.avi")), good,
@@ -101,7 +103,6 @@ class PlaylistStoreTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), stored + QStringList{other}, 3000);
     f.Close();
     QCOMPARE(f.Saved(), stored + QStringList{other});
-    PlaylistLimits() = TPlaylistLimits();
   }
 
   // A dropped folder whose walk hangs on a share that stopped answering: the drop comes back at
@@ -144,9 +145,10 @@ class PlaylistStoreTest : public QObject {
   // position the drop pointed at, even when the list was edited meanwhile; a position the list
   // no longer reaches appends the block.
   void lateBlockGoesInWhole() {
+    const ScopedLimits playlist(PlaylistLimits());
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    PlaylistLimits().dropNameWait = std::chrono::milliseconds(300);
+    playlist->dropNameWait = std::chrono::milliseconds(300);
     PlaylistFixture f;
     QStringList three;
     for (const char* name : {"1.avi", "2.avi", "3.avi"})
@@ -194,7 +196,6 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(f.model->Paths()[3001], walked.last());
     f.Close();
     QCOMPARE(f.Saved().size(), 3003);
-    PlaylistLimits() = TPlaylistLimits();
   }
 
   void movesTheOldFilesSection_data() {
@@ -309,6 +310,8 @@ class PlaylistStoreTest : public QObject {
   }
 
   void followsEditsFromOutside() {
+    const ScopedLimits storage(StorageLimits());
+    storage->writeInterval = std::chrono::milliseconds(100);
     PlaylistFixture f;
     QStringList first;
     QStringList second;
@@ -357,7 +360,7 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(device->Prepared, second[2]);
     QCOMPARE(device->Calls.filter(QStringLiteral("load")).size(), 1);  // the movie goes on
     // The script's file is left as the script wrote it, and the next movie comes from it.
-    QTest::qWait(1200);
+    QTest::qWait(400);
     QCOMPARE(ReadAll(f.PlaylistFile()), script);
     device->AtEndNow = true;
     TickAndSettle(form);
@@ -370,7 +373,8 @@ class PlaylistStoreTest : public QObject {
   // loaded once the file is still, an edit made after that is saved on top of it, and the list
   // in memory is the one on disk.
   void outsideEditsWinOverPendingSaves() {
-    StorageLimits().settle = std::chrono::milliseconds(100);
+    const ScopedLimits storage(StorageLimits());
+    storage->settle = std::chrono::milliseconds(100);
     PlaylistFixture f;
     QStringList files;
     for (int i = 0; i < 40; ++i)
@@ -400,7 +404,6 @@ class PlaylistStoreTest : public QObject {
     f.model->Insert(f.model->Count(), {files[39]});
     QTRY_COMPARE_WITH_TIMEOUT(f.Saved(), lastOutside + QStringList{files[39]}, 3000);
     QCOMPARE(f.model->Paths(), f.Saved());
-    StorageLimits() = TStorageLimits();
   }
 
   // A writer that takes its time over the file in place is read once it is done, never half.
@@ -443,9 +446,11 @@ class PlaylistStoreTest : public QObject {
   // shuffles meanwhile. Once the tool is done, the file and the list hold every entry it wrote,
   // none cut short: the half list was not taken, and nothing was saved over it.
   void writerPausingMidLineLosesNothing() {
+    const ScopedLimits playlist(PlaylistLimits());
+    const ScopedLimits storage(StorageLimits());
     QFETCH(bool, atStart);
-    StorageLimits().settle = std::chrono::milliseconds(100);
-    PlaylistLimits().unendedSettle = std::chrono::milliseconds(5000);
+    storage->settle = std::chrono::milliseconds(100);
+    playlist->unendedSettle = std::chrono::milliseconds(5000);
     PlaylistFixture f;
     QStringList files;
     for (int i = 0; i < 10; ++i)
@@ -474,8 +479,6 @@ class PlaylistStoreTest : public QObject {
     QCOMPARE(ReadAll(f.PlaylistFile()), bytes);
     f.Close();
     QCOMPARE(f.Saved(), written);
-    PlaylistLimits() = TPlaylistLimits();
-    StorageLimits() = TStorageLimits();
   }
 
   void unendedListIsTakenInTheEnd_data() {
@@ -490,10 +493,12 @@ class PlaylistStoreTest : public QObject {
   // once it has been still for the longer limit; an edit made meanwhile on the same list, and
   // any after, is saved over it.
   void unendedListIsTakenInTheEnd() {
+    const ScopedLimits playlist(PlaylistLimits());
+    const ScopedLimits storage(StorageLimits());
     QFETCH(bool, atStart);
     QFETCH(bool, empty);
-    StorageLimits().settle = std::chrono::milliseconds(100);
-    PlaylistLimits().unendedSettle = std::chrono::milliseconds(800);
+    storage->settle = std::chrono::milliseconds(100);
+    playlist->unendedSettle = std::chrono::milliseconds(800);
     PlaylistFixture f;
     const QString a = f.MakeFile(QStringLiteral("a.avi"));
     const QStringList list = empty ? QStringList()
@@ -519,8 +524,6 @@ class PlaylistStoreTest : public QObject {
     f.model->Insert(f.model->Count(), {a});
     QTRY_COMPARE_WITH_TIMEOUT(f.Saved(), expected + QStringList{a}, 3000);
     f.Close();
-    PlaylistLimits() = TPlaylistLimits();
-    StorageLimits() = TStorageLimits();
   }
 
   // Something that is not a list in the file's place, at start or later, is neither read nor
@@ -536,6 +539,7 @@ class PlaylistStoreTest : public QObject {
   }
 
   void refusedFileIsLookedAtAgain() {
+    const ScopedLimits storage(StorageLimits());
     QFETCH(bool, atStart);
     QFETCH(QString, what);
     std::optional<HangingShare> share;
@@ -544,8 +548,9 @@ class PlaylistStoreTest : public QObject {
       if (!share->Mounted())
         QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share->Why()));
     }
-    StorageLimits().settle = std::chrono::milliseconds(100);
-    StorageLimits().readWait = std::chrono::milliseconds(100);
+    storage->settle = std::chrono::milliseconds(100);
+    storage->readWait = std::chrono::milliseconds(100);
+    storage->writeInterval = std::chrono::milliseconds(100);
     PlaylistFixture f;
     const QStringList first{f.MakeFile(QStringLiteral("a.avi")),
                             f.MakeFile(QStringLiteral("b.avi"))};
@@ -574,7 +579,7 @@ class PlaylistStoreTest : public QObject {
     f.model->Insert(0, later);
     f.model->SavePlaylist();
     FlushRegistry();
-    QTest::qWait(1200);
+    QTest::qWait(400);
     struct stat info {};
     QCOMPARE(::lstat(native.constData(), &info), 0);
     QVERIFY(!S_ISREG(info.st_mode));
@@ -586,7 +591,6 @@ class PlaylistStoreTest : public QObject {
     QVERIFY(ReplaceFile(path, PlaylistFileBytes(later + first)));
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), later + first, 3000);
     f.Close();
-    StorageLimits() = TStorageLimits();
   }
 
   void namesKeepEveryByte_data() {

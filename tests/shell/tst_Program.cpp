@@ -415,7 +415,7 @@ class ProgramTest : public QObject {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
     // The engine's limits shortened (a look 1.5 s, an open 4 s in the program), so that the files
     // on the share are given up sooner; an open still outlasts the wait below.
-    env.insert(QStringLiteral("VELMORA_MEDIA_LIMITS"), QStringLiteral("probe=500,open=2500"));
+    env.insert(QStringLiteral("VELMORA_LIMITS"), QStringLiteral("media.probe=500,media.open=2500"));
     process.setProcessEnvironment(env);
     process.start(ProgramPath(), {});
     QVERIFY(process.waitForStarted());

@@ -5,6 +5,7 @@
 #include "shell/VelRegi.h"
 #include "storage/OwnFileRead.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
 
 #include <QCoreApplication>
@@ -347,6 +348,7 @@ class SettingsStoreTest : public QObject {
   }
 
   void damagedFileIsSetAside() {
+    const ScopedLimits storage(StorageLimits());
     QFETCH(int, kind);
     TempSettings temp;
     QDir().mkpath(temp.ConfigHome() + QStringLiteral("/Velmora"));
@@ -359,7 +361,7 @@ class SettingsStoreTest : public QObject {
         break;
       case 2:
         original = "[General]\nSize=2\n";
-        StorageLimits().settingsMaxBytes = original.size() - 1;
+        storage->settingsMaxBytes = original.size() - 1;
         break;
       case 3:
         QVERIFY(QFile::link(path, path));
@@ -378,7 +380,6 @@ class SettingsStoreTest : public QObject {
     }
 
     QCOMPARE(ReadRegString(kMovie, Setting::kFileCnt), QStringLiteral("Error"));
-    StorageLimits() = TStorageLimits();
     const QStringList aside = DamagedCopies(temp);
     QCOMPARE(aside.size(), 1);
     if (!original.isEmpty() && kind != 4) {
@@ -405,11 +406,11 @@ class SettingsStoreTest : public QObject {
   }
 
   void refusedFileIsTakenInOnceGood() {
+    const ScopedLimits storage(StorageLimits());
     QFETCH(QString, what);
     QFETCH(bool, replaced);
-    const auto restore = qScopeGuard([] { StorageLimits() = TStorageLimits(); });
-    StorageLimits().settingsLookAgain = std::chrono::milliseconds(20);
-    StorageLimits().settle = std::chrono::milliseconds(0);
+    storage->settingsLookAgain = std::chrono::milliseconds(20);
+    storage->settle = std::chrono::milliseconds(0);
     TempSettings temp;
     const QString folder = temp.ConfigHome() + QStringLiteral("/Velmora");
     QVERIFY(QDir().mkpath(folder));

@@ -7,6 +7,7 @@
 #include "storage/OwnFileRead.h"
 #include "storage/PlaylistFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/ScopedLimits.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -417,6 +418,7 @@ class PlaylistFileTest : public QObject {
   }
 
   void fileStatus() {
+    const ScopedLimits storage(StorageLimits());
     QFETCH(QString, setUp);
     QFETCH(TStatus, status);
     QFETCH(int, entries);
@@ -444,13 +446,12 @@ class PlaylistFileTest : public QObject {
     } else if (setUp == QStringLiteral("too big") || setUp == QStringLiteral("at the cap")) {
       const QByteArray entry = "/m/a.avi\n";
       QVERIFY(WriteFile(path, entry + (setUp == QStringLiteral("too big") ? "x" : "")));
-      StorageLimits().playlistMaxBytes = entry.size();
+      storage->playlistMaxBytes = entry.size();
     } else if (setUp == QStringLiteral("mode 000")) {
       QVERIFY(WriteFile(path, "#EXTM3U\n/m/a.avi\n"));
       QVERIFY(::chmod(QFile::encodeName(path).constData(), 0) == 0);
     }
     const TPlaylistFileRead read = ReadPlaylistFile(path);
-    StorageLimits() = TStorageLimits();
     QCOMPARE(read.status, status);
     QCOMPARE(read.paths.size(), entries);
     QCOMPARE(read.error.isEmpty(), status == TStatus::Read || status == TStatus::Missing);
