@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
 #include "desktop/Cursors.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
@@ -34,7 +35,7 @@ void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie, TPlaylistModel
   QPointer<TPlaylistModel> model(playlist);
   QObject::connect(&instance, &TSingleInstance::ModesRequested, &movie,
                    [&movie, model](quint8 modes) {
-                     ApplyModes(movie, model.data(), modes, TChangeSource::HandOver);
+                     ApplyModes(movie.Modes(), model.data(), modes, TChangeSource::HandOver);
                    });
   QObject::connect(&instance, &TSingleInstance::PlayRequested, &movie,
                    [&movie](const QStringList& paths) {

@@ -8,6 +8,7 @@
 #include "app/RepeatLimit.h"
 #include "base/LogText.h"
 #include "desktop/SessionBus.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -15,7 +16,6 @@
 #include "playlist/PlaylistModel.h"
 #include "storage/FilePaths.h"
 
-#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -52,6 +52,8 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
     Refresh();
     if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);
   });
+  // Full Screen turned from anywhere (a key, the menu, a double click) is announced.
+  connect(&movie_.Modes(), &TDisplayModes::FullScreenChanged, this, &TMprisService::Refresh);
   // Random play switched from anywhere (the playlist window, an option, a client) is announced.
   if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
   busWatch_.setInterval(kBusWatchMs);
@@ -140,12 +142,12 @@ void TMprisService::Raise() {
 }
 
 bool TMprisService::Fullscreen() const {
-  return movie_.FullScreenMI->isChecked();
+  return movie_.Modes().FullScreen();
 }
 
 void TMprisService::SetFullscreen(bool on) {
-  movie_.SetFullScreen(on, TChangeSource::Mpris);
-  Refresh();
+  // The model announces the change, and Refresh follows it.
+  movie_.Modes().SetFullScreen(on, TChangeSource::Mpris);
 }
 
 QString TMprisService::PlaybackStatus() const {

@@ -11,13 +11,15 @@
 #include <QtGlobal>
 
 class QScreen;
+class TDisplayModes;
 class TMovieForm;
 class TPlaylistModel;
 
 // Turns on the modes a start's options ask for (HandOver::TMode bits), for this run only: nothing
 // is saved, so later starts come up as the user last chose. Each change is logged with its
 // source (this start's options, or a later start's hand-over). playlist: none, no random play.
-void ApplyModes(TMovieForm& movie, TPlaylistModel* playlist, quint8 modes, TChangeSource source);
+void ApplyModes(TDisplayModes& display, TPlaylistModel* playlist, quint8 modes,
+                TChangeSource source);
 
 // The screen a "--screen" value names: a screen's name (as the window system gives it, "HDMI-1")
 // or its number in the application's list, 0 for the first. Null when none matches.

@@ -14,6 +14,7 @@
 #include "desktop/SessionBus.h"
 #include "desktop/ShutdownSignals.h"
 #include "media/PicturePath.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
       movies.isEmpty() ? TPlaylistModel::TStore::ReadWrite : TPlaylistModel::TStore::ReadOnly);
   auto playlist = std::make_unique<TPlaylistDlg>(*model);
   movie->SetPlaylist(playlist.get());
-  ApplyModes(*movie, model.get(), modes, TChangeSource::Option);
+  ApplyModes(movie->Modes(), model.get(), modes, TChangeSource::Option);
   if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
   QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
   ServeHandOvers(instance, *movie, model.get());

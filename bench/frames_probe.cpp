@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "bench/ProbeStart.h"
 #include "media/MpvRenderer.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<TMovieForm>& movie = start.movie;
   TMpvSurface* surface = start.surface;
   if (!surface) return 3;
-  movie->SetFullScreen(fullScreen, TChangeSource::Option);
+  movie->Modes().SetFullScreen(fullScreen, TChangeSource::Option);
   PaintCount paints(surface);
   // The counts belong to the movie playing: they are read while it plays, the last ones kept.
   TFrameDrops drops;

@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class TDisplayModes;
 class TPlaybackController;
 class TPlaylistDlg;
 class TScreenSaverInhibitor;
@@ -63,7 +64,6 @@ class TMovieForm final : public TVelmoraForm {
   int FullScreenTop = 0;
   int DragX = 0;
   int DragY = 0;
-  int SizeStep = 0;
 
   // What plays: the window shows it and forwards the keys, the menu and drops to it.
   TPlaybackController* Playback = nullptr;
@@ -77,11 +77,8 @@ class TMovieForm final : public TVelmoraForm {
   void PlaceWindow(int left, int top);
   // The window (and panel) for the current mode, the picture where it is now, at the current step.
   void PlaceForMode();
-  // The display modes turned on or off; each change is logged with its source, and saved when
-  // someone chose it (SavesMode). Setting a mode to what it is does nothing.
-  void SetBlackBackground(bool on, TChangeSource source);
-  void SetFullScreen(bool on, TChangeSource source);
-  void SetStayOnTop(bool on, TChangeSource source);
+  // The display modes and the size step the window shows.
+  TDisplayModes& Modes() const { return *modes_; }
   // A mode's menu item has been triggered (its check mark already turned): the mode follows it.
   void BlackBackgroundMIClick(TChangeSource source);
   void FullScreenMIClick(TChangeSource source);
@@ -150,12 +147,15 @@ class TMovieForm final : public TVelmoraForm {
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
   void DragTo(QPoint global);
-  // Brings a saved size step within the bounds of a screen of this size.
-  void ClampSizeStep(QSize screen);
+  // The window follows a display mode turned on or off, whoever turned it.
+  void ShowBlackBackground(bool on);
+  void ShowFullScreen(bool on);
+  void ShowStayOnTop(bool on);
   // The controller's reports: a movie opened, the still picture.
   void ShowMovie();
   void ShowStill(const QString& message);
 
+  TDisplayModes* modes_ = nullptr;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;

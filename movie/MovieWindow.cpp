@@ -8,6 +8,7 @@
 #include "desktop/ScreenSaver.h"
 #include "desktop/Screens.h"
 #include "desktop/WindowPlacement.h"
+#include "movie/DisplayModes.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 #include "movie/StillPicture.h"
@@ -67,6 +68,11 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   setPalette(black);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
+
+  modes_ = new TDisplayModes(Setting::kMovieSection, this);
+  connect(modes_, &TDisplayModes::BlackBackgroundChanged, this, &TMovieForm::ShowBlackBackground);
+  connect(modes_, &TDisplayModes::FullScreenChanged, this, &TMovieForm::ShowFullScreen);
+  connect(modes_, &TDisplayModes::StayOnTopChanged, this, &TMovieForm::ShowStayOnTop);
 
   Panel1 = new QWidget(this);
   Panel1->setGeometry(0, 0, 320, 240);
@@ -174,15 +180,14 @@ void TMovieForm::FormCreate() {
                 ReadRegIntIn(RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
                 ReadRegIntIn(RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0))
           : Screens::Holding(geometry()).topLeft();
-  SizeStep = ReadRegInt(RegSection(), Setting::kSize);
-  const QSize design(320, 240);
-  ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
-  Panel1->resize(StepSize());
-  BlackBackgroundMI->setChecked(ReadRegFlag(RegSection(), Setting::kBackground));
-  FullScreenMI->setChecked(ReadRegFlag(RegSection(), Setting::kFullScreen));
-  StayOnTopMI->setChecked(ReadRegFlag(RegSection(), Setting::kStayOnTop));
-  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
-  if (FullScreenMI->isChecked()) {
+  const QSize design = ::StepSize(0);
+  modes_->ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
+  Panel1->resize(modes_->PictureSize());
+  BlackBackgroundMI->setChecked(modes_->BlackBackground());
+  FullScreenMI->setChecked(modes_->FullScreen());
+  StayOnTopMI->setChecked(modes_->StayOnTop());
+  if (modes_->StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_->FullScreen()) {
     HidePointer();
     WindowPlacement::SetFullScreenState(this, true, [this] { PlaceForMode(); });
   }
@@ -219,7 +224,7 @@ void TMovieForm::FormClose() {
     WriteRegInt(RegSection(), Setting::kTop, place.y());
     WriteRegInt(RegSection(), Setting::kLeft, place.x());
   }
-  WriteRegInt(RegSection(), Setting::kSize, SizeStep);
+  modes_->SaveSizeStep();
   resize(width(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "app/HandOver.h"
 #include "app/Mpris.h"
 #include "app/StartOptions.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -129,10 +130,12 @@ class ChangeLogTest : public QObject {
         {QStringLiteral("MprisVolume"), [&] { player.mpris->SetVolume(0.5); }},
         {QStringLiteral("MprisFullscreen"), [&] { player.mpris->SetFullscreen(true); }},
         {QStringLiteral("Options"),
-         [&] { ApplyModes(form, &player.playlist, HandOver::kAllModes, TChangeSource::Option); }},
+         [&] {
+           ApplyModes(form.Modes(), &player.playlist, HandOver::kAllModes, TChangeSource::Option);
+         }},
         {QStringLiteral("HandOver"),
          [&] {
-           ApplyModes(form, &player.playlist, HandOver::kFullScreen | HandOver::kStayOnTop,
+           ApplyModes(form.Modes(), &player.playlist, HandOver::kFullScreen | HandOver::kStayOnTop,
                       TChangeSource::HandOver);
          }},
     };

@@ -5,6 +5,7 @@
 // the screen it names, or to that screen's middle.
 #include "app/CommandLine.h"
 #include "app/StartOptions.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/PlaylistModel.h"
@@ -197,7 +198,7 @@ class StartOptionsTest : public QObject {
     TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
     TPlaylistModel playlist(TPlaylistModel::TStore::ReadOnly);
-    ApplyModes(movie, &playlist, ParseCommandLine(line).Modes(), TChangeSource::Option);
+    ApplyModes(movie.Modes(), &playlist, ParseCommandLine(line).Modes(), TChangeSource::Option);
     QCOMPARE(movie.FullScreenMI->isChecked(), modes.contains(QLatin1Char('f')));
     QCOMPARE(movie.BlackBackgroundMI->isChecked(), modes.contains(QLatin1Char('b')));
     QCOMPARE(movie.StayOnTopMI->isChecked(), modes.contains(QLatin1Char('t')));

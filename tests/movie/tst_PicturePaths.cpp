@@ -7,6 +7,7 @@
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
 #include "movie/ChangeSource.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -121,7 +122,7 @@ int GrabModes(int argc, char** argv) {
     TMovieForm form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
-    form.SetFullScreen(mode.fullScreen, TChangeSource::Option);
+    form.Modes().SetFullScreen(mode.fullScreen, TChangeSource::Option);
     form.ChangeSize(mode.sizeStep);
     const QRect wanted = mode.fullScreen ? form.screen()->geometry() : QRect();
     if (mode.fullScreen && !QTest::qWaitFor([&] { return form.geometry() == wanted; }, 5000))
