@@ -8,7 +8,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
-class TMovieForm;
+class QWidget;
+class TDisplayModes;
 class TMprisPlayerAdaptor;
 class TPlaybackController;
 class TPlaylistModel;
@@ -24,8 +25,10 @@ class TPlaylistModel;
 class TMprisService final : public QObject {
   Q_OBJECT
  public:
-  // playlist: the playlist model, or null for none.
-  TMprisService(TMovieForm& movie, TPlaylistModel* playlist);
+  // Owned by the movie window: requests end with it. playlist: the playlist model, or null for
+  // none.
+  TMprisService(QWidget& movieWindow, TPlaybackController& playback, TDisplayModes& modes,
+                TPlaylistModel* playlist);
   ~TMprisService() override;
   TMprisService(const TMprisService&) = delete;
   TMprisService& operator=(const TMprisService&) = delete;
@@ -100,8 +103,9 @@ class TMprisService final : public QObject {
   QString TrackId() const;
   bool IsOpen() const;
 
-  TMovieForm& movie_;
+  QWidget& movieWindow_;
   TPlaybackController& playback_;
+  TDisplayModes& modes_;
   QPointer<TPlaylistModel> playlist_;
   TMprisPlayerAdaptor* player_ = nullptr;
   TShown shown_;

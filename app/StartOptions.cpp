@@ -4,10 +4,7 @@
 #include "app/HandOver.h"
 #include "app/Logging.h"
 #include "movie/DisplayModes.h"
-#include "movie/Movie.h"
 #include "playlist/PlaylistModel.h"
-#include "shell/SettingNames.h"
-#include "shell/VelRegi.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -48,25 +45,4 @@ QPoint StartPlace(QPoint saved, QSize picture, const QRect& screen) {
   if (screen.contains(grab)) return saved;
   const QSize room = screen.size() - picture;
   return screen.topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
-}
-
-void PlaceOnStartScreen(TMovieForm& movie, const QString& nameOrNumber) {
-  QScreen* screen = FindScreen(nameOrNumber);
-  if (!screen) {
-    qCWarning(lcApp).noquote()
-        << QStringLiteral("no screen %1: starting where the window was").arg(nameOrNumber);
-    return;
-  }
-  const QPoint saved(
-      ReadRegIntIn(movie.RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
-      ReadRegIntIn(movie.RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
-  // The size the first movie is shown at (the window has none until then).
-  const QSize picture = movie.Modes().PictureSize();
-  const QPoint place = StartPlace(saved, picture, screen->geometry());
-  movie.setScreen(screen);
-  movie.PlaceWindow(place.x(), place.y());
-  // The window's own placement keeps a window within the primary screen; on the chosen screen
-  // the place found here stands.
-  if (!movie.Modes().FullScreen() && !movie.Modes().BlackBackground()) movie.move(place);
-  qCInfo(lcApp).noquote() << "starting on screen" << screen->name();
 }

@@ -12,7 +12,6 @@
 
 class QScreen;
 class TDisplayModes;
-class TMovieForm;
 class TPlaylistModel;
 
 // Turns on the modes a start's options ask for (HandOver::TMode bits), for this run only: nothing
@@ -28,7 +27,3 @@ QScreen* FindScreen(const QString& nameOrNumber);
 // Where a picture of the given size starts on the screen with the given geometry: at the saved
 // place when that lies on the screen with room to grab the picture, else in the screen's middle.
 QPoint StartPlace(QPoint saved, QSize picture, const QRect& screen);
-
-// Moves the movie window, before it is first shown, onto the screen "--screen" names (the saved
-// place, or the screen's middle); an unknown screen is logged and the window starts where it was.
-void PlaceOnStartScreen(TMovieForm& movie, const QString& nameOrNumber);

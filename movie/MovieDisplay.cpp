@@ -23,20 +23,20 @@ QSize TMovieForm::ScreenSize() const {
 }
 
 QSize TMovieForm::StepSize() const {
-  return modes_->PictureSize();
+  return modes_.PictureSize();
 }
 
 QPoint TMovieForm::PicturePlace() const {
-  if (modes_->FullScreen()) return QPoint(FullScreenLeft, FullScreenTop);
-  if (modes_->BlackBackground()) return pos() + Panel1->pos();
+  if (modes_.FullScreen()) return QPoint(FullScreenLeft, FullScreenTop);
+  if (modes_.BlackBackground()) return pos() + Panel1->pos();
   return ownPlace_;
 }
 
 void TMovieForm::ChangeSize(int delta) {
-  if (!modes_->FullScreen()) {
-    if (!modes_->ChangeSizeStep(delta, ScreenSize())) return;
-    const QSize picture = modes_->PictureSize();
-    if (!modes_->BlackBackground()) {
+  if (!modes_.FullScreen()) {
+    if (!modes_.ChangeSizeStep(delta, ScreenSize())) return;
+    const QSize picture = modes_.PictureSize();
+    if (!modes_.BlackBackground()) {
       // The window keeps its left and top; grown over the edge of its screen, a window manager
       // may push it back on, which is not a place of its own.
       const QRect grown(ownPlace_, picture);
@@ -59,12 +59,12 @@ void TMovieForm::PlaceWindow(int left, int top) {
   // background or the full screen covers.
   const QPoint place = Screens::OnScreen(QPoint(left, top), StepSize());
   const QRect screen = Screens::Holding(QRect(place, StepSize()));
-  if (modes_->FullScreen()) {
+  if (modes_.FullScreen()) {
     FullScreenLeft = place.x();
     FullScreenTop = place.y();
     setGeometry(screen);
     Panel1->setGeometry(0, 0, screen.width(), screen.height());
-  } else if (modes_->BlackBackground()) {
+  } else if (modes_.BlackBackground()) {
     setGeometry(screen);
     Panel1->move(place - screen.topLeft());
   } else {
@@ -94,22 +94,22 @@ void TMovieForm::PlaceForMode() {
 // The mode commands run when their menu item has been triggered, which has already inverted its
 // check mark.
 void TMovieForm::BlackBackgroundMIClick(TChangeSource source) {
-  modes_->SetBlackBackground(BlackBackgroundMI->isChecked(), source);
+  modes_.SetBlackBackground(BlackBackgroundMI->isChecked(), source);
 }
 
 void TMovieForm::FullScreenMIClick(TChangeSource source) {
-  modes_->SetFullScreen(FullScreenMI->isChecked(), source);
+  modes_.SetFullScreen(FullScreenMI->isChecked(), source);
 }
 
 void TMovieForm::StayOnTopMIClick(TChangeSource source) {
-  modes_->SetStayOnTop(StayOnTopMI->isChecked(), source);
+  modes_.SetStayOnTop(StayOnTopMI->isChecked(), source);
 }
 
 void TMovieForm::ShowBlackBackground(bool on) {
   BlackBackgroundMI->setChecked(on);
   if (on) {
-    if (!modes_->FullScreen()) PlaceWindow(x(), y());
-  } else if (modes_->FullScreen()) {
+    if (!modes_.FullScreen()) PlaceWindow(x(), y());
+  } else if (modes_.FullScreen()) {
     PlaceWindow(FullScreenLeft, FullScreenTop);
   } else {
     // The window shrinks back to the picture, where the picture was on the screen.
@@ -123,7 +123,7 @@ void TMovieForm::ShowFullScreen(bool on) {
   if (on) {
     HidePointer();
     // Where the picture is now: the place to come back to.
-    const QPoint picture = modes_->BlackBackground() ? pos() + Panel1->pos() : pos();
+    const QPoint picture = modes_.BlackBackground() ? pos() + Panel1->pos() : pos();
     PlaceWindow(picture.x(), picture.y());
   } else {
     ShowPointer();

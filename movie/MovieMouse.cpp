@@ -25,8 +25,8 @@ void TMovieForm::ShowPointer() {
 }
 
 void TMovieForm::FormActivate() {
-  if (modes_->StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
-  if (modes_->FullScreen()) HidePointer();
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_.FullScreen()) HidePointer();
 }
 
 void TMovieForm::FormDeactivate() {
@@ -34,11 +34,11 @@ void TMovieForm::FormDeactivate() {
 }
 
 void TMovieForm::AppDeactivate() {
-  if (modes_->StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
 }
 
 void TMovieForm::PlaylistActivate(QWidget* playlist) {
-  if (modes_->StayOnTop()) WindowPlacement::SetStaysOnTop(playlist, true);
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(playlist, true);
 }
 
 void TMovieForm::changeEvent(QEvent* event) {
@@ -52,9 +52,9 @@ void TMovieForm::changeEvent(QEvent* event) {
 
 void TMovieForm::SkeletonMouseDown(Qt::MouseButton button, int x, int y, QPoint) {
   if (button == Qt::RightButton) ShowPointer();
-  if (button == Qt::LeftButton && modes_->FullScreen()) HidePointer();
-  if (button == Qt::LeftButton && !modes_->FullScreen() && !IgnoreMouseDown) {
-    if (!modes_->BlackBackground() && !WindowPlacement::CanPlaceWindows()) {
+  if (button == Qt::LeftButton && modes_.FullScreen()) HidePointer();
+  if (button == Qt::LeftButton && !modes_.FullScreen() && !IgnoreMouseDown) {
+    if (!modes_.BlackBackground() && !WindowPlacement::CanPlaceWindows()) {
       // The window system places windows itself: let it move the window.
       if (QWindow* window = windowHandle()) window->startSystemMove();
     } else {
@@ -82,7 +82,7 @@ void TMovieForm::DragTo(QPoint global) {
   // so positions relative to the moving window would be stale.
   const QPoint pictureOrigin = global - QPoint(DragX, DragY);
   const QPoint inPanel = Skeleton->pos();
-  if (modes_->BlackBackground()) {
+  if (modes_.BlackBackground()) {
     Panel1->move(pictureOrigin - inPanel - pos());
   } else {
     // Where the user drags the window is its own place, whatever moved it before.
@@ -93,7 +93,7 @@ void TMovieForm::DragTo(QPoint global) {
 
 void TMovieForm::SkeletonDblClick() {
   IgnoreMouseDown = true;
-  modes_->SetFullScreen(!modes_->FullScreen(), TChangeSource::Mouse);
+  modes_.SetFullScreen(!modes_.FullScreen(), TChangeSource::Mouse);
 }
 
 void TMovieForm::FormKeyDown(int key) {
@@ -105,7 +105,7 @@ void TMovieForm::FormKeyDown(int key) {
     Playback->ChangeVolume(TPlaybackController::kVolumeStep, TChangeSource::Key);
   if (key == Qt::Key_M) Playback->MuteToggle(TChangeSource::Key);
   // Leaves Full Screen through its own command, back to the mode it was entered from.
-  if (key == Qt::Key_Escape) modes_->SetFullScreen(false, TChangeSource::Key);
+  if (key == Qt::Key_Escape) modes_.SetFullScreen(false, TChangeSource::Key);
 }
 
 void TMovieForm::keyPressEvent(QKeyEvent* event) {

@@ -49,9 +49,12 @@ class TShortcutWatch final : public QObject {
 
 }  // namespace
 
-TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
-    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint) {
-  CreateParts(std::move(params), std::move(device));
+TMovieForm::TMovieForm(TDisplayModes& modes, TPlaybackController& playback, TVideoPlayer& player)
+    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      Vp1(&player),
+      Playback(&playback),
+      modes_(modes) {
+  CreateParts();
   CreateMenu();
   FormCreate();
 }
@@ -61,7 +64,7 @@ TMovieForm::~TMovieForm() {
   FormDestroy();
 }
 
-void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device) {
+void TMovieForm::CreateParts() {
   setWindowTitle(QStringLiteral(" Velmora Movie !"));
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
@@ -69,10 +72,9 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
 
-  modes_ = new TDisplayModes(Setting::kMovieSection, this);
-  connect(modes_, &TDisplayModes::BlackBackgroundChanged, this, &TMovieForm::ShowBlackBackground);
-  connect(modes_, &TDisplayModes::FullScreenChanged, this, &TMovieForm::ShowFullScreen);
-  connect(modes_, &TDisplayModes::StayOnTopChanged, this, &TMovieForm::ShowStayOnTop);
+  connect(&modes_, &TDisplayModes::BlackBackgroundChanged, this, &TMovieForm::ShowBlackBackground);
+  connect(&modes_, &TDisplayModes::FullScreenChanged, this, &TMovieForm::ShowFullScreen);
+  connect(&modes_, &TDisplayModes::StayOnTopChanged, this, &TMovieForm::ShowStayOnTop);
 
   Panel1 = new QWidget(this);
   Panel1->setGeometry(0, 0, 320, 240);
@@ -82,7 +84,8 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   Image1->setGeometry(0, 0, 320, 240);
   Image1->hide();
 
-  Vp1 = device ? new TVideoPlayer(std::move(device), Panel1) : new TVideoPlayer(Panel1);
+  // Between the still picture and the overlay, as the picture's surface stacks.
+  Vp1->setParent(Panel1);
 
   Skeleton = new TSkeleton(Panel1);
   Skeleton->setGeometry(0, 0, 313, 241);
@@ -91,7 +94,7 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   connect(Skeleton, &TSkeleton::MouseUp, this, &TMovieForm::SkeletonMouseUp);
   connect(Skeleton, &TSkeleton::DblClick, this, &TMovieForm::SkeletonDblClick);
 
-  Playback = new TPlaybackController(*Vp1, std::move(params), this);
+  Playback->setParent(this);
   connect(Playback, &TPlaybackController::MovieOpened, this, &TMovieForm::ShowMovie);
   connect(Playback, &TPlaybackController::StillPicture, this, &TMovieForm::ShowStill);
   // The command line's movie has ended.
@@ -181,20 +184,19 @@ void TMovieForm::FormCreate() {
                 ReadRegIntIn(RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0))
           : Screens::Holding(geometry()).topLeft();
   const QSize design = ::StepSize(0);
-  modes_->ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
-  Panel1->resize(modes_->PictureSize());
-  BlackBackgroundMI->setChecked(modes_->BlackBackground());
-  FullScreenMI->setChecked(modes_->FullScreen());
-  StayOnTopMI->setChecked(modes_->StayOnTop());
-  if (modes_->StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
-  if (modes_->FullScreen()) {
+  modes_.ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
+  Panel1->resize(modes_.PictureSize());
+  BlackBackgroundMI->setChecked(modes_.BlackBackground());
+  FullScreenMI->setChecked(modes_.FullScreen());
+  StayOnTopMI->setChecked(modes_.StayOnTop());
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_.FullScreen()) {
     HidePointer();
     WindowPlacement::SetFullScreenState(this, true, [this] { PlaceForMode(); });
   }
   PlaceWindow(stored.x(), stored.y());
 
   Random::Seed();
-  Playback->Start();
 }
 
 void TMovieForm::showEvent(QShowEvent* event) {
@@ -224,7 +226,7 @@ void TMovieForm::FormClose() {
     WriteRegInt(RegSection(), Setting::kTop, place.y());
     WriteRegInt(RegSection(), Setting::kLeft, place.x());
   }
-  modes_->SaveSizeStep();
+  modes_.SaveSizeStep();
   resize(width(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -45,9 +46,9 @@ struct TPlayer {
     auto owned = std::make_unique<FakeMediaDevice>();
     device = owned.get();
     device->Movies[kMovie] = {true, 60000};
-    form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::move(owned));
     form->Playback->Stop();
-    mpris = new TMprisService(*form, &playlist);
+    mpris = new TMprisService(*form, *form->Playback, form->Modes(), &playlist);
     form->Playback->PlayFile(kMovie);
     TickAndSettle(*form);
   }

@@ -16,6 +16,7 @@
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/Playerctl.h"
 #include "support/TempSettings.h"
 
@@ -387,9 +388,10 @@ class MprisTest : public QObject {
     // Each refusal is said, however close together.
     const std::chrono::milliseconds window = LogLimits().repeatWindow;
     LogLimits().repeatWindow = std::chrono::milliseconds::zero();
-    TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
+    TMovieUnderTest movie({}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
-    auto* service = new TMprisService(movie, nullptr);  // owned by the movie window
+    auto* service = new TMprisService(movie, *movie.Playback, movie.Modes(),
+                                      nullptr);  // owned by the movie window
     if (!taken)
       QTest::ignoreMessage(QtWarningMsg,
                            QRegularExpression(QStringLiteral(
@@ -408,12 +410,13 @@ class MprisTest : public QObject {
   // announced. No widget is pressed. (Last: it offers the player's name from this process.)
   void shuffleIsThePlaylistsRandomFlag() {
     TempSettings settings;
-    TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
+    TMovieUnderTest movie({}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
     TPlaylistModel playlist;
     TPlaylistDlg window(playlist);
     movie.SetPlaylist(&window);
-    auto* service = new TMprisService(movie, &playlist);  // owned by the movie window
+    auto* service = new TMprisService(movie, *movie.Playback, movie.Modes(),
+                                      &playlist);  // owned by the movie window
     QVERIFY(service->Register());
     QVERIFY(window.RDImg->isHidden());
     QCOMPARE(PlayerctlServed({QStringLiteral("shuffle")}), QStringLiteral("Off"));

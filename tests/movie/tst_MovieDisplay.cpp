@@ -12,6 +12,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
@@ -33,7 +34,7 @@ struct Fixture {
     if (before) before();
     // The screen size must be known while the window is created: it reads and clamps "Size".
     Screens::SetSource([screen] { return QList<QRect>{QRect(QPoint(0, 0), screen)}; });
-    form = std::make_unique<TMovieForm>(QStringList{}, std::make_unique<FakeMediaDevice>());
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::make_unique<FakeMediaDevice>());
     form->Playback->Stop();
     form->ChangeSize(0);
   }
@@ -283,7 +284,7 @@ class MovieDisplayTest : public QObject {
     QVERIFY(f.form->StayOnTopMI->isChecked());
     QVERIFY(!f.form->CursorShown);
     QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
-    QCOMPARE(QPoint(f.form->FullScreenLeft, f.form->FullScreenTop), QPoint(40, 50));
+    QCOMPARE(f.form->PicturePlace(), QPoint(40, 50));
     // Leaving Full Screen puts the picture back on the black background where it was.
     f.form->FullScreenMI->trigger();
     QCOMPARE(f.form->Panel1->pos(), QPoint(40, 50));

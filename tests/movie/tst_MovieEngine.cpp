@@ -10,6 +10,7 @@
 #include "playlist/Playlist.h"
 #include "support/Clips.h"
 #include "support/HangingShare.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QFileInfo>
@@ -22,7 +23,7 @@ namespace {
 // The movie window on the real device with the given limits, shown, its tick running.
 struct Window {
   TempSettings settings;
-  TMovieForm form;
+  TMovieUnderTest form;
 
   explicit Window(const TMediaLimits& limits = {})
       : form(QStringList{}, std::make_unique<TMpvDevice>(limits)) {

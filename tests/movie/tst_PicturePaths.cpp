@@ -12,6 +12,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/OpenGlDriver.h"
 #include "support/PathChild.h"
 #include "support/TempSettings.h"
@@ -119,7 +120,7 @@ int GrabModes(int argc, char** argv) {
     if (mode.scale != scale) continue;
     // A window of its own for each mode: the movie playing is then the mode's own.
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
     form.Modes().SetFullScreen(mode.fullScreen, TChangeSource::Option);

@@ -13,6 +13,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/OpenGlDriver.h"
 #include "support/PathChild.h"
 #include "support/TempSettings.h"
@@ -83,7 +84,7 @@ int GrabCases(int argc, char** argv) {
   TWindowManager windowManager;
   for (const TCase& turned : kCases) {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
     form.Modes().SetBlackBackground(turned.mode == TWindowMode::BlackBackground,

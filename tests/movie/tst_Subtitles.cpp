@@ -15,6 +15,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/OpenGlDriver.h"
 #include "support/PathChild.h"
 #include "support/TempSettings.h"
@@ -87,7 +88,7 @@ int GrabModes(int argc, char** argv) {
   for (const TMode& mode : kModes) {
     TempSettings settings;
     if (!mode.setting) WriteRegInt(Setting::kMovieSection, Setting::kSubtitles, 0);
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
     form.Modes().SetFullScreen(mode.fullScreen, TChangeSource::Option);
