@@ -91,9 +91,10 @@ void TProgramParts::SaveBeforeExit() {
 }
 
 void TProgramParts::SaveAtAbruptExit(bool on) {
+  if (!on) {
+    if (abruptExitParts == this) abruptExitParts = nullptr;
+    return;
+  }
   static const bool registered = std::atexit(&TProgramParts::SaveBeforeExit) == 0;
-  if (on && registered && playlistWindow_)
-    abruptExitParts = this;
-  else if (abruptExitParts == this)
-    abruptExitParts = nullptr;
+  if (registered && playlistWindow_) abruptExitParts = this;
 }
