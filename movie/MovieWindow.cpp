@@ -84,7 +84,8 @@ void TMovieForm::CreateParts() {
   Image1->setGeometry(0, 0, 320, 240);
   Image1->hide();
 
-  // Between the still picture and the overlay, as the picture's surface stacks.
+  // Taken in here, between the still picture and the overlay: the panel's children stack in
+  // the order they came.
   Vp1->setParent(Panel1);
 
   Skeleton = new TSkeleton(Panel1);
