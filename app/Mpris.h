@@ -19,9 +19,10 @@ class TPlaylistModel;
 //
 // Every request goes through the playback controller's own command for it (Next is the Right key,
 // Pause the Space key, OpenUri a drop on the picture...), so its rules hold whoever asks; shuffle
-// is the playlist model's random flag. What they say is read after each of the controller's ticks
-// and reports, after each request and whenever the random flag changes; what changed is announced
-// with PropertiesChanged, and each seek the controller reports with Seeked.
+// is the playlist model's random flag, Fullscreen the display modes' Full Screen. What they say is
+// read after each of the controller's ticks and reports, after each request and whenever the
+// random flag or Full Screen changes; what changed is announced with PropertiesChanged, and each
+// seek the controller reports with Seeked.
 class TMprisService final : public QObject {
   Q_OBJECT
  public:
