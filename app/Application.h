@@ -4,8 +4,9 @@
 #include <QString>
 
 class QApplication;
-class TMovieForm;
-class TPlaylistDlg;
+class QWidget;
+class TDisplayModes;
+class TPlaybackController;
 class TPlaylistModel;
 class TSingleInstance;
 
@@ -14,20 +15,17 @@ class TSingleInstance;
 // is logged, with the version.
 void SetUpApplication(QApplication& app);
 
-// Hand-overs from later starts reach the movie window: their movies play at once, in order, as
-// if dropped on the picture (a file that cannot be shown is said in a warning), then the playlist
-// goes on where it was; a start without one brings the window to the front. The modes their
-// options ask for are turned on for this run. playlist: none, no random play.
-void ServeHandOvers(TSingleInstance& instance, TMovieForm& movie, TPlaylistModel* playlist);
+// Hand-overs from later starts reach the player: their movies play at once, in order, as if
+// dropped on the picture (a file that cannot be shown is said in a warning), then the playlist
+// goes on where it was; a start without one brings the movie window to the front. The modes their
+// options ask for are turned on for this run. playlist: none, no random play. The hand-overs are
+// served while the movie window is there.
+void ServeHandOvers(TSingleInstance& instance, QWidget& movieWindow, TPlaybackController& playback,
+                    TDisplayModes& modes, TPlaylistModel* playlist);
 
 // Brings the movie window to the front, back from minimized (a later start without a movie, or a
 // desktop's media controls, ask for it).
-void RaiseMovieWindow(TMovieForm& movie);
-
-// While the windows and the playlist are set (until called with none), an exit that skips the
-// normal close still saves what the close would: Qt's X11 connection ends the program with
-// exit(1) from inside the event loop when the X server goes away, as at a logout.
-void SaveAtAbruptExit(TMovieForm* movie, TPlaylistDlg* playlist, TPlaylistModel* model);
+void RaiseMovieWindow(QWidget& movieWindow);
 
 // The last steps after the windows are gone: everything written reaches the disk, and the shared
 // cursors are released. The end is logged with the program's exit status.

@@ -8,19 +8,19 @@
 #include "app/RepeatLimit.h"
 #include "base/LogText.h"
 #include "desktop/SessionBus.h"
-#include "movie/Movie.h"
+#include "movie/DisplayModes.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/DisplayText.h"
 #include "playlist/PlaylistModel.h"
 #include "storage/FilePaths.h"
 
-#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QUrl>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -38,8 +38,13 @@ const QString kNoTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTra
 const QString TMprisService::kServiceName = QStringLiteral("org.mpris.MediaPlayer2.velmora_movie");
 const QString TMprisService::kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 
-TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
-    : QObject(&movie), movie_(movie), playback_(*movie.Playback), playlist_(playlist) {
+TMprisService::TMprisService(QWidget& movieWindow, TPlaybackController& playback,
+                             TDisplayModes& modes, TPlaylistModel* playlist)
+    : QObject(&movieWindow),
+      movieWindow_(movieWindow),
+      playback_(playback),
+      modes_(modes),
+      playlist_(playlist) {
   new TMprisRootAdaptor(this);
   player_ = new TMprisPlayerAdaptor(this);
   shown_ = Now();
@@ -52,6 +57,8 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
     Refresh();
     if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);
   });
+  // Full Screen turned from anywhere (a key, the menu, a double click) is announced.
+  connect(&modes_, &TDisplayModes::FullScreenChanged, this, &TMprisService::Refresh);
   // Random play switched from anywhere (the playlist window, an option, a client) is announced.
   if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
   busWatch_.setInterval(kBusWatchMs);
@@ -132,20 +139,20 @@ QString TMprisService::TrackId() const {
 }
 
 void TMprisService::Quit() {
-  movie_.ExitMIClick();
+  movieWindow_.close();
 }
 
 void TMprisService::Raise() {
-  RaiseMovieWindow(movie_);
+  RaiseMovieWindow(movieWindow_);
 }
 
 bool TMprisService::Fullscreen() const {
-  return movie_.FullScreenMI->isChecked();
+  return modes_.FullScreen();
 }
 
 void TMprisService::SetFullscreen(bool on) {
-  movie_.SetFullScreen(on, TChangeSource::Mpris);
-  Refresh();
+  // The model announces the change, and Refresh follows it.
+  modes_.SetFullScreen(on, TChangeSource::Mpris);
 }
 
 QString TMprisService::PlaybackStatus() const {

@@ -8,7 +8,8 @@
 #include <QTimer>
 #include <QVariantMap>
 
-class TMovieForm;
+class QWidget;
+class TDisplayModes;
 class TMprisPlayerAdaptor;
 class TPlaybackController;
 class TPlaylistModel;
@@ -18,14 +19,17 @@ class TPlaylistModel;
 //
 // Every request goes through the playback controller's own command for it (Next is the Right key,
 // Pause the Space key, OpenUri a drop on the picture...), so its rules hold whoever asks; shuffle
-// is the playlist model's random flag. What they say is read after each of the controller's ticks
-// and reports, after each request and whenever the random flag changes; what changed is announced
-// with PropertiesChanged, and each seek the controller reports with Seeked.
+// is the playlist model's random flag, Fullscreen the display modes' Full Screen. What they say is
+// read after each of the controller's ticks and reports, after each request and whenever the
+// random flag or Full Screen changes; what changed is announced with PropertiesChanged, and each
+// seek the controller reports with Seeked.
 class TMprisService final : public QObject {
   Q_OBJECT
  public:
-  // playlist: the playlist model, or null for none.
-  TMprisService(TMovieForm& movie, TPlaylistModel* playlist);
+  // Owned by the movie window: requests end with it. playlist: the playlist model, or null for
+  // none.
+  TMprisService(QWidget& movieWindow, TPlaybackController& playback, TDisplayModes& modes,
+                TPlaylistModel* playlist);
   ~TMprisService() override;
   TMprisService(const TMprisService&) = delete;
   TMprisService& operator=(const TMprisService&) = delete;
@@ -100,8 +104,9 @@ class TMprisService final : public QObject {
   QString TrackId() const;
   bool IsOpen() const;
 
-  TMovieForm& movie_;
+  QWidget& movieWindow_;
   TPlaybackController& playback_;
+  TDisplayModes& modes_;
   QPointer<TPlaylistModel> playlist_;
   TMprisPlayerAdaptor* player_ = nullptr;
   TShown shown_;

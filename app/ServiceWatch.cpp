@@ -3,12 +3,13 @@
 
 #include "app/Logging.h"
 #include "desktop/ServiceManager.h"
-#include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 
 #include <QEvent>
+#include <QWidget>
 
-TServiceWatch::TServiceWatch(TMovieForm& movie) : QObject(&movie) {
+TServiceWatch::TServiceWatch(QWidget& movieWindow, TPlaybackController& playback)
+    : QObject(&movieWindow) {
   using namespace std::chrono;
   const microseconds interval = ServiceManager::WatchdogInterval();
   if (interval.count() > 0) {
@@ -18,9 +19,8 @@ TServiceWatch::TServiceWatch(TMovieForm& movie) : QObject(&movie) {
     qCInfo(lcApp).noquote() << "systemd watches the window's thread every"
                             << duration_cast<milliseconds>(interval).count() << "ms";
   }
-  movie.installEventFilter(this);
-  connect(movie.Playback, &TPlaybackController::Ticked, this, &TServiceWatch::Tick);
-  connect(&movie, &TMovieForm::Closed, this, [] { ServiceManager::NotifyStopping(); });
+  movieWindow.installEventFilter(this);
+  connect(&playback, &TPlaybackController::Ticked, this, &TServiceWatch::Tick);
 }
 
 bool TServiceWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -28,6 +28,8 @@ bool TServiceWatch::eventFilter(QObject* watched, QEvent* event) {
     ready_ = true;
     ServiceManager::NotifyReady();
   }
+  // The movie window takes every close: the player is stopping.
+  if (event->type() == QEvent::Close) ServiceManager::NotifyStopping();
   return QObject::eventFilter(watched, event);
 }
 

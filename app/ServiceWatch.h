@@ -6,16 +6,17 @@
 
 #include <chrono>
 
-class TMovieForm;
+class QWidget;
+class TPlaybackController;
 
 // Lets systemd watch the player (Type=notify, WatchdogSec=): "ready" once the movie window shows,
-// "stopping" when it closes, and the watchdog message from the window's own tick, on the window's
+// "stopping" when it closes, and the watchdog message from the controller's tick, on the window's
 // thread. A window thread that stops (a driver, a deadlock) sends nothing more, and systemd
 // restarts the player. Owned by the movie window; does nothing outside such a service.
 class TServiceWatch final : public QObject {
   Q_OBJECT
  public:
-  explicit TServiceWatch(TMovieForm& movie);
+  TServiceWatch(QWidget& movieWindow, TPlaybackController& playback);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

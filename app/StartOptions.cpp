@@ -3,12 +3,9 @@
 
 #include "app/HandOver.h"
 #include "app/Logging.h"
-#include "movie/Movie.h"
+#include "movie/DisplayModes.h"
 #include "playlist/PlaylistModel.h"
-#include "shell/SettingNames.h"
-#include "shell/VelRegi.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -21,11 +18,12 @@ constexpr int kGrabMargin = 50;
 
 }  // namespace
 
-void ApplyModes(TMovieForm& movie, TPlaylistModel* playlist, quint8 modes, TChangeSource source) {
+void ApplyModes(TDisplayModes& display, TPlaylistModel* playlist, quint8 modes,
+                TChangeSource source) {
   // In the order the window reads its saved modes at its start.
-  if ((modes & HandOver::kBlackBackground) != 0) movie.SetBlackBackground(true, source);
-  if ((modes & HandOver::kFullScreen) != 0) movie.SetFullScreen(true, source);
-  if ((modes & HandOver::kStayOnTop) != 0) movie.SetStayOnTop(true, source);
+  if ((modes & HandOver::kBlackBackground) != 0) display.SetBlackBackground(true, source);
+  if ((modes & HandOver::kFullScreen) != 0) display.SetFullScreen(true, source);
+  if ((modes & HandOver::kStayOnTop) != 0) display.SetStayOnTop(true, source);
   if ((modes & HandOver::kRandom) != 0 && playlist && !playlist->RandomOn()) {
     playlist->SetRandomForRun(true);
     qCInfo(lcApp).noquote() << "random play on by" << ChangeSourceName(source);
@@ -47,25 +45,4 @@ QPoint StartPlace(QPoint saved, QSize picture, const QRect& screen) {
   if (screen.contains(grab)) return saved;
   const QSize room = screen.size() - picture;
   return screen.topLeft() + QPoint(std::max(0, room.width() / 2), std::max(0, room.height() / 2));
-}
-
-void PlaceOnStartScreen(TMovieForm& movie, const QString& nameOrNumber) {
-  QScreen* screen = FindScreen(nameOrNumber);
-  if (!screen) {
-    qCWarning(lcApp).noquote()
-        << QStringLiteral("no screen %1: starting where the window was").arg(nameOrNumber);
-    return;
-  }
-  const QPoint saved(
-      ReadRegIntIn(movie.RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
-      ReadRegIntIn(movie.RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0));
-  // The size the first movie is shown at (the window has none until then).
-  const QSize picture(320 + 32 * movie.SizeStep, 240 + 24 * movie.SizeStep);
-  const QPoint place = StartPlace(saved, picture, screen->geometry());
-  movie.setScreen(screen);
-  movie.PlaceWindow(place.x(), place.y());
-  // The window's own placement keeps a window within the primary screen; on the chosen screen
-  // the place found here stands.
-  if (!movie.FullScreenMI->isChecked() && !movie.BlackBackgroundMI->isChecked()) movie.move(place);
-  qCInfo(lcApp).noquote() << "starting on screen" << screen->name();
 }

@@ -8,6 +8,7 @@
 #include "app/LogFile.h"
 #include "app/Logging.h"
 #include "app/Mpris.h"
+#include "app/ProgramParts.h"
 #include "app/ServiceWatch.h"
 #include "app/SingleInstance.h"
 #include "app/StartOptions.h"
@@ -15,14 +16,13 @@
 #include "desktop/SessionBus.h"
 #include "desktop/ShutdownSignals.h"
 #include "media/PicturePath.h"
-#include "movie/Movie.h"
 #include "movie/PlaybackController.h"
-#include "playlist/Playlist.h"
 #include "playlist/PlaylistModel.h"
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <cstdio>
 #include <memory>
@@ -98,10 +98,10 @@ int main(int argc, char** argv) {
 
   // A stop by signal ends the run as Exit does, also one that comes while the windows are being
   // made: it is taken once the event loop runs, when the movie window is there to close.
-  std::unique_ptr<TMovieForm> movie;
-  OnShutdownSignal([&movie] {
-    if (movie)
-      movie->close();
+  std::unique_ptr<TProgramParts> parts;
+  OnShutdownSignal([&parts] {
+    if (parts)
+      parts->MovieWindow().close();
     else
       QCoreApplication::quit();
   });
@@ -113,36 +113,36 @@ int main(int argc, char** argv) {
     modes &= ~HandOver::kRandom;
   }
 
-  movie = std::make_unique<TMovieForm>(movies);
+  parts = std::make_unique<TProgramParts>(movies);
+  TPlaybackController& playback = parts->Playback();
+  parts->Start();
   // Movies given play once: there is nothing to resume.
   if (command.resume && movies.isEmpty())
-    movie->Playback->SetResume(true);
+    playback.SetResume(true);
   else if (command.resume)
     qCWarning(lcApp) << "--resume not taken: the movies given play once";
-  if (command.noSubtitles) movie->Playback->SetSubtitles(false);
-  if (command.imageTime > 0) movie->Playback->SetImageTime(command.imageTime);
-  // The playlist outlives the window that shows it.
-  auto model = std::make_unique<TPlaylistModel>(
-      movies.isEmpty() ? TPlaylistModel::TStore::ReadWrite : TPlaylistModel::TStore::ReadOnly);
-  auto playlist = std::make_unique<TPlaylistDlg>(*model);
-  movie->SetPlaylist(playlist.get());
-  ApplyModes(*movie, model.get(), modes, TChangeSource::Option);
-  if (!command.screen.isEmpty()) PlaceOnStartScreen(*movie, command.screen);
-  QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
-  ServeHandOvers(instance, *movie, model.get());
+  if (command.noSubtitles) playback.SetSubtitles(false);
+  if (command.imageTime > 0) playback.SetImageTime(command.imageTime);
+  parts->AddPlaylist(movies.isEmpty() ? TPlaylistModel::TStore::ReadWrite
+                                      : TPlaylistModel::TStore::ReadOnly);
+  TPlaylistModel* playlist = parts->Playlist();
+  QWidget& movieWindow = parts->MovieWindow();
+  ApplyModes(parts->Modes(), playlist, modes, TChangeSource::Option);
+  if (!command.screen.isEmpty()) parts->PlaceOnStartScreen(command.screen);
+  parts->QuitWhenMovieWindowCloses();
+  ServeHandOvers(instance, movieWindow, playback, parts->Modes(), playlist);
   // Owned by the movie window: requests end with it.
-  auto* mpris = new TMprisService(*movie, model.get());
+  auto* mpris = new TMprisService(movieWindow, playback, parts->Modes(), playlist);
   mpris->Register();
-  new TServiceWatch(*movie);
-  new TFleetReports(*movie->Playback, FleetOptions(command.statusFile, command.playLog),
-                    movie.get());
+  new TServiceWatch(movieWindow, playback);
+  new TFleetReports(playback, FleetOptions(command.statusFile, command.playLog), &movieWindow);
   instance.Listen();
 
-  movie->show();
-  SaveAtAbruptExit(movie.get(), playlist.get(), model.get());
+  movieWindow.show();
+  parts->SaveAtAbruptExit(true);
   const int loopStatus = app.exec();
-  SaveAtAbruptExit(nullptr, nullptr, nullptr);
-  const int status = loopStatus != 0 ? loopStatus : movie->Playback->ExitStatus();
+  parts->SaveAtAbruptExit(false);
+  const int status = loopStatus != 0 ? loopStatus : playback.ExitStatus();
   // Before anything below waits on a thread (one stuck on a dead share may never end): a
   // process left behind keeps neither the bus name nor the socket from the next player. Later
   // starts now wait for the lock, which this player keeps until its settings are written.
@@ -151,9 +151,7 @@ int main(int argc, char** argv) {
 
   // Windows go in the reverse order of their creation, the playlist (saved on its way out) right
   // after its window; then everything written reaches disk.
-  playlist.reset();
-  model.reset();
-  movie.reset();
+  parts.reset();
   FinishApplication(status);
   return status;
 }

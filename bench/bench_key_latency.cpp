@@ -18,6 +18,7 @@
 // freed or ended from outside and the share is always unmounted.
 //
 // Usage: bench_key_latency [seconds per set of keys] [rounds]   (10 and 2 by default)
+#include "app/ProgramParts.h"
 #include "bench/BenchSupport.h"
 #include "bench/HangingShare.h"
 #include "bench/KeyLatencyProbe.h"
@@ -112,7 +113,9 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
       QString::fromUtf8(entries.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   if (!Bench::StorePlaylist(files, false)) return 1;
 
-  TMovieForm form({});
+  TProgramParts parts({});
+  parts.Start();
+  TMovieForm& form = parts.Movie();
   TPlaylistDlg playlist;
   form.SetPlaylist(&playlist);
   // Movies opened: a seek stops and restarts playing within one movie.

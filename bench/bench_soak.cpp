@@ -15,6 +15,7 @@
 //
 // Usage: bench_soak [movies]   (2000 by default; each soak takes about half a second a movie)
 //        bench_soak --dead-share [minutes of each reading...]   (10 60 by default)
+#include "app/ProgramParts.h"
 #include "bench/BenchSupport.h"
 #include "bench/HangingShare.h"
 #include "bench/StoredPlaylist.h"
@@ -177,7 +178,9 @@ int Soak(const char* what, const QStringList& files, int movies) {
   // container and size sooner or later.
   if (!Bench::StorePlaylist(files, files.size() > 1)) return 1;
 
-  TMovieForm form({});
+  TProgramParts parts({});
+  parts.Start();
+  TMovieForm& form = parts.Movie();
   TPlaylistDlg playlist;
   form.SetPlaylist(&playlist);
   int started = 0;
@@ -351,7 +354,9 @@ int ShareSoak(const std::vector<double>& minutes) {
   int status = 0;
   std::vector<ShareReading> readings;
   {
-    TMovieForm form({});
+    TProgramParts parts({});
+    parts.Start();
+    TMovieForm& form = parts.Movie();
     TPlaylistDlg playlist;
     form.SetPlaylist(&playlist);
     int started = 0;

@@ -6,6 +6,7 @@
 //
 // The clips' frames alternate between a light and a dark shade of the clip's colour, so every
 // new frame shows in the picture; each paint of a picture surface is timed (TPictureWatch).
+#include "app/ProgramParts.h"
 #include "bench/BenchSupport.h"
 #include "bench/StoredPlaylist.h"
 #include "media/MpvGapBaseline.h"
@@ -114,7 +115,9 @@ void WaitForCuts(const TPictureWatch& watch, const std::vector<TColour>& colours
 TPictures WindowPictures(const QStringList& files, const std::vector<TColour>& colours, int into,
                          int movies) {
   if (!Bench::StorePlaylist(files, false)) return {};
-  TMovieForm form({});
+  TProgramParts parts({});
+  parts.Start();
+  TMovieForm& form = parts.Movie();
   TPlaylistDlg playlist;
   form.SetPlaylist(&playlist);
   TPictureWatch watch(form.Panel1);

@@ -4,6 +4,7 @@
 // Usage: first_frame_probe <movie> [<report file>]; the report file gets the CLOCK_MONOTONIC
 // millisecond at which the first frame was shown.
 #include "app/Application.h"
+#include "app/ProgramParts.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProbeStart.h"
 #include "media/MpvRenderer.h"
@@ -41,16 +42,16 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   TProbeStart start = StartProbe(app, argv[1]);
-  std::unique_ptr<TMovieForm>& movie = start.movie;
+  TMovieForm* movie = start.movie;
   if (!start.surface) return 3;
   FirstFrameWatch watch(start.surface);
   // A movie that cannot play closes the window: the probe ends without a frame.
-  QObject::connect(movie.get(), &TMovieForm::Closed, &app, &QCoreApplication::quit);
+  QObject::connect(movie, &TMovieForm::Closed, &app, &QCoreApplication::quit);
 
   movie->show();
   app.exec();
 
-  movie.reset();
+  start.parts.reset();
   FinishApplication(0);
   if (watch.ShownAtMs() == 0) return 1;
   if (argc >= 3) {

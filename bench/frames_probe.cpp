@@ -5,8 +5,10 @@
 // surface counted as shown, paints of the surface, frames libmpv's
 // decoder dropped, frames its video output dropped.
 #include "app/Application.h"
+#include "app/ProgramParts.h"
 #include "bench/ProbeStart.h"
 #include "media/MpvRenderer.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 
 #include <QApplication>
@@ -43,10 +45,10 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   TProbeStart start = StartProbe(app, argv[1]);
-  std::unique_ptr<TMovieForm>& movie = start.movie;
+  TMovieForm* movie = start.movie;
   TMpvSurface* surface = start.surface;
   if (!surface) return 3;
-  movie->SetFullScreen(fullScreen, TChangeSource::Option);
+  movie->Modes().SetFullScreen(fullScreen, TChangeSource::Option);
   PaintCount paints(surface);
   // The counts belong to the movie playing: they are read while it plays, the last ones kept.
   TFrameDrops drops;
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   });
   dropsTimer.start(250);
   quint64 shown = 0;
-  QObject::connect(movie.get(), &TMovieForm::Closed, &app, [&] {
+  QObject::connect(movie, &TMovieForm::Closed, &app, [&] {
     shown = surface->FramesShown();
     app.quit();
   });
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
   movie->show();
   app.exec();
   const quint64 painted = paints.Paints();
-  movie.reset();
+  start.parts.reset();
   FinishApplication(0);
   QFile report(QString::fromLocal8Bit(argv[3]));
   if (!report.open(QIODevice::WriteOnly)) return 4;

@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "media/MediaDevice.h"
 #include "movie/ChangeSource.h"
 #include "shell/VelForm.h"
 
-#include <QList>
 #include <QPointer>
 #include <QSize>
-#include <QStringList>
-#include <QUrl>
 
 #include <functional>
-#include <memory>
 
 class QAction;
 class QMenu;
+class TDisplayModes;
 class TPlaybackController;
 class TPlaylistDlg;
 class TScreenSaverInhibitor;
@@ -24,64 +20,48 @@ class TStillPicture;
 class TVideoPlayer;
 
 // The movie window, the program's main window: a borderless black window whose panel shows the
-// movie that its playback controller plays. Its popup menu and keys carry the playback commands
-// to the controller, and the display modes.
-class TMovieForm final : public TVelmoraForm {
+// movie that its playback controller plays, at the size and in the display modes the display
+// modes model holds. Its popup menu and keys carry the playback commands to the controller, and
+// the display modes to their model.
+class TMovieForm : public TVelmoraForm {
   Q_OBJECT
  public:
-  // params: the command line after the options: movies to play once each, in order.
-  // device: the media device for the player; libmpv when none is given.
-  explicit TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device = nullptr);
+  // The window shows the modes and what the controller plays on the player; it takes the player
+  // into its panel and the controller as its own: both end with it. The modes outlive it.
+  TMovieForm(TDisplayModes& modes, TPlaybackController& playback, TVideoPlayer& player);
   ~TMovieForm() override;
 
   QWidget* Panel1 = nullptr;
   TStillPicture* Image1 = nullptr;
-  TVideoPlayer* Vp1 = nullptr;
+  TVideoPlayer* const Vp1;
   QMenu* PopupMenu1 = nullptr;
   QAction* PlaylistMI = nullptr;
   QAction* HelpMI = nullptr;
   QMenu* PlaybackMI = nullptr;
-  QAction* N1 = nullptr;
-  QAction* N2 = nullptr;
   QAction* BlackBackgroundMI = nullptr;
   QAction* FullScreenMI = nullptr;
   QAction* StayOnTopMI = nullptr;
-  QAction* StepMI = nullptr;
-  QAction* BackMI = nullptr;
-  QAction* NextMI = nullptr;
-  QAction* PrevMI = nullptr;
   QAction* PauseMI = nullptr;
-  QAction* N3 = nullptr;
-  QAction* ExitMI = nullptr;
   TSkeleton* Skeleton = nullptr;
 
   // Window state.
   bool CursorShown = true;
   bool IgnoreMouseDown = false;
   bool Dragging = false;
-  int FullScreenLeft = 0;
-  int FullScreenTop = 0;
-  int DragX = 0;
-  int DragY = 0;
-  int SizeStep = 0;
 
   // What plays: the window shows it and forwards the keys, the menu and drops to it.
-  TPlaybackController* Playback = nullptr;
+  TPlaybackController* const Playback;
   // The playlist window, created right after this one; none in tests of the window alone. Either
   // window may go first: the connections made here end with it.
   void SetPlaylist(TPlaylistDlg* playlist);
-  QPointer<TPlaylistDlg> PlaylistDlg;
 
   // Display.
   void ChangeSize(int delta);
   void PlaceWindow(int left, int top);
   // The window (and panel) for the current mode, the picture where it is now, at the current step.
   void PlaceForMode();
-  // The display modes turned on or off; each change is logged with its source, and saved when
-  // someone chose it (SavesMode). Setting a mode to what it is does nothing.
-  void SetBlackBackground(bool on, TChangeSource source);
-  void SetFullScreen(bool on, TChangeSource source);
-  void SetStayOnTop(bool on, TChangeSource source);
+  // The display modes and the size step the window shows.
+  TDisplayModes& Modes() const { return modes_; }
   // A mode's menu item has been triggered (its check mark already turned): the mode follows it.
   void BlackBackgroundMIClick(TChangeSource source);
   void FullScreenMIClick(TChangeSource source);
@@ -138,7 +118,7 @@ class TMovieForm final : public TVelmoraForm {
   void moveEvent(QMoveEvent* event) override;
 
  private:
-  void CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device);
+  void CreateParts();
   void CreateMenu();
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,
                       std::function<void()> handler);
@@ -150,12 +130,28 @@ class TMovieForm final : public TVelmoraForm {
   // Moves the window (or, over a black background, the panel) so that the point grabbed at
   // DragX, DragY of the picture lies under the pointer.
   void DragTo(QPoint global);
-  // Brings a saved size step within the bounds of a screen of this size.
-  void ClampSizeStep(QSize screen);
+  // The window follows a display mode turned on or off, whoever turned it.
+  void ShowBlackBackground(bool on);
+  void ShowFullScreen(bool on);
+  void ShowStayOnTop(bool on);
   // The controller's reports: a movie opened, the still picture.
   void ShowMovie(const QString& file);
   void ShowStill(const QString& message);
 
+  TDisplayModes& modes_;
+  QPointer<TPlaylistDlg> PlaylistDlg;
+  QAction* N1 = nullptr;
+  QAction* N2 = nullptr;
+  QAction* N3 = nullptr;
+  QAction* StepMI = nullptr;
+  QAction* BackMI = nullptr;
+  QAction* NextMI = nullptr;
+  QAction* PrevMI = nullptr;
+  QAction* ExitMI = nullptr;
+  int FullScreenLeft = 0;
+  int FullScreenTop = 0;
+  int DragX = 0;
+  int DragY = 0;
   TScreenSaverInhibitor* screenSaver_ = nullptr;
   int wheelRemainder_ = 0;
   bool shown_ = false;

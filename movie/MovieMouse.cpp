@@ -3,6 +3,7 @@
 #include "movie/Movie.h"
 
 #include "desktop/WindowPlacement.h"
+#include "movie/DisplayModes.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 
@@ -26,8 +27,8 @@ void TMovieForm::ShowPointer() {
 }
 
 void TMovieForm::FormActivate() {
-  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
-  if (FullScreenMI->isChecked()) HidePointer();
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_.FullScreen()) HidePointer();
 }
 
 void TMovieForm::FormDeactivate() {
@@ -35,11 +36,11 @@ void TMovieForm::FormDeactivate() {
 }
 
 void TMovieForm::AppDeactivate() {
-  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
 }
 
 void TMovieForm::PlaylistActivate(QWidget* playlist) {
-  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(playlist, true);
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(playlist, true);
 }
 
 void TMovieForm::changeEvent(QEvent* event) {
@@ -53,9 +54,9 @@ void TMovieForm::changeEvent(QEvent* event) {
 
 void TMovieForm::SkeletonMouseDown(Qt::MouseButton button, int x, int y, QPoint) {
   if (button == Qt::RightButton) ShowPointer();
-  if (button == Qt::LeftButton && FullScreenMI->isChecked()) HidePointer();
-  if (button == Qt::LeftButton && !FullScreenMI->isChecked() && !IgnoreMouseDown) {
-    if (!BlackBackgroundMI->isChecked() && !WindowPlacement::CanPlaceWindows()) {
+  if (button == Qt::LeftButton && modes_.FullScreen()) HidePointer();
+  if (button == Qt::LeftButton && !modes_.FullScreen() && !IgnoreMouseDown) {
+    if (!modes_.BlackBackground() && !WindowPlacement::CanPlaceWindows()) {
       // The window system places windows itself: let it move the window.
       if (QWindow* window = windowHandle()) window->startSystemMove();
     } else {
@@ -83,7 +84,7 @@ void TMovieForm::DragTo(QPoint global) {
   // so positions relative to the moving window would be stale.
   const QPoint pictureOrigin = global - QPoint(DragX, DragY);
   const QPoint inPanel = Skeleton->pos();
-  if (BlackBackgroundMI->isChecked()) {
+  if (modes_.BlackBackground()) {
     Panel1->move(pictureOrigin - inPanel - pos());
   } else {
     // Where the user drags the window is its own place, whatever moved it before.
@@ -94,7 +95,7 @@ void TMovieForm::DragTo(QPoint global) {
 
 void TMovieForm::SkeletonDblClick() {
   IgnoreMouseDown = true;
-  SetFullScreen(!FullScreenMI->isChecked(), TChangeSource::Mouse);
+  modes_.SetFullScreen(!modes_.FullScreen(), TChangeSource::Mouse);
 }
 
 void TMovieForm::FormKeyDown(int key) {
@@ -106,7 +107,7 @@ void TMovieForm::FormKeyDown(int key) {
     Playback->ChangeVolume(TPlaybackController::kVolumeStep, TChangeSource::Key);
   if (key == Qt::Key_M) Playback->MuteToggle(TChangeSource::Key);
   // Leaves Full Screen through its own command, back to the mode it was entered from.
-  if (key == Qt::Key_Escape) SetFullScreen(false, TChangeSource::Key);
+  if (key == Qt::Key_Escape) modes_.SetFullScreen(false, TChangeSource::Key);
 }
 
 void TMovieForm::keyPressEvent(QKeyEvent* event) {

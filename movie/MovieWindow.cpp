@@ -9,6 +9,7 @@
 #include "desktop/ScreenSaver.h"
 #include "desktop/Screens.h"
 #include "desktop/WindowPlacement.h"
+#include "movie/DisplayModes.h"
 #include "movie/PlaybackController.h"
 #include "movie/Skeleton.h"
 #include "movie/StillPicture.h"
@@ -49,9 +50,12 @@ class TShortcutWatch final : public QObject {
 
 }  // namespace
 
-TMovieForm::TMovieForm(QStringList params, std::unique_ptr<TMediaDevice> device)
-    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint) {
-  CreateParts(std::move(params), std::move(device));
+TMovieForm::TMovieForm(TDisplayModes& modes, TPlaybackController& playback, TVideoPlayer& player)
+    : TVelmoraForm(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      Vp1(&player),
+      Playback(&playback),
+      modes_(modes) {
+  CreateParts();
   CreateMenu();
   FormCreate();
 }
@@ -61,7 +65,7 @@ TMovieForm::~TMovieForm() {
   FormDestroy();
 }
 
-void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> device) {
+void TMovieForm::CreateParts() {
   SetAccessibleRole(this, QAccessible::Window);
   setWindowTitle(QStringLiteral(" Velmora Movie !"));
   // Assistive tools read the name without the title's flourish.
@@ -71,6 +75,10 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   setPalette(black);
   setAutoFillBackground(true);
   setFocusPolicy(Qt::StrongFocus);
+
+  connect(&modes_, &TDisplayModes::BlackBackgroundChanged, this, &TMovieForm::ShowBlackBackground);
+  connect(&modes_, &TDisplayModes::FullScreenChanged, this, &TMovieForm::ShowFullScreen);
+  connect(&modes_, &TDisplayModes::StayOnTopChanged, this, &TMovieForm::ShowStayOnTop);
 
   Panel1 = new QWidget(this);
   Panel1->setGeometry(0, 0, 320, 240);
@@ -82,7 +90,9 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   Image1->setGeometry(0, 0, 320, 240);
   Image1->hide();
 
-  Vp1 = device ? new TVideoPlayer(std::move(device), Panel1) : new TVideoPlayer(Panel1);
+  // Taken in here, between the still picture and the overlay: the panel's children stack in
+  // the order they came.
+  Vp1->setParent(Panel1);
 
   Skeleton = new TSkeleton(Panel1);
   Skeleton->setGeometry(0, 0, 313, 241);
@@ -91,7 +101,7 @@ void TMovieForm::CreateParts(QStringList params, std::unique_ptr<TMediaDevice> d
   connect(Skeleton, &TSkeleton::MouseUp, this, &TMovieForm::SkeletonMouseUp);
   connect(Skeleton, &TSkeleton::DblClick, this, &TMovieForm::SkeletonDblClick);
 
-  Playback = new TPlaybackController(*Vp1, std::move(params), this);
+  Playback->setParent(this);
   connect(Playback, &TPlaybackController::MovieOpened, this, &TMovieForm::ShowMovie);
   connect(Playback, &TPlaybackController::StillPicture, this, &TMovieForm::ShowStill);
   // The command line's movie has ended.
@@ -180,22 +190,20 @@ void TMovieForm::FormCreate() {
                 ReadRegIntIn(RegSection(), Setting::kLeft, -kMaxStoredPixels, kMaxStoredPixels, 0),
                 ReadRegIntIn(RegSection(), Setting::kTop, -kMaxStoredPixels, kMaxStoredPixels, 0))
           : Screens::Holding(geometry()).topLeft();
-  SizeStep = ReadRegInt(RegSection(), Setting::kSize);
-  const QSize design(320, 240);
-  ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
-  Panel1->resize(StepSize());
-  BlackBackgroundMI->setChecked(ReadRegFlag(RegSection(), Setting::kBackground));
-  FullScreenMI->setChecked(ReadRegFlag(RegSection(), Setting::kFullScreen));
-  StayOnTopMI->setChecked(ReadRegFlag(RegSection(), Setting::kStayOnTop));
-  if (StayOnTopMI->isChecked()) WindowPlacement::SetStaysOnTop(this, true);
-  if (FullScreenMI->isChecked()) {
+  const QSize design = ::StepSize(0);
+  modes_.ClampSizeStep(Screens::Holding(QRect(Screens::OnScreen(stored, design), design)).size());
+  Panel1->resize(modes_.PictureSize());
+  BlackBackgroundMI->setChecked(modes_.BlackBackground());
+  FullScreenMI->setChecked(modes_.FullScreen());
+  StayOnTopMI->setChecked(modes_.StayOnTop());
+  if (modes_.StayOnTop()) WindowPlacement::SetStaysOnTop(this, true);
+  if (modes_.FullScreen()) {
     HidePointer();
     WindowPlacement::SetFullScreenState(this, true, [this] { PlaceForMode(); });
   }
   PlaceWindow(stored.x(), stored.y());
 
   Random::Seed();
-  Playback->Start();
 }
 
 void TMovieForm::showEvent(QShowEvent* event) {
@@ -225,7 +233,7 @@ void TMovieForm::FormClose() {
     WriteRegInt(RegSection(), Setting::kTop, place.y());
     WriteRegInt(RegSection(), Setting::kLeft, place.x());
   }
-  WriteRegInt(RegSection(), Setting::kSize, SizeStep);
+  modes_.SaveSizeStep();
   resize(width(), 0);
 }
 

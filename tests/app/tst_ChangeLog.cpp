@@ -6,6 +6,7 @@
 #include "app/HandOver.h"
 #include "app/Mpris.h"
 #include "app/StartOptions.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
@@ -13,6 +14,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -44,9 +46,9 @@ struct TPlayer {
     auto owned = std::make_unique<FakeMediaDevice>();
     device = owned.get();
     device->Movies[kMovie] = {true, 60000};
-    form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::move(owned));
     form->Playback->Stop();
-    mpris = new TMprisService(*form, &playlist);
+    mpris = new TMprisService(*form, *form->Playback, form->Modes(), &playlist);
     form->Playback->PlayFile(kMovie);
     TickAndSettle(*form);
   }
@@ -129,10 +131,12 @@ class ChangeLogTest : public QObject {
         {QStringLiteral("MprisVolume"), [&] { player.mpris->SetVolume(0.5); }},
         {QStringLiteral("MprisFullscreen"), [&] { player.mpris->SetFullscreen(true); }},
         {QStringLiteral("Options"),
-         [&] { ApplyModes(form, &player.playlist, HandOver::kAllModes, TChangeSource::Option); }},
+         [&] {
+           ApplyModes(form.Modes(), &player.playlist, HandOver::kAllModes, TChangeSource::Option);
+         }},
         {QStringLiteral("HandOver"),
          [&] {
-           ApplyModes(form, &player.playlist, HandOver::kFullScreen | HandOver::kStayOnTop,
+           ApplyModes(form.Modes(), &player.playlist, HandOver::kFullScreen | HandOver::kStayOnTop,
                       TChangeSource::HandOver);
          }},
     };

@@ -8,6 +8,7 @@
 #include "app/Mpris.h"
 #include "base/LogText.h"
 #include "controls/CoolButton.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "playlist/Playlist.h"
@@ -16,6 +17,7 @@
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/Playerctl.h"
 #include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
@@ -388,9 +390,10 @@ class MprisTest : public QObject {
     // Each refusal is said, however close together.
     const ScopedLimits log(LogLimits());
     log->repeatWindow = std::chrono::milliseconds::zero();
-    TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
+    TMovieUnderTest movie({}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
-    auto* service = new TMprisService(movie, nullptr);  // owned by the movie window
+    auto* service = new TMprisService(movie, *movie.Playback, movie.Modes(),
+                                      nullptr);  // owned by the movie window
     if (!taken)
       QTest::ignoreMessage(QtWarningMsg,
                            QRegularExpression(QStringLiteral(
@@ -405,15 +408,17 @@ class MprisTest : public QObject {
 
   // Shuffle from outside switches the playlist model's random flag, and the playlist window's
   // picture follows the model; a change made in the model is what a client then reads, and is
-  // announced. No widget is pressed. (Last: it offers the player's name from this process.)
+  // announced; so is Full Screen turned in the window. No widget is pressed. (Last: it offers the
+  // player's name from this process.)
   void shuffleIsThePlaylistsRandomFlag() {
     TempSettings settings;
-    TMovieForm movie({}, std::make_unique<FakeMediaDevice>());
+    TMovieUnderTest movie({}, std::make_unique<FakeMediaDevice>());
     movie.Playback->Stop();
     TPlaylistModel playlist;
     TPlaylistDlg window(playlist);
     movie.SetPlaylist(&window);
-    auto* service = new TMprisService(movie, &playlist);  // owned by the movie window
+    auto* service = new TMprisService(movie, *movie.Playback, movie.Modes(),
+                                      &playlist);  // owned by the movie window
     QVERIFY(service->Register());
     QVERIFY(window.RDImg->isHidden());
     QCOMPARE(PlayerctlServed({QStringLiteral("shuffle")}), QStringLiteral("Off"));
@@ -444,6 +449,12 @@ class MprisTest : public QObject {
                              kAnswerMs);
     const QByteArray change = seen.mid(seen.indexOf("\"Shuffle\""));
     QVERIFY2(change.left(200).contains("boolean false"), change.left(200).constData());
+    // Full Screen turned in the window (its tick stopped: nothing else makes a look) is announced.
+    movie.Modes().SetFullScreen(true, TChangeSource::Key);
+    QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput()).contains("\"Fullscreen\""),
+                             kAnswerMs);
+    const QByteArray full = seen.mid(seen.indexOf("\"Fullscreen\""));
+    QVERIFY2(full.left(200).contains("boolean true"), full.left(200).constData());
     monitor.kill();
     monitor.waitForFinished();
     QCOMPARE(PlayerctlServed({QStringLiteral("shuffle")}), QStringLiteral("Off"));

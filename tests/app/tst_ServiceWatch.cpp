@@ -7,6 +7,7 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QProcess>
@@ -123,8 +124,8 @@ class ServiceWatchTest : public QObject {
     qunsetenv("WATCHDOG_PID");
     TempSettings settings;
 
-    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
-    new TServiceWatch(movie);
+    TMovieUnderTest movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+    new TServiceWatch(movie, *movie.Playback);
     QTest::qWait(300);
     QCOMPARE(socket.Count("READY=1"), 0);  // not before the window shows
     movie.show();

@@ -4,16 +4,15 @@
 // windows read at their start, and save nothing; "--screen" brings the window's saved place onto
 // the screen it names, or to that screen's middle.
 #include "app/CommandLine.h"
+#include "app/ProgramParts.h"
 #include "app/StartOptions.h"
-#include "movie/Movie.h"
-#include "movie/PlaybackController.h"
+#include "movie/DisplayModes.h"
 #include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
 #include "support/TempSettings.h"
 
-#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -194,20 +193,16 @@ class StartOptionsTest : public QObject {
     for (const auto& [letter, name] : names)
       if (saved.contains(letter)) WriteRegFlag(kMovie, name, true);
 
-    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
-    movie.Playback->Stop();
+    TDisplayModes display(kMovie);
     TPlaylistModel playlist(TPlaylistModel::TStore::ReadOnly);
-    ApplyModes(movie, &playlist, ParseCommandLine(line).Modes(), TChangeSource::Option);
-    QCOMPARE(movie.FullScreenMI->isChecked(), modes.contains(QLatin1Char('f')));
-    QCOMPARE(movie.BlackBackgroundMI->isChecked(), modes.contains(QLatin1Char('b')));
-    QCOMPARE(movie.StayOnTopMI->isChecked(), modes.contains(QLatin1Char('t')));
+    ApplyModes(display, &playlist, ParseCommandLine(line).Modes(), TChangeSource::Option);
+    QCOMPARE(display.FullScreen(), modes.contains(QLatin1Char('f')));
+    QCOMPARE(display.BlackBackground(), modes.contains(QLatin1Char('b')));
+    QCOMPARE(display.StayOnTop(), modes.contains(QLatin1Char('t')));
     QCOMPARE(playlist.RandomOn(), modes.contains(QLatin1Char('r')));
     // For this run only: the next start without options comes up as saved before.
     for (const auto& [letter, name] : names)
       QCOMPARE(ReadRegFlag(kMovie, name), saved.contains(letter));
-    // Chosen in the window, a mode is saved as ever.
-    movie.StayOnTopMI->trigger();
-    QCOMPARE(ReadRegFlag(kMovie, Setting::kStayOnTop), movie.StayOnTopMI->isChecked());
   }
 
   void startPlace_data() {
@@ -254,10 +249,10 @@ class StartOptionsTest : public QObject {
     // Saved far off every screen, as after a screen was unplugged.
     WriteRegInt(kMovie, Setting::kLeft, 9000);
     WriteRegInt(kMovie, Setting::kTop, 9000);
-    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
-    movie.Playback->Stop();
+    TProgramParts parts({}, std::make_unique<FakeMediaDevice>());
+    QWidget& movie = parts.MovieWindow();
     QScreen* screen = QGuiApplication::screens().first();
-    PlaceOnStartScreen(movie, QStringLiteral("0"));
+    parts.PlaceOnStartScreen(QStringLiteral("0"));
     const QRect area = screen->geometry();
     QCOMPARE(movie.pos(),
              area.topLeft() + QPoint((area.width() - 320) / 2, (area.height() - 240) / 2));
@@ -265,7 +260,7 @@ class StartOptionsTest : public QObject {
 
     // An unknown screen leaves the window where its own start put it.
     const QPoint before = movie.pos();
-    PlaceOnStartScreen(movie, QStringLiteral("HDMI-9"));
+    parts.PlaceOnStartScreen(QStringLiteral("HDMI-9"));
     QCOMPARE(movie.pos(), before);
   }
 };

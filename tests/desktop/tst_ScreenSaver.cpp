@@ -7,6 +7,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QApplication>
@@ -169,7 +170,7 @@ class ScreenSaverTest : public QObject {
 
   void followsPlayback() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     form.Playback->PlayFile(ClipPath(QStringLiteral("mpeg4.avi")));
     QVERIFY(Settled(1, 0));  // playing

@@ -8,6 +8,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QElapsedTimer>
@@ -151,7 +152,7 @@ class X11ScreenSaverTest : public QObject {
     QFETCH(QString, clip);
     QFETCH(TEnd, end);
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY2(PlayedWithout(form, clip, SaverOn), "the saver stays off while the movie plays");
     switch (end) {
       case TEnd::Held:
@@ -219,7 +220,7 @@ class X11ScreenSaverTest : public QObject {
       return !Xset({QStringLiteral("q")}).contains(QStringLiteral("Monitor is On"));
     };
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY2(PlayedWithout(form, QStringLiteral("long.mp4"), monitorOff),
              "the monitor stays on while the movie plays");
     form.close();

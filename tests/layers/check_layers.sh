@@ -8,13 +8,17 @@
 #  - libmpv belongs to the media engine: no layer library but velmora_media links libmpv, no layer
 #    library but velmora_movie links velmora_media, and no source outside media/ includes one of
 #    libmpv's headers (nor does a header in media/, through which others would reach them).
-# Usage: check_layers.sh <c++ compiler> <source root> <paths file>
+#  - app/ builds the windows in one file and hands them what they show: no other source of app/
+#    includes a window's header.
+# Usage: check_layers.sh <c++ compiler> <source root> <paths file> [<builder> <window header>...]
 # The paths file has one line per layer, lowest first:
 #   <folder>=<folders it stands on, comma-separated>=<include dir>:<dir>:...=<library>|<library>|...
 set -euo pipefail
 cxx="$1"
 src="$2"
 paths_file="$3"
+builder="${4:-}"
+window_headers=("${@:5}")
 
 folders=()
 belows=()
@@ -130,5 +134,25 @@ while IFS= read -r file; do
 done < <(find "$src" -mindepth 1 \( -name '.*' -o -name 'build*' \) -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.c' -o -name '*.hpp' \) -print | sort)
 
-[ "$fail" -eq 0 ] && echo "${#folders[@]} layers keep their order; libmpv stays in media/"
+# The windows are known to app/ in their builder alone.
+if [ -n "$builder" ]; then
+  [ -f "$src/$builder" ] || { echo "$builder: the windows' builder is not there"; fail=1; }
+  for header in "${window_headers[@]}"; do
+    [ -f "$src/$header" ] || { echo "$header: a window's header that is not there"; fail=1; }
+    pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*\"${header//./\\.}\""
+    while IFS= read -r file; do
+      rel="${file#"$src"/}"
+      [ "$rel" = "$builder" ] && continue
+      if grep -nE "$pattern" "$file" >"$work/found"; then
+        while IFS= read -r line; do
+          echo "$rel:$line: a window's header in app/, which only $builder includes"
+        done <"$work/found"
+        fail=1
+      fi
+    done < <(find "$src/app" -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+  done
+fi
+
+[ "$fail" -eq 0 ] && echo "${#folders[@]} layers keep their order; libmpv stays in media/;" \
+  "app/ knows the windows in ${builder:-no one file} alone"
 exit "$fail"

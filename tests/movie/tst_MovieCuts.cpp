@@ -13,6 +13,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QRegularExpression>
@@ -55,7 +56,7 @@ struct Cuts {
     if (imageTime > 0) WriteRegInt(Setting::kMovieSection, Setting::kImageTime, imageTime);
     auto owned = std::make_unique<TMpvDevice>();
     device = owned.get();
-    form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::move(owned));
     playlist = std::make_unique<TPlaylistDlg>();
     form->SetPlaylist(playlist.get());
     watch = std::make_unique<TPictureWatch>(form->Panel1);

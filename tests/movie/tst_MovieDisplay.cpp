@@ -3,6 +3,7 @@
 // and their settings, the pointer, dragging by the picture, and help.
 #include "desktop/HelpViewer.h"
 #include "desktop/Screens.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/StillPicture.h"
@@ -11,6 +12,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
@@ -32,7 +34,7 @@ struct Fixture {
     if (before) before();
     // The screen size must be known while the window is created: it reads and clamps "Size".
     Screens::SetSource([screen] { return QList<QRect>{QRect(QPoint(0, 0), screen)}; });
-    form = std::make_unique<TMovieForm>(QStringList{}, std::make_unique<FakeMediaDevice>());
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::make_unique<FakeMediaDevice>());
     form->Playback->Stop();
     form->ChangeSize(0);
   }
@@ -49,23 +51,16 @@ class MovieDisplayTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // The window and the picture follow the step (its bounds are the display modes' own test).
   void changeSize_data() {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("delta");
     QTest::addColumn<int>("step");
     QTest::addColumn<QSize>("window");
-    for (const auto& [screen, largest] :
-         {std::pair{QSize(640, 480), 12}, {QSize(800, 600), 17}, {QSize(1024, 768), 24}}) {
-      const QString name = QStringLiteral("%1x%2 ").arg(screen.width()).arg(screen.height());
-      const QSize top(320 + 32 * largest, 240 + 24 * largest);
-      QTest::newRow(qPrintable(name + QStringLiteral("up to the largest")))
-          << screen << largest - 1 << 1 << largest << top;
-      QTest::newRow(qPrintable(name + QStringLiteral("one past the largest")))
-          << screen << largest << 1 << largest << top;
-      QTest::newRow(qPrintable(name + QStringLiteral("one below the smallest")))
-          << screen << -7 << -1 << -7 << QSize(96, 72);
-    }
+    QTest::newRow("up to the largest") << QSize(800, 600) << 16 << 1 << 17 << QSize(864, 648);
+    QTest::newRow("one past the largest") << QSize(800, 600) << 17 << 1 << 17 << QSize(864, 648);
+    QTest::newRow("one below the smallest") << QSize(1024, 768) << -7 << -1 << -7 << QSize(96, 72);
     QTest::newRow("step 0") << QSize(1024, 768) << 0 << 0 << 0 << QSize(320, 240);
     QTest::newRow("step 1") << QSize(1024, 768) << 0 << 1 << 1 << QSize(352, 264);
     QTest::newRow("step -1") << QSize(1024, 768) << 0 << -1 << -1 << QSize(288, 216);
@@ -78,9 +73,9 @@ class MovieDisplayTest : public QObject {
     QFETCH(int, step);
     QFETCH(QSize, window);
     Fixture f(screen, [&] { WriteRegInt(kMovie, Setting::kSize, start); });
-    QCOMPARE(f.form->SizeStep, start);
+    QCOMPARE(f.form->Modes().SizeStep(), start);
     f.form->ChangeSize(delta);
-    QCOMPARE(f.form->SizeStep, step);
+    QCOMPARE(f.form->Modes().SizeStep(), step);
     QCOMPARE(f.form->size(), window);
     QCOMPARE(f.form->Panel1->size(), window);
     QCOMPARE(f.form->Image1->geometry(), QRect(QPoint(0, 0), window));
@@ -91,14 +86,13 @@ class MovieDisplayTest : public QObject {
     QTest::addColumn<int>("step");
     QTest::newRow("too large for 640x480") << QStringLiteral("24") << 12;
     QTest::newRow("far too small") << QStringLiteral("-50") << -7;
-    QTest::newRow("not a number") << QStringLiteral("big") << 0;
   }
 
   void savedSizeOutsideTheScreen() {
     QFETCH(QString, saved);
     QFETCH(int, step);
     Fixture f(QSize(640, 480), [&] { WriteRegString(kMovie, Setting::kSize, saved); });
-    QCOMPARE(f.form->SizeStep, step);
+    QCOMPARE(f.form->Modes().SizeStep(), step);
     // The window gets a size, and the picture is directed into the panel.
     QCOMPARE(f.form->width(), 320 + 32 * step);
     QCOMPARE(f.form->Vp1->Display(), f.form->Panel1);
@@ -141,7 +135,8 @@ class MovieDisplayTest : public QObject {
     QFETCH(QPoint, asked);
     QFETCH(QPoint, placed);
     Fixture f;
-    if (mode == QStringLiteral("black")) f.form->BlackBackgroundMI->setChecked(true);
+    if (mode == QStringLiteral("black"))
+      f.form->Modes().SetBlackBackground(true, TChangeSource::Option);
     f.form->PlaceWindow(asked.x(), asked.y());
     if (mode == QStringLiteral("black")) {
       QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
@@ -163,7 +158,7 @@ class MovieDisplayTest : public QObject {
     // Keys and wheel leave the size step alone in Full Screen.
     f.form->FormKeyDown(Qt::Key_PageUp);
     f.form->FormMouseWheelDown();
-    QCOMPARE(f.form->SizeStep, 1);
+    QCOMPARE(f.form->Modes().SizeStep(), 1);
     f.form->FullScreenMI->trigger();
     QCOMPARE(Bounds(f.form.get()), QRect(100, 100, 352, 264));
     QCOMPARE(ReadRegString(kMovie, Setting::kFullScreen), QStringLiteral("0"));
@@ -227,7 +222,7 @@ class MovieDisplayTest : public QObject {
     // The size steps reach as far as this screen allows (24 on the first one).
     for (int i = 0; i < 40; ++i)
       f.form->ChangeSize(1);
-    QCOMPARE(f.form->SizeStep, 34);
+    QCOMPARE(f.form->Modes().SizeStep(), 34);
     for (int i = 0; i < 34; ++i)
       f.form->ChangeSize(-1);
     f.form->FullScreenMI->trigger();
@@ -289,7 +284,7 @@ class MovieDisplayTest : public QObject {
     QVERIFY(f.form->StayOnTopMI->isChecked());
     QVERIFY(!f.form->CursorShown);
     QCOMPARE(Bounds(f.form.get()), QRect(0, 0, 1024, 768));
-    QCOMPARE(QPoint(f.form->FullScreenLeft, f.form->FullScreenTop), QPoint(40, 50));
+    QCOMPARE(f.form->PicturePlace(), QPoint(40, 50));
     // Leaving Full Screen puts the picture back on the black background where it was.
     f.form->FullScreenMI->trigger();
     QCOMPARE(f.form->Panel1->pos(), QPoint(40, 50));

@@ -8,6 +8,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelForm.h"
 #include "shell/VelRegi.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -67,7 +68,7 @@ class MovieEdgesTest : public QObject {
     const QPoint own(screen.right() + 1 - fromRight, screen.bottom() + 1 - fromBottom);
     WriteRegInt(kMovie, Setting::kLeft, own.x());
     WriteRegInt(kMovie, Setting::kTop, own.y());
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(ShowAndSettle(form));
     QCOMPARE(form.geometry(), QRect(own, QSize(320, 240)));
     form.ChangeSize(1);
@@ -103,7 +104,7 @@ class MovieEdgesTest : public QObject {
                              : screen.bottomRight() + QPoint(1, 1) + fromBottomRight;
     WriteRegInt(kMovie, Setting::kLeft, saved.x());
     WriteRegInt(kMovie, Setting::kTop, saved.y());
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(ShowAndSettle(form));
     QVERIFY2(screen.contains(form.geometry()), qPrintable(Text(form.geometry())));
     // On the server too, in its own pixels.

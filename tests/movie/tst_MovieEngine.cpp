@@ -10,6 +10,7 @@
 #include "playlist/Playlist.h"
 #include "support/Clips.h"
 #include "support/HangingShare.h"
+#include "support/MovieUnderTest.h"
 #include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
 
@@ -23,7 +24,7 @@ namespace {
 // The movie window on the real device with the media limits in force, shown, its tick running.
 struct Window {
   TempSettings settings;
-  TMovieForm form;
+  TMovieUnderTest form;
 
   Window() : form(QStringList{}, std::make_unique<TMpvDevice>()) { form.show(); }
 

@@ -6,6 +6,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ class MovieHiDpiTest : public QObject {
   void checkerboardStaysSharp() {
     QCOMPARE(qApp->devicePixelRatio(), 2.0);
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.Playback->PlayFile(ClipPath(QStringLiteral("checker.mkv")));

@@ -9,6 +9,7 @@
 #include "movie/Skeleton.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -31,7 +32,7 @@ QString Num(int value) {
 
 struct Playing {
   TempSettings settings;
-  TMovieForm form{{}};
+  TMovieUnderTest form{{}};
 
   Playing() {
     form.show();

@@ -6,6 +6,7 @@
 #include "movie/StillPicture.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -55,7 +56,7 @@ class MoviePlacementTest : public QObject {
     const QRect saved(300, 200, 320, 240);
     for (int start = 0; start < 8; ++start) {
       const QString run = QStringLiteral("start %1").arg(start);
-      TMovieForm form({});
+      TMovieUnderTest form({});
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
       // Mapped at its place and size at once, never first at some other place or without size.
@@ -105,7 +106,7 @@ class MoviePlacementTest : public QObject {
     WriteRegFlag(kMovie, Setting::kFullScreen, full);
     WriteRegInt(kMovie, Setting::kLeft, -100000);
     WriteRegInt(kMovie, Setting::kTop, -50000);
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(ShowAndSettle(form));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect shown = ServerGeometry(&form);

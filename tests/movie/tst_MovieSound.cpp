@@ -7,6 +7,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
@@ -31,7 +32,7 @@ struct Fixture {
     form.reset();
     auto fake = std::make_unique<FakeMediaDevice>();
     device = fake.get();
-    form = std::make_unique<TMovieForm>(QStringList{}, std::move(fake));
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::move(fake));
     form->Playback->Stop();
   }
 };
@@ -112,7 +113,7 @@ class MovieSoundTest : public QObject {
     TempSettings settings;
     WriteRegFlag(kMovie, Setting::kFullScreen, fullScreen);
     WriteRegFlag(kMovie, Setting::kBackground, blackBackground);
-    TMovieForm form(QStringList{}, std::make_unique<FakeMediaDevice>());
+    TMovieUnderTest form(QStringList{}, std::make_unique<FakeMediaDevice>());
     form.Playback->Stop();
     QCOMPARE(form.FullScreenMI->isChecked(), fullScreen);
     QTest::keyClick(&form, Qt::Key_Escape);

@@ -8,6 +8,7 @@
 #include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 #include "support/WindowManager.h"
 
@@ -84,7 +85,7 @@ class MovieWindowTest : public QObject {
  private Q_SLOTS:
   void playingClipIsOnScreen() {
     TempSettings settings;
-    TMovieForm form({ClipPath(QStringLiteral("mpeg4.avi"))});
+    TMovieUnderTest form({ClipPath(QStringLiteral("mpeg4.avi"))});
     form.show();
     // The first tick comes with the window's first turn of the event loop, not a tick later: the
     // movie is being opened by then, and plays as soon as it is open.
@@ -109,7 +110,7 @@ class MovieWindowTest : public QObject {
   // it is drawn again at that size, not left at the old one.
   void pausedPictureFillsANewSize() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
     QVERIFY(WaitForFrames(form, 5, 5000));
     QTest::keyClick(&form, Qt::Key_Space);
@@ -145,7 +146,7 @@ class MovieWindowTest : public QObject {
 
   void stillPictureWhenNothingPlays() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     QVERIFY(QTest::qWaitFor([&] { return form.Image1->isVisible(); }, 2000));
     QCOMPARE(form.size(), QSize(320, 240));
@@ -166,7 +167,7 @@ class MovieWindowTest : public QObject {
   void stillPictureAfterAMovie() {
     QFETCH(QString, clip);
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
     QVERIFY(WaitForFrames(form, 5, 5000));
     form.Playback->PlayFile(ClipPath(clip));
@@ -185,7 +186,7 @@ class MovieWindowTest : public QObject {
 
   void nextWhilePausedOpensUnplayed() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(StartPlaying(form, QStringLiteral("mpeg4.avi")));
     form.Playback->Pause(TChangeSource::Key);
     QCOMPARE(form.Playback->PlayState(), TPlayState::Held);
@@ -210,7 +211,7 @@ class MovieWindowTest : public QObject {
 
   void dropWhilePausedPlays() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(StartPlaying(form, QStringLiteral("mpeg4.avi")));
     QTest::keyClick(&form, Qt::Key_Space);
     QCOMPARE(form.Vp1->GetMode(), int(TMediaPlayer::mpPaused));
@@ -242,7 +243,7 @@ class MovieWindowTest : public QObject {
   // plays, and the still picture with its line of text.
   void assistiveNames() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     QTRY_VERIFY_WITH_TIMEOUT(form.Image1->isVisible(), 2000);
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
@@ -284,7 +285,7 @@ class MovieWindowTest : public QObject {
   void menuKeys() {
     QFETCH(QString, key);
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -301,7 +302,7 @@ class MovieWindowTest : public QObject {
 
   void playbackKeys() {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     QVERIFY(StartPlaying(form, QStringLiteral("h264.mp4")));
     QTest::keyClick(&form, Qt::Key_Space);  // Pause
     QCOMPARE(form.Playback->PlayState(), TPlayState::Held);

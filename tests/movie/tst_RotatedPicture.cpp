@@ -8,10 +8,12 @@
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
 #include "movie/ChangeSource.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/OpenGlDriver.h"
 #include "support/PathChild.h"
 #include "support/TempSettings.h"
@@ -82,11 +84,12 @@ int GrabCases(int argc, char** argv) {
   TWindowManager windowManager;
   for (const TCase& turned : kCases) {
     TempSettings settings;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
-    form.SetBlackBackground(turned.mode == TWindowMode::BlackBackground, TChangeSource::Option);
-    form.SetFullScreen(turned.mode == TWindowMode::FullScreen, TChangeSource::Option);
+    form.Modes().SetBlackBackground(turned.mode == TWindowMode::BlackBackground,
+                                    TChangeSource::Option);
+    form.Modes().SetFullScreen(turned.mode == TWindowMode::FullScreen, TChangeSource::Option);
     const QString clip = ClipPath(QStringLiteral("turned-%1.mp4").arg(turned.turn));
     bool opened = false;
     QObject::connect(form.Playback, &TPlaybackController::MovieOpened,

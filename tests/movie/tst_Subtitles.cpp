@@ -8,12 +8,14 @@
 #include "media/PicturePath.h"
 #include "media/PictureSurface.h"
 #include "movie/ChangeSource.h"
+#include "movie/DisplayModes.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/OpenGlDriver.h"
 #include "support/PathChild.h"
 #include "support/TempSettings.h"
@@ -86,10 +88,10 @@ int GrabModes(int argc, char** argv) {
   for (const TMode& mode : kModes) {
     TempSettings settings;
     if (!mode.setting) WriteRegInt(Setting::kMovieSection, Setting::kSubtitles, 0);
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 2;
-    form.SetFullScreen(mode.fullScreen, TChangeSource::Option);
+    form.Modes().SetFullScreen(mode.fullScreen, TChangeSource::Option);
     form.ChangeSize(mode.sizeStep);
     const QRect wanted = mode.fullScreen ? form.screen()->geometry() : QRect();
     if (mode.fullScreen && !QTest::qWaitFor([&] { return form.geometry() == wanted; }, 5000))

@@ -10,6 +10,7 @@
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ class WaylandIdleTest : public QObject {
     TempSettings settings;
     // As the kiosk's service starts it.
     WriteRegFlag(Setting::kMovieSection, Setting::kFullScreen, true);
-    TMovieForm movie(QStringList{});
+    TMovieUnderTest movie(QStringList{});
     auto* inhibitor = movie.findChild<TScreenSaverInhibitor*>();
     QVERIFY(inhibitor);
     movie.show();

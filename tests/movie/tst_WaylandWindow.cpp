@@ -10,6 +10,7 @@
 #include "shell/VelForm.h"
 #include "shell/VelRegi.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
 #include <QAction>
@@ -81,7 +82,7 @@ class WaylandWindowTest : public QObject {
     auto device = std::make_unique<FakeMediaDevice>();
     const QString clip = QStringLiteral("/movies/clip.mkv");
     device->Movies.insert(clip, {});
-    TMovieForm movie(QStringList{}, std::move(device));
+    TMovieUnderTest movie(QStringList{}, std::move(device));
     movie.show();
     QVERIFY(QTest::qWaitForWindowExposed(&movie));
     if (playing) {
@@ -120,7 +121,7 @@ class WaylandWindowTest : public QObject {
     WriteRegInt(section, Setting::kFormLeft, 200);
     WriteRegInt(section, Setting::kFormTop, 150);
     {
-      TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+      TMovieUnderTest movie(QStringList{}, std::make_unique<FakeMediaDevice>());
       TVelmoraForm placed;
       placed.SetRegSection(QStringLiteral("Placed"));
       placed.GeometryMode = TVelmoraForm::kGeometryPositionAndSize;
@@ -143,7 +144,7 @@ class WaylandWindowTest : public QObject {
 
   void stayOnTopSaysSoOnce() {
     TempSettings settings;
-    TMovieForm movie(QStringList{}, std::make_unique<FakeMediaDevice>());
+    TMovieUnderTest movie(QStringList{}, std::make_unique<FakeMediaDevice>());
     movie.show();
     QVERIFY(QTest::qWaitForWindowExposed(&movie));
     logged.clear();

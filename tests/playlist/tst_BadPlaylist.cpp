@@ -6,6 +6,7 @@
 #include "movie/Movie.h"
 #include "movie/StillPicture.h"
 #include "support/Clips.h"
+#include "support/MovieUnderTest.h"
 
 #include <QMutex>
 #include <QTest>
@@ -38,7 +39,7 @@ class BadPlaylistTest : public QObject {
         ClipPath(QStringLiteral("random.avi")), ClipPath(QStringLiteral("empty.avi")),
         ClipPath(QStringLiteral("tone.mp3")), ClipPath(QStringLiteral("tone-cover.mp3"))};
     fixture.OpenWindow(bad, -1);
-    TMovieForm form({});
+    TMovieUnderTest form({});
     form.SetPlaylist(fixture.dlg.get());
     const QtMessageHandler previous = qInstallMessageHandler(Capture);
     form.show();

@@ -10,6 +10,7 @@
 #include "movie/VideoPlayer.h"
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
+#include "support/MovieUnderTest.h"
 #include "support/ScopedLimits.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ struct Playback : PlaylistFixture {
     device = owned.get();
     for (const QString& path : paths)
       device->Movies[path] = {true, 2000};
-    form = std::make_unique<TMovieForm>(QStringList{}, std::move(owned));
+    form = std::make_unique<TMovieUnderTest>(QStringList{}, std::move(owned));
     form->Playback->Stop();
     OpenWindow(paths, lastNum);
     form->SetPlaylist(dlg.get());
@@ -164,7 +165,7 @@ class PlaylistPlaybackTest : public QObject {
     FakeMediaDevice* device = owned.get();
     for (const QString& path : stored)
       device->Movies[path] = {true, 2000};
-    TMovieForm form({}, std::move(owned));
+    TMovieUnderTest form({}, std::move(owned));
     f.OpenWindow(stored, -1);
     form.SetPlaylist(f.dlg.get());
     form.show();
@@ -195,7 +196,7 @@ class PlaylistPlaybackTest : public QObject {
                               drive + QStringLiteral("/c.avi")};
     const QStringList stored = QStringList{red} + onDrive;
     QStringList opened;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     f.OpenWindow(stored, -1);
     form.SetPlaylist(f.dlg.get());
     QCOMPARE(f.model->Paths(), stored);
@@ -318,7 +319,7 @@ class PlaylistPlaybackTest : public QObject {
       stored << f.files.filePath(QStringLiteral("gone/%1.avi").arg(i));
     const QString red = ClipPath(QStringLiteral("red.avi"));
     stored << red;
-    TMovieForm form({});
+    TMovieUnderTest form({});
     f.OpenWindow(stored, -1);
     form.SetPlaylist(f.dlg.get());
     int stills = 0;
@@ -342,7 +343,7 @@ class PlaylistPlaybackTest : public QObject {
         ClipPath(QStringLiteral("random.avi")), ClipPath(QStringLiteral("mpeg1.mpg"))};
     QStringList opened;
     {
-      TMovieForm form({});
+      TMovieUnderTest form({});
       f.OpenWindow(stored, -1);
       form.SetPlaylist(f.dlg.get());
       QCOMPARE(f.model->Paths(), stored);  // the missing one stays, passed over when its turn comes
@@ -361,7 +362,7 @@ class PlaylistPlaybackTest : public QObject {
     }
     // After a restart the run goes on after the entry that was current.
     opened.clear();
-    TMovieForm form({});
+    TMovieUnderTest form({});
     f.Restart();
     f.dlg = std::make_unique<TPlaylistDlg>(*f.model);
     form.SetPlaylist(f.dlg.get());

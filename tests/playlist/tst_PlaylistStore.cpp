@@ -14,6 +14,7 @@
 #include "support/Clips.h"
 #include "support/FakeMediaDevice.h"
 #include "support/HangingShare.h"
+#include "support/MovieUnderTest.h"
 #include "support/OpenVideo.h"
 #include "support/ScopedLimits.h"
 
@@ -323,7 +324,7 @@ class PlaylistStoreTest : public QObject {
     FakeMediaDevice* device = owned.get();
     for (const QString& path : first + second)
       device->Movies[path] = {true, 2000};
-    TMovieForm form({}, std::move(owned));
+    TMovieUnderTest form({}, std::move(owned));
     form.Playback->Stop();
     f.OpenWindow(first, 0);
     form.SetPlaylist(f.dlg.get());
