@@ -27,10 +27,13 @@ else
 fi
 
 # The program alone, without its tests (dh passes nocheck on), at the lowest CPU and disk
-# priority: the tests beside it wait on movies that play in real time and keep the machine.
+# priority: the tests beside it wait on movies that play in real time and keep the machine. Line
+# tables only (-g1, as the test command's builds), which takes a quarter of the time away; no
+# debug package is made of them.
 start=$SECONDS
 if ! (cd "$copy" &&
   DEB_BUILD_OPTIONS="nocheck noautodbgsym parallel=${VELMORA_PACKAGE_JOBS:-2}" \
+    DEB_CXXFLAGS_STRIP=-g DEB_CXXFLAGS_APPEND=-g1 \
     nice -n 19 ionice -c 3 dpkg-buildpackage -us -uc -b >"$work/build.log" 2>&1); then
   tail -n 40 "$work/build.log"
   echo "FAIL: dpkg-buildpackage"
