@@ -39,6 +39,7 @@ for i in "${!writable[@]}"; do
   # As the handle names it: a path made canonical would name the folder in the new /tmp.
   mount --bind --no-canonicalize "/proc/self/fd/${handles[$i]}" "$folder"
   mount -o remount,bind,rw "$folder"
-  exec {handles[$i]}<&-
+  handle=${handles[$i]}
+  exec {handle}<&-
 done
 exec "$@"

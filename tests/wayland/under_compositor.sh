@@ -83,8 +83,8 @@ case "$kind" in
     # As the kiosk unit runs it, where that can be had without systemd: no new privileges, no
     # capabilities, files not readable by others (UMask=0027), and for a root caller the file
     # system read-only but the runtime folder and the settings folder (made beforehand, as the
-    # kiosk's set-up does), with a /tmp of its own (tests/wayland/kiosk_sandbox.sh). The address
-    # families and system calls are seccomp filters that only systemd sets up here.
+    # kiosk's set-up does), with a /tmp of its own (tests/wayland/kiosk_sandbox.sh). The rest
+    # (address families, system calls, namespaces, what /proc shows) is systemd's own set-up.
     settings="$runtime/home/.config/Velmora"
     mkdir -p "$settings"
     chown -R "$user" "$runtime/home"
