@@ -104,7 +104,7 @@ check "kiosk is watched" grep -qx 'Type=notify' "$kiosk"
 check "kiosk is locked down" systemd-analyze security --offline=true --threshold=50 "$kiosk"
 check "kiosk reaches no network" grep -qx 'RestrictAddressFamilies=AF_UNIX AF_NETLINK' "$kiosk"
 check "kiosk writes its settings folder alone" \
-  grep -qx 'ReadWritePaths=/run/user -/home/velmora/.config/Velmora' "$kiosk"
+  grep -qx 'ReadWritePaths=-/run/user -/home/velmora/.config/Velmora' "$kiosk"
 
 check "--version" grep -q '^velmora-movie ' <("$prefix/bin/velmora-movie" --version)
 echo "$((checks - fail)) passed, $fail failed"
