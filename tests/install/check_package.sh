@@ -55,11 +55,9 @@ check() {  # check <what> <command...>
   fi
 }
 
-# Every tag is printed (pedantic and informational ones too); errors and warnings fail.
-lintian --pedantic --info --display-experimental --color never --fail-on error,warning \
-  "$work"/velmora-movie_*.changes 2>"$work/lintian.err" | tee "$work/lintian.txt" || true
-check "lintian --pedantic: no error or warning" \
-  lintian --pedantic --color never --fail-on error,warning "$work"/velmora-movie_*.changes
+# Errors and warnings fail; a failure lists every tag, the pedantic and informational ones too.
+check "lintian --pedantic: no error or warning" lintian --pedantic --info --display-experimental \
+  --color never --fail-on error,warning "$work"/velmora-movie_*.changes
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
