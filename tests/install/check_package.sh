@@ -95,18 +95,20 @@ for tool in deb-systemd-invoke systemctl; do
   printf '#!/bin/sh\necho "%s $*" >>"$CALLS"\n' "$tool" >"$stand_in/$tool"
 done
 chmod +x "$stand_in"/*
+# The stand-ins alone are on the path: a command the scripts would run for real on this machine
+# is not found, and fails the script.
 run_script() {  # run_script <script> <argument>: its calls into $work/calls.<script>
   : >"$work/calls.$1"
-  CALLS="$work/calls.$1" PATH="$stand_in:$PATH" sh -e "$work/control/$1" "$2"
+  CALLS="$work/calls.$1" PATH="$stand_in" /bin/sh -e "$work/control/$1" "$2"
 }
-run_script postinst configure
+check "postinst runs on a fresh install" run_script postinst configure
 check "postinst enables no unit" test -z "$(grep -w 'enable' "$work/calls.postinst")"
 for unit in velmora-movie.service velmora-movie-kiosk.service; do
   check "postinst records $unit for its purge" grep -q "update-state '\?$unit" "$work/calls.postinst"
 done
 check "postinst reloads systemd for the kiosk unit" grep -q 'daemon-reload' "$work/control/postinst"
 if [ -x /usr/bin/deb-systemd-helper ]; then
-  run_script postrm purge
+  check "postrm runs on purge" run_script postrm purge
   check "purge cleans up the user unit" \
     grep -q "deb-systemd-helper --user purge '\?velmora-movie.service" "$work/calls.postrm"
   check "purge cleans up the kiosk unit" \
