@@ -19,8 +19,9 @@
 
 void SetUpApplication(QApplication& app) {
   app.setApplicationName(QStringLiteral("velmora-movie"));
-  // The .desktop file's name: Wayland compositors and task bars find the icon through it.
-  app.setDesktopFileName(QStringLiteral("velmora-movie"));
+  // The .desktop file's name, the app id: Wayland compositors and task bars find the icon
+  // through it.
+  app.setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
   app.setWindowIcon(QIcon(QStringLiteral(":/movie/velmora-movie.png")));
   app.setQuitOnLastWindowClosed(false);
   qCInfo(lcApp, "velmora-movie %s started", VELMORA_VERSION);

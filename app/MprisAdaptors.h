@@ -32,7 +32,7 @@ class TMprisRootAdaptor final : public QDBusAbstractAdaptor {
   void SetFullscreen(bool on) { service_->SetFullscreen(on); }
   static bool HasTrackList() { return false; }
   static QString Identity() { return QStringLiteral("Velmora Movie"); }
-  static QString DesktopEntry() { return QStringLiteral("velmora-movie"); }
+  static QString DesktopEntry() { return QStringLiteral(VELMORA_APP_ID); }
   static QStringList SupportedUriSchemes() { return {QStringLiteral("file")}; }
   // The .desktop file's list, given to the build from the same place.
   static QStringList SupportedMimeTypes() {

@@ -38,6 +38,9 @@ if [ "${1:-}" != "--run" ]; then
     python3-fusepy fuse3
     # the installed package: .desktop and AppStream validators, the man page, icon sizes
     desktop-file-utils appstream man-db groff-base file
+    # the Debian package built and checked as a packager does (dpkg-buildpackage, dh, lintian;
+    # readelf for its hardening)
+    dpkg-dev debhelper lintian binutils
     # a sound server that starts while the program plays, and the streams it plays; the
     # benchmark of the sound at the cuts records from it
     pulseaudio pulseaudio-utils

@@ -56,7 +56,7 @@ TFileKind ReadLook(const QByteArray& native) {
     ::posix_fadvise(fd, 0, kReadLookBytes, POSIX_FADV_DONTNEED);
     // A read that fails answers too: only one that never returns tells of a drive gone.
     char buffer[kReadLookBytes];
-    (void)::pread(fd, buffer, sizeof buffer, 0);
+    [[maybe_unused]] const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
     answer = TFileKind::Regular;
   }
   ::close(fd);

@@ -262,7 +262,7 @@ class MprisTest : public QObject {
     QCOMPARE(Strings(Property(root, QStringLiteral("Identity"))),
              QStringList{QStringLiteral("Velmora Movie")});
     QCOMPARE(Strings(Property(root, QStringLiteral("DesktopEntry"))),
-             QStringList{QStringLiteral("velmora-movie")});
+             QStringList{QStringLiteral("io.github.velmora.movie")});
     QCOMPARE(Strings(Property(root, QStringLiteral("SupportedUriSchemes"))),
              QStringList{QStringLiteral("file")});
     // The movie types are the ones the .desktop file lists.

@@ -80,9 +80,23 @@ case "$kind" in
     exit "$status"
     ;;
   cage)
+    # As the kiosk unit runs it, where that can be had without systemd: no new privileges, no
+    # capabilities, files not readable by others (UMask=0027), and for a root caller the file
+    # system read-only but the runtime folder and the settings folder (made beforehand, as the
+    # kiosk's set-up does), with a /tmp of its own (tests/wayland/kiosk_sandbox.sh). The rest
+    # (address families, system calls, namespaces, what /proc shows) is systemd's own set-up.
+    settings="$runtime/home/.config/Velmora"
+    mkdir -p "$settings"
+    chown -R "$user" "$runtime/home"
+    kiosk=(setpriv --no-new-privs --)
+    if [ "$(id -u)" -eq 0 ]; then
+      # One setpriv: the capabilities go as the user is taken on.
+      kiosk=(bash "$(dirname "$0")/kiosk_sandbox.sh" "$runtime/run" "$settings" --
+        setpriv --no-new-privs --bounding-set=-all --inh-caps=-all "${run_as[@]:1}")
+    fi
     # cage's own status says nothing of its client's: the client writes it down.
-    "${run_as[@]}" "${environment[@]}" cage -- sh -c '"$@"; echo $? >"$XDG_RUNTIME_DIR/status"' \
-      sh "$@"
+    (umask 0027 && exec "${kiosk[@]}" "${environment[@]}" \
+      cage -- sh -c '"$@"; echo $? >"$XDG_RUNTIME_DIR/status"' sh "$@")
     [ -s "$status_file" ] || { echo "under_compositor.sh: cage ran nothing" >&2; exit 1; }
     exit "$(cat "$status_file")"
     ;;
