@@ -75,7 +75,10 @@ bool AppendWhole(int fd, const QByteArray& line) {
   } while (written < 0 && errno == EINTR);
   if (written == line.size()) return true;
   const int error = written < 0 ? errno : ENOSPC;
-  if (written > 0) (void)::ftruncate(fd, before.st_size);
+  // Taken back where it can be; a cut that fails leaves the partial line for the next start.
+  if (written > 0) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+  }
   errno = error;
   return false;
 }
