@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OnHoursWatch.h"
 
+#include "app/AppLimits.h"
 #include "app/Logging.h"
 #include "base/LogText.h"
 
@@ -15,8 +16,12 @@ QString Local(const QDateTime& at) {
 }  // namespace
 
 TOnHoursWatch::TOnHoursWatch(const TOnHours& hours, const QString& hoursText, TClock clock,
-                             TOnHoursLimits limits, QObject* parent)
-    : QObject(parent), hours_(hours), text_(hoursText), clock_(std::move(clock)), limits_(limits) {
+                             QObject* parent)
+    : QObject(parent),
+      hours_(hours),
+      text_(hoursText),
+      clock_(std::move(clock)),
+      recheck_(AppLimits().onHoursRecheck) {
   timer_.setSingleShot(true);
   // A coarse timer may fire up to 5 % late: a minute late on a long wait.
   timer_.setTimerType(Qt::PreciseTimer);
@@ -59,7 +64,7 @@ void TOnHoursWatch::Check() {
 
 void TOnHoursWatch::Schedule(const QDateTime& now) {
   if (hours_.AlwaysOn()) return;
-  qint64 wait = limits_.recheck.count();
+  qint64 wait = recheck_.count();
   if (const QDateTime next = hours_.NextChange(now); next.isValid())
     wait = std::clamp<qint64>(now.msecsTo(next), 0, wait);
   timer_.start(static_cast<int>(wait));

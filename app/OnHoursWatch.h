@@ -11,12 +11,6 @@
 #include <chrono>
 #include <functional>
 
-struct TOnHoursLimits {
-  // The clock is looked at again at least this often, so that a clock set anew (by NTP after a
-  // start without network, or by hand) is followed within this time.
-  std::chrono::milliseconds recheck{60000};
-};
-
 // The on hours as time goes by: says when they begin and end, each change once, within a few
 // milliseconds of it, with a log line that says why. Used on a thread that runs an event loop.
 class TOnHoursWatch final : public QObject {
@@ -27,8 +21,7 @@ class TOnHoursWatch final : public QObject {
   // hoursText: the setting or the option as given, for the log; the clock gives local time.
   TOnHoursWatch(
       const TOnHours& hours, const QString& hoursText,
-      TClock clock = [] { return QDateTime::currentDateTime(); }, TOnHoursLimits limits = {},
-      QObject* parent = nullptr);
+      TClock clock = [] { return QDateTime::currentDateTime(); }, QObject* parent = nullptr);
 
   // The hours a text gives; a text that is not understood is a warning, and always on.
   static TOnHours Read(const QString& text);
@@ -45,7 +38,7 @@ class TOnHoursWatch final : public QObject {
   const TOnHours hours_;
   const QString text_;
   const TClock clock_;
-  const TOnHoursLimits limits_;
+  const std::chrono::milliseconds recheck_;
   bool on_ = true;
   QTimer timer_;
 };

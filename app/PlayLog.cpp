@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/PlayLog.h"
 
+#include "app/AppLimits.h"
 #include "app/Logging.h"
 #include "base/LogText.h"
 #include "storage/FilePaths.h"
@@ -234,11 +235,11 @@ void Serve(const std::shared_ptr<TPlayLog::TShared>& shared) {
 
 }  // namespace
 
-TPlayLog::TPlayLog(const QString& path, const QString& journalSocket, TPlayLogLimits limits)
-    : limits_(limits), shared_(std::make_shared<TShared>()) {
+TPlayLog::TPlayLog(const QString& path, const QString& journalSocket)
+    : drainWait_(AppLimits().playLogDrainWait), shared_(std::make_shared<TShared>()) {
   shared_->path = path;
   shared_->journal = QFile::encodeName(journalSocket);
-  shared_->queueMax = limits.queueRecords;
+  shared_->queueMax = AppLimits().playLogQueue;
   // The thread holds the shared state: one stuck on a dead share is left behind at the end.
   std::thread([shared = shared_] { Serve(shared); }).detach();
 }
@@ -262,6 +263,6 @@ void TPlayLog::Record(const TPlayRecord& record) {
 
 bool TPlayLog::Drain() {
   std::unique_lock lock(shared_->mutex);
-  return shared_->idle.wait_for(lock, limits_.drainWait,
+  return shared_->idle.wait_for(lock, drainWait_,
                                 [this] { return shared_->queue.empty() && !shared_->busy; });
 }

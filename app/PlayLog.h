@@ -37,13 +37,6 @@ QByteArray PlayLogLine(const TPlayRecord& record);
 QByteArray JournalEntry(const TPlayRecord& record);
 inline constexpr char kPlayMessageId[] = "5b1c6f0e2d4a4e8f9a7c3b2e1d0f6a95";
 
-struct TPlayLogLimits {
-  // Records waiting for the writer; more are dropped and counted.
-  qsizetype queueRecords = 1000;
-  // How long the end of the program waits for the records still queued.
-  std::chrono::milliseconds drainWait{1000};
-};
-
 // The proof of play: appends PlayLogLine for each record to a file, and sends JournalEntry to the
 // journal's socket when one is named (the caller names it when stderr is the journal).
 //
@@ -58,19 +51,20 @@ struct TPlayLogLimits {
 class TPlayLog final {
  public:
   // path: empty for no file. journalSocket: the journal's socket, empty for none.
-  TPlayLog(const QString& path, const QString& journalSocket, TPlayLogLimits limits = {});
-  // Waits for the records queued, at most limits.drainWait.
+  TPlayLog(const QString& path, const QString& journalSocket);
+  // Waits for the records queued, at most AppLimits().playLogDrainWait.
   ~TPlayLog();
   TPlayLog(const TPlayLog&) = delete;
   TPlayLog& operator=(const TPlayLog&) = delete;
 
   void Record(const TPlayRecord& record);
-  // Waits at most limits.drainWait for the records queued so far; true when they are written.
+  // Waits at most AppLimits().playLogDrainWait for the records queued so far; true when they are
+  // written.
   bool Drain();
 
   struct TShared;
 
  private:
-  const TPlayLogLimits limits_;
+  const std::chrono::milliseconds drainWait_;
   std::shared_ptr<TShared> shared_;
 };

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StatusFile.h"
 
+#include "app/AppLimits.h"
 #include "storage/AtomicFile.h"
 
-TStatusFile::TStatusFile(const QString& path, TStatusLimits limits, QObject* parent)
-    : QObject(parent) {
+TStatusFile::TStatusFile(const QString& path, QObject* parent) : QObject(parent) {
   file_ = std::make_unique<TAtomicFile>(path, "status file", [this] {
     // The time is taken as the bytes are handed over, not when the change was marked.
     return [text = StatusText(status_, QDateTime::currentDateTimeUtc())] { return text; };
   });
-  refresh_.setInterval(limits.refresh);
+  refresh_.setInterval(AppLimits().statusRefresh);
   connect(&refresh_, &QTimer::timeout, this, [this] { file_->MarkChanged(); });
   refresh_.start();
   file_->MarkChanged();

@@ -11,22 +11,16 @@
 
 class TAtomicFile;
 
-struct TStatusLimits {
-  // The status is written at least this often, changed or not, so that a status whose time
-  // stands still means a player that stands still.
-  std::chrono::milliseconds refresh{10000};
-};
-
 // The fleet status file (StatusText) kept up to date at a path, for node_exporter's textfile
 // collector (a name ending in ".prom" in its folder). Written atomically, off the calling
 // thread (TAtomicFile: the collector never reads half a file, and the temporary file's name does
 // not end in ".prom"): on every change, a burst of them in one write a second, and at least every
-// limits.refresh. Its end writes velmora_movie_up 0 and waits for it to be on disk. Used on the
-// thread that made it, which runs an event loop.
+// AppLimits().statusRefresh. Its end writes velmora_movie_up 0 and waits for it to be on disk. Used
+// on the thread that made it, which runs an event loop.
 class TStatusFile final : public QObject {
   Q_OBJECT
  public:
-  explicit TStatusFile(const QString& path, TStatusLimits limits = {}, QObject* parent = nullptr);
+  explicit TStatusFile(const QString& path, QObject* parent = nullptr);
   ~TStatusFile() override;
 
   const TFleetStatus& Status() const { return status_; }

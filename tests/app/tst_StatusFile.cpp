@@ -2,7 +2,10 @@
 // The fleet status: its text, the escape of a path as a label, and the file as a real
 // node_exporter's textfile collector serves it on loopback, changed, refreshed and ended.
 #include "app/StatusFile.h"
+
+#include "app/AppLimits.h"
 #include "storage/FilePaths.h"
+#include "support/ScopedLimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,7 +124,9 @@ class StatusFileTest : public QObject {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("velmora-movie.prom"));
-    auto file = std::make_unique<TStatusFile>(path, TStatusLimits{std::chrono::milliseconds(300)});
+    const ScopedLimits limits(AppLimits());
+    limits->statusRefresh = std::chrono::milliseconds(300);
+    auto file = std::make_unique<TStatusFile>(path);
     TFleetStatus status;
     status.state = TFleetStatus::TState::Playing;
     status.path = QStringLiteral("/m/\"Spring\" \\ sale\n2.mp4");

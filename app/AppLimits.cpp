@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AppLimits.h"
+
+#include "base/NamedLimits.h"
+
+TAppLimits& AppLimits() {
+  static TAppLimits limits = [] {
+    TAppLimits given;
+    SetLimitsFromEnvironment("app", {{"statusRefresh", &given.statusRefresh},
+                                     {"onHoursRecheck", &given.onHoursRecheck},
+                                     {"playLogQueue", &given.playLogQueue},
+                                     {"playLogDrainWait", &given.playLogDrainWait}});
+    return given;
+  }();
+  return limits;
+}
