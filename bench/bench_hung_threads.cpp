@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     for (int round = 1; round <= replacements; ++round) {
       Replace(list, DeadEntries(share, round));
       // Each version is looked at before the next comes.
-      if (QTest::qWaitFor([&] { return model.Paths() == DeadEntries(share, round); }, 3000))
-        ++seen;
+      if (QTest::qWaitFor([&] { return model.Paths() == DeadEntries(share, round); }, 3000)) ++seen;
     }
     QTest::qWait(1000);
     replaced = ThreadsNow();
