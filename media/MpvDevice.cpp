@@ -173,7 +173,7 @@ void TMpvDevice::NextSettled() {
     // up at once, and the file has failed when its turn comes, with no second wait.
     if (std::unique_ptr<TMpvCore> stuck = next_.GiveUp()) {
       qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
-      supervisor_.Retire(std::move(stuck), MountPointOf(next_.Native()));
+      supervisor_.Retire(std::move(stuck), next_.Native());
     }
   }
   if (loadState_ != TLoadState::Loading || !opening_.prepared) return;
