@@ -310,13 +310,25 @@ TFileChecks::TFileChecks(const QStringList& paths, std::function<void()> done)
     if (call) call();
     return;
   }
-  // Each mount's paths in list order.
+  // Each mount's paths in list order. The entries of one folder mostly follow each other: its
+  // mount is looked up once for them.
   std::map<QByteArray, std::vector<qsizetype>> byMount;
-  std::vector<QByteArray> natives(static_cast<std::size_t>(paths.size()));
+  QByteArray folder;
+  std::vector<qsizetype>* sameFolder = nullptr;
   for (qsizetype i = 0; i < paths.size(); ++i) {
     if (paths[i].isEmpty()) continue;
-    natives[static_cast<std::size_t>(i)] = FilePaths::ToAbsoluteNative(paths[i]);
-    byMount[MountPointOf(natives[static_cast<std::size_t>(i)])].push_back(i);
+    const QByteArray native = FilePaths::ToAbsoluteNative(paths[i]);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (sameFolder != nullptr && slash == folder.size() && native.startsWith(folder)) {
+      sameFolder->push_back(i);
+      continue;
+    }
+    const QByteArray mount = MountPointOf(native);
+    std::vector<qsizetype>& place = byMount[mount];
+    place.push_back(i);
+    // A path that is a mount point of its own says nothing of its folder's.
+    sameFolder = mount == native ? nullptr : &place;
+    folder = native.left(slash);
   }
   std::vector<qsizetype> refused;
   for (auto& [mount, indexes] : byMount) {
