@@ -3,6 +3,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include <utility>
 
@@ -17,4 +18,23 @@ void TReturnPath::Post(std::function<void()> call) {
 void TReturnPath::Close() {
   const std::lock_guard lock(mutex_);
   context_ = nullptr;
+}
+
+void TReturnPath::PostAfter(std::chrono::milliseconds delay, std::function<void()> call) {
+  QObject* context = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    context = context_;
+  }
+  if (context == nullptr) return;
+  // The timer goes with the object; a path closed before it fires drops the call.
+  QTimer::singleShot(delay, context, [path = weak_from_this(), call = std::move(call)] {
+    const std::shared_ptr<TReturnPath> open = path.lock();
+    if (!open) return;
+    {
+      const std::lock_guard lock(open->mutex_);
+      if (open->context_ == nullptr) return;
+    }
+    call();
+  });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvDevice.h"
 
+#include "base/ReturnPath.h"
 #include "media/Logging.h"
 #include "media/SoundOutput.h"
 #include "storage/FilePaths.h"
@@ -12,9 +13,6 @@ namespace {
 // How long StartLoad waits for the look at a local file, which answers within microseconds: the
 // open then goes on without a turn of the event loop.
 constexpr std::chrono::milliseconds kQuickLook{2};
-// How often the looks under way are collected.
-constexpr int kProbePollMs = 5;
-
 // The name as libmpv is to read it: always absolute, so that a relative name is never taken for
 // anything else ("-" for standard input, "av:..." for a protocol), and is read once, as given.
 QByteArray NameForPlayer(const QString& path) {
@@ -23,8 +21,12 @@ QByteArray NameForPlayer(const QString& path) {
 
 }  // namespace
 
-TMpvDevice::TMpvDevice() : supervisor_(MediaLimits()), next_(supervisor_.Limits()) {
-  probeTimer_.setInterval(kProbePollMs);
+TMpvDevice::TMpvDevice()
+    : supervisor_(MediaLimits()),
+      probeReturn_(std::make_shared<TReturnPath>(this)),
+      next_(supervisor_.Limits()) {
+  // Counts the look's time: its answer comes by itself.
+  probeTimer_.setInterval(supervisor_.Limits().watch);
   connect(&probeTimer_, &QTimer::timeout, this, &TMpvDevice::LookAtProbes);
   connect(&supervisor_, &TMpvSupervisor::OpenTooLong, this, &TMpvDevice::OpenTooLong);
   connect(&supervisor_, &TMpvSupervisor::OpenStuck, this, &TMpvDevice::OpenStuck);
@@ -35,6 +37,7 @@ TMpvDevice::TMpvDevice() : supervisor_(MediaLimits()), next_(supervisor_.Limits(
 }
 
 TMpvDevice::~TMpvDevice() {
+  probeReturn_->Close();
   if (!core_) return;
   // A player that does not go idle when told to stop may be blocked on a read that never
   // returns: destroying it would wait for ever, so it is left behind.
@@ -108,6 +111,11 @@ void TMpvDevice::StartLoad(const QString& path) {
   opening_.probeClock = TRunClock(supervisor_.Limits().late);
   opening_.probeClock.Start();
   opening_.probe->WaitFor(kQuickLook);
+  opening_.probe->Then([back = probeReturn_, this, look = ++probeCount_](TFileKind) {
+    back->Post([this, look] {
+      if (look == probeCount_) LookAtProbes();
+    });
+  });
   Supervise();
   LookAtProbes();
 }
@@ -173,7 +181,7 @@ void TMpvDevice::NextSettled() {
     // up at once, and the file has failed when its turn comes, with no second wait.
     if (std::unique_ptr<TMpvCore> stuck = next_.GiveUp()) {
       qCWarning(lcMedia, "libmpv did not open the next file in time; starting a new player for it");
-      supervisor_.Retire(std::move(stuck), MountPointOf(next_.Native()));
+      supervisor_.Retire(std::move(stuck), next_.Native());
     }
   }
   if (loadState_ != TLoadState::Loading || !opening_.prepared) return;

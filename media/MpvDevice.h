@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class TReturnPath;
+
 // The media device on libmpv: the contract of TMediaDevice over one playing core (TMpvCore),
 // watched by a supervisor (TMpvSupervisor), and a second one in which the next movie is made
 // ready (TMpvNextCore). It keeps what the core has reported and answers
@@ -106,7 +108,10 @@ class TMpvDevice final : public TMediaDevice {
 
   TMpvSupervisor supervisor_;
   std::unique_ptr<TMpvCore> core_;
-  QTimer probeTimer_;  // looks at the probes under way
+  QTimer probeTimer_;  // counts the time of the look under way
+  // Where the looks hand in their answers; only the newest look's is taken.
+  std::shared_ptr<TReturnPath> probeReturn_;
+  std::uint64_t probeCount_ = 0;
 
   TLoadState loadState_ = TLoadState::Failed;
   TOpenFailure failure_ = TOpenFailure::None;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "media/MpvNextCore.h"
 
+#include "base/ReturnPath.h"
+
 namespace {
 
-// How often the look under way is collected.
-constexpr int kProbePollMs = 5;
 // How long after libmpv restarted a picture drawn since the file started is taken for its first
 // one, when none follows: libmpv may hand the picture over before it says it restarted.
 constexpr int kFirstPictureGraceMs = 50;
@@ -12,8 +12,12 @@ constexpr int kFirstPictureGraceMs = 50;
 }  // namespace
 
 TMpvNextCore::TMpvNextCore(const TMediaLimits& limits)
-    : limits_(limits), probeClock_(limits.late), openClock_(limits.late) {
-  probeTimer_.setInterval(kProbePollMs);
+    : limits_(limits),
+      probeClock_(limits.late),
+      probeReturn_(std::make_shared<TReturnPath>(this)),
+      openClock_(limits.late) {
+  // Counts the look's time: its answer comes by itself.
+  probeTimer_.setInterval(limits_.watch);
   connect(&probeTimer_, &QTimer::timeout, this, &TMpvNextCore::LookAtProbe);
   graceTimer_.setSingleShot(true);
   graceTimer_.setInterval(kFirstPictureGraceMs);
@@ -30,6 +34,7 @@ TMpvNextCore::TMpvNextCore(const TMediaLimits& limits)
 }
 
 TMpvNextCore::~TMpvNextCore() {
+  probeReturn_->Close();
   if (!core_) return;
   // As for the playing core: one that does not go idle when told to stop is left behind.
   if (!core_->StopAndWait(static_cast<int>(limits_.stop.count()))) core_->Abandon();
@@ -44,6 +49,11 @@ void TMpvNextCore::Prepare(const QString& path, const QByteArray& native, QSize 
   // Only regular files, as for any open: the look is taken off this thread.
   probe_.emplace(path, limits_.probe);
   probeClock_.Start();
+  probe_->Then([back = probeReturn_, this, look = ++probeCount_](TFileKind) {
+    back->Post([this, look] {
+      if (look == probeCount_) LookAtProbe();
+    });
+  });
   LookAtProbe();
 }
 

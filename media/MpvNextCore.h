@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class TReturnPath;
+
 // The next movie, made ready in a player core of its own while the open one plays in another:
 // the file is looked at off this thread (TFileProbe), handed to libmpv held still, and decoded
 // up to its first picture, which is drawn into the core's own surface, out of sight. A file that
@@ -94,9 +96,12 @@ class TMpvNextCore final : public QObject {
 
   const TMediaLimits limits_;
   std::unique_ptr<TMpvCore> core_;
-  QTimer probeTimer_;
+  QTimer probeTimer_;  // counts the time of the look under way
   std::optional<TFileProbe> probe_;
   TRunClock probeClock_;
+  // Where the looks hand in their answers; only the newest look's is taken.
+  std::shared_ptr<TReturnPath> probeReturn_;
+  std::uint64_t probeCount_ = 0;
 
   QString path_;
   QByteArray native_;

@@ -15,11 +15,18 @@
 // threads and may take a while, which the window must not wait for. The renderers come back to
 // the GUI thread, which deletes them.
 struct TMpvSupervisor::TReaper {
+  struct TJob {
+    TMpvCore::TPlayer player;
+    QByteArray mount;
+    std::optional<TFileProbe> look;  // at the file it was reading
+  };
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<TMpvCore::TPlayer> queue;
+  std::deque<TJob> queue;
   std::vector<TMpvPictureOutput*> done;
-  bool busy = false;
+  // The player being destroyed: destroying it joins its threads, and one may still wait on a
+  // read where it read its file.
+  std::optional<TJob> busy;
   bool quit = false;
   std::thread thread;
 
@@ -28,16 +35,24 @@ struct TMpvSupervisor::TReaper {
     for (;;) {
       wake.wait(lock, [this] { return quit || !queue.empty(); });
       if (queue.empty()) return;
-      const TMpvCore::TPlayer player = queue.front();
+      busy = std::move(queue.front());
       queue.pop_front();
-      busy = true;
+      const TMpvCore::TPlayer player = busy->player;
       lock.unlock();
       TMpvCore::DestroyPlayer(player);
       lock.lock();
-      busy = false;
+      busy.reset();
       if (player.renderer) done.push_back(player.renderer);
       wake.notify_all();
     }
+  }
+
+  // Under mutex.
+  bool HoldsUp(const QByteArray& mount) const {
+    const auto stuck = [&mount](const TJob& job) {
+      return job.mount == mount && job.look && !job.look->Answer();
+    };
+    return (busy && stuck(*busy)) || std::any_of(queue.begin(), queue.end(), stuck);
   }
 };
 
@@ -152,21 +167,26 @@ void TMpvSupervisor::Reap(TMpvCore* core) {
                    [core](const TRetired& retired) { return retired.core.get() == core; });
   if (found == retired_.end()) return;
   TMpvCore::TPlayer player = core->TakePlayer();
+  TReaper::TJob job{player, found->mount, std::move(found->look)};
   reaped_.push_back(std::move(found->core));
   retired_.erase(found);
   {
     const std::lock_guard lock(reaper_->mutex);
-    reaper_->queue.push_back(player);
+    reaper_->queue.push_back(std::move(job));
   }
   reaper_->wake.notify_all();
   timer_.start();
 }
 
 bool TMpvSupervisor::MountStuck(const QByteArray& mount) const {
-  return !mount.isEmpty() &&
-         std::any_of(retired_.begin(), retired_.end(), [&mount](const TRetired& retired) {
-           return retired.mount == mount && retired.look && !retired.look->Answer();
-         });
+  if (mount.isEmpty()) return false;
+  if (std::any_of(retired_.begin(), retired_.end(), [&mount](const TRetired& retired) {
+        return retired.mount == mount && retired.look && !retired.look->Answer();
+      }))
+    return true;
+  // Stopped, but not destroyed yet.
+  const std::lock_guard lock(reaper_->mutex);
+  return reaper_->HoldsUp(mount);
 }
 
 int TMpvSupervisor::RetiredCores() const {

@@ -58,8 +58,9 @@ class TMpvSupervisor final : public QObject {
 
   // Takes a core given up; native: the absolute name of the file it was reading (empty: none).
   void Retire(std::unique_ptr<TMpvCore> core, const QByteArray& native);
-  // The look at the file of a core given up on this mount has not answered yet: a file there
-  // would hang another.
+  // The look at the file of a core given up on this mount has not answered yet, while that core
+  // is kept, waits to be destroyed or is being destroyed (which joins its threads, one of which
+  // may still wait on a read there): a file there would hang another.
   bool MountStuck(const QByteArray& mount) const;
   // Cores given up and not destroyed yet (stuck ones included).
   int RetiredCores() const;

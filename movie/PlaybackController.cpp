@@ -2,6 +2,7 @@
 // The playback controller: the tick, the playback commands, dropped files and the sound.
 #include "movie/PlaybackController.h"
 
+#include "base/ReturnPath.h"
 #include "media/OpenFailure.h"
 #include "movie/Logging.h"
 #include "movie/VideoPlayer.h"
@@ -35,7 +36,10 @@ QString LengthText(int ms) {
 }  // namespace
 
 TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent)
-    : QObject(parent), player_(player), params_(std::move(params)) {
+    : QObject(parent),
+      player_(player),
+      params_(std::move(params)),
+      lookReturn_(std::make_shared<TReturnPath>(this)) {
   timer_.setInterval(kTickInterval);
   connect(&timer_, &QTimer::timeout, this, &TPlaybackController::Tick);
   // The end of a movie is reported by the player: the next tick runs at once instead of waiting.
@@ -53,7 +57,10 @@ TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList param
   connect(&resumeTimer_, &QTimer::timeout, this, &TPlaybackController::SaveResumePlace);
 }
 
-TPlaybackController::~TPlaybackController() = default;
+TPlaybackController::~TPlaybackController() {
+  // Looks still out (or hung on a share) hand nothing in from here on.
+  lookReturn_->Close();
+}
 
 void TPlaybackController::SetPlaylist(TPlaylistModel* playlist) {
   if (playlist_) disconnect(playlist_, nullptr, this, nullptr);
@@ -578,15 +585,25 @@ void TPlaybackController::PlayUrls(const QList<QUrl>& urls, TPassedOver passedOv
     take();
     return;
   }
-  auto* look = new QTimer(this);
-  look->setInterval(kDropLookTime);
-  connect(look, &QTimer::timeout, this, [look, looks, clock, take] {
-    if (!looks->Answered() && clock.elapsed() < kDropCheckTime.count()) return;
-    look->stop();
-    look->deleteLater();
-    take();
-  });
-  look->start();
+  // Taken once: when the last look answers, or when the time is up. Only the deadline holds it,
+  // and with it the looks: a look that never answers keeps nothing.
+  auto takeOnce = std::make_shared<std::function<void(bool)>>(
+      [looks, take, taken = false](bool timeUp) mutable {
+        if (taken || (!timeUp && !looks->Answered())) return;
+        taken = true;
+        take();
+      });
+  for (const TLooks::TLook& look : looks->looks) {
+    if (!look.probe) continue;
+    look.probe->Then([back = lookReturn_, weak = std::weak_ptr(takeOnce)](TFileKind) {
+      back->Post([weak] {
+        if (const auto answered = weak.lock()) (*answered)(false);
+      });
+    });
+  }
+  lookReturn_->PostAfter(std::max(kDropCheckTime - std::chrono::milliseconds(clock.elapsed()),
+                                  std::chrono::milliseconds(0)),
+                         [takeOnce] { (*takeOnce)(true); });
 }
 
 void TPlaybackController::ResumeInterrupted() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 class TPlaylistModel;
+class TReturnPath;
 class TVideoPlayer;
 
 // Where playback stands, as the tick reads it.
@@ -223,4 +224,6 @@ class TPlaybackController final : public QObject {
   TResumePlace resumePlace_;
   QTimer resumeTimer_;
   bool shownAny_ = false;
+  // Where the looks at files asked for hand in their answers.
+  std::shared_ptr<TReturnPath> lookReturn_;
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playlist model: its entries and their commands, the one change path, the selection, the
-// flags and the sequencing. Its storage is in PlaylistStore.cpp.
+// flags and the sequencing, and what its store loads.
 #include "playlist/PlaylistModel.h"
 
 #include "base/NamedLimits.h"
@@ -10,8 +10,6 @@
 #include "playlist/DroppedEntries.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
-#include "storage/FilePaths.h"
-#include "storage/PlaylistFile.h"
 
 #include <QFileInfo>
 
@@ -40,7 +38,6 @@ TPlaylistLimits& PlaylistLimits() {
     SetLimitsFromEnvironment("playlist", {{"lookForFiles", &given.lookForFiles},
                                           {"checkWait", &given.checkWait},
                                           {"checkLimit", &given.checkLimit},
-                                          {"checkPoll", &given.checkPoll},
                                           {"fileWait", &given.fileWait},
                                           {"dropNameWait", &given.dropNameWait},
                                           {"unendedSettle", &given.unendedSettle},
@@ -54,10 +51,12 @@ TPlaylistLimits& PlaylistLimits() {
 TPlaylistModel::TPlaylistModel(TStore store)
     : limits_(PlaylistLimits()),
       section_(Setting::kMovieSection),
-      filesSection_(section_ + QStringLiteral("\\Files")),
-      leaveStored_(store == TStore::ReadOnly),
+      store_(limits_, store == TStore::ReadOnly, [this] { return Snapshot(); }),
       dropReturn_(std::make_shared<TReturnPath>(this)) {
-  LoadPlaylist();
+  connect(&store_, &TPlaylistStore::ListShown, this, &TPlaylistModel::StoredListShown);
+  connect(&store_, &TPlaylistStore::ListLoaded, this, &TPlaylistModel::StoredListLoaded);
+  connect(&store_, &TPlaylistStore::MissingChanged, this, &TPlaylistModel::MissingChanged);
+  store_.Load();
   random_ = ReadRegFlag(section_, Setting::kRandom);
   mute_ = ReadRegFlag(section_, Setting::kMute);
   // A missing folder reads as the store's "Error", which is no folder to open or to save.
@@ -74,27 +73,11 @@ TPlaylistModel::~TPlaylistModel() {
 
 void TPlaylistModel::Changed(TMarks marks, TSave save) {
   if (marks == TMarks::Reset) ResetPlayedMarks(marks_, Count());
-  // A change while the stored list's files are looked for: the list as it is now stands.
-  if (CheckingFiles()) {
-    checkTimer_.stop();
-    checkedList_.clear();
-    afterCheck_ = nullptr;
-  }
+  focusKept_ = -1;
+  store_.EntriesChanged(paths_);
   // An empty list has no current entry: the list built next starts at its first entry.
   if (paths_.isEmpty()) current_ = -1;
   selection_.flags.resize(static_cast<size_t>(Count()), false);
-  // An entry the user put in while the stored files were missing: play from the list as it is.
-  if (waitingForFiles_) {
-    // Looked at off this thread, briefly: the stored files' drive may be a share that hangs.
-    const TFileChecks checks(paths_);
-    checks.WaitFor(limits_.fileWait);
-    for (qsizetype i = 0; i < paths_.size(); ++i) {
-      if (checks.Answer(i) == TFileChecks::TAnswer::File) {
-        StopWaitingForFiles();
-        break;
-      }
-    }
-  }
   // The file is written off this thread, within a second; a burst of changes is one write.
   if (save == TSave::Yes) SavePlaylist();
   Q_EMIT ListChanged();
@@ -338,13 +321,13 @@ void TPlaylistModel::ApplyOrder(TSorted sorted) {
 }
 
 QString TPlaylistModel::StepToNextEntry() {
-  if (paths_.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
+  if (paths_.isEmpty() || WaitingForFiles() || CheckingFiles()) return QString();
   MoveCurrent(NextEntryIndex(current_, Count(), random_, marks_, &drawnPick_));
   return paths_[current_];
 }
 
 QString TPlaylistModel::PeekNextEntry() {
-  if (paths_.isEmpty() || waitingForFiles_ || CheckingFiles()) return QString();
+  if (paths_.isEmpty() || WaitingForFiles() || CheckingFiles()) return QString();
   return paths_[PeekNextEntryIndex(current_, Count(), random_, marks_, drawnPick_)];
 }
 
@@ -353,4 +336,76 @@ void TPlaylistModel::PlayEntry(int index) {
   if (random_) MarkPlayed(marks_, index, Count());
   MoveCurrent(index);
   Q_EMIT PlayRequested(paths_[index]);
+}
+
+void TPlaylistModel::SavePlace() {
+  if (current_ < 0 || current_ >= Count()) return;
+  store_.SavePlace(current_, paths_[current_]);
+}
+
+void TPlaylistModel::SavePlaylist() {
+  store_.Save(Snapshot());
+}
+
+void TPlaylistModel::FlushPlaylist() {
+  store_.Flush();
+}
+
+bool TPlaylistModel::Missing(int index) const {
+  return index >= 0 && index < Count() && store_.Missing(paths_[index]);
+}
+
+void TPlaylistModel::StoredListShown(const QStringList& paths, TPlaylistStore::TLoad load) {
+  // The current entry stays on its file when that is still listed; the movie playing goes on.
+  const QString currentFile = current_ >= 0 && current_ < Count() ? paths_[current_] : QString();
+  if (load == TPlaylistStore::TLoad::FromOutside) focusKept_ = selection_.focus;
+  if (paths_ != paths) SetEntries(paths);
+  switch (load) {
+    case TPlaylistStore::TLoad::Start:
+      // Shown as stored while its files answer, from its place.
+      MoveCurrent(store_.TakeResumePlace(paths_));
+      break;
+    case TPlaylistStore::TLoad::FromOutside: {
+      const qsizetype found = currentFile.isEmpty() ? -1 : paths_.indexOf(currentFile);
+      MoveCurrent(static_cast<int>(found));
+      break;
+    }
+    case TPlaylistStore::TLoad::FilesBack:
+      break;
+  }
+}
+
+void TPlaylistModel::StoredListLoaded(const QStringList& paths, TPlaylistStore::TLoad load) {
+  const QString currentFile = current_ >= 0 && current_ < Count() ? paths_[current_] : QString();
+  const int focus = focusKept_ >= 0 ? focusKept_ : selection_.focus;
+  focusKept_ = -1;
+  SetEntries(paths);
+  switch (load) {
+    case TPlaylistStore::TLoad::Start:
+      MoveCurrent(store_.TakeResumePlace(paths_));
+      break;
+    case TPlaylistStore::TLoad::FilesBack:
+      if (WaitingForFiles()) return;
+      MoveCurrent(store_.TakeResumePlace(paths_));
+      Changed(TMarks::Reset);
+      break;
+    case TPlaylistStore::TLoad::FromOutside: {
+      const qsizetype found = currentFile.isEmpty() ? -1 : paths_.indexOf(currentFile);
+      MoveCurrent(static_cast<int>(found));
+      Focus(focus);
+      Changed(TMarks::Reset, TSave::No);
+      break;
+    }
+  }
+}
+
+void TPlaylistModel::SetEntries(const QStringList& paths) {
+  paths_ = paths;
+  texts_.clear();
+  texts_.reserve(paths.size());
+  for (const QString& path : paths)
+    texts_ << DisplayText(path);
+  selection_ = TPlaylistSelection();
+  selection_.flags.assign(static_cast<size_t>(Count()), false);
+  Q_EMIT ListChanged();
 }

@@ -3,17 +3,11 @@
 
 #include "playlist/MovieCom.h"
 #include "playlist/PlaylistSort.h"
+#include "playlist/PlaylistStore.h"
 #include "playlist/SortWorker.h"
 
-#include "storage/FileCheck.h"
-#include "storage/OwnFileRead.h"
-
-#include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -21,9 +15,6 @@
 #include <optional>
 #include <vector>
 
-class TPlaylistFile;
-struct TPlaylistFileRead;
-struct TWholeFile;
 struct TEntryBlock;
 class TReturnPath;
 
@@ -35,10 +26,9 @@ struct TPlaylistLimits {
   // How often the files of a stored list are looked for while none of them is there.
   ms lookForFiles{5000};
   // How long a load waits for the stored list's files before it shows the list as stored and
-  // takes their answers as they come; how long they may take in all; how often they are asked.
+  // takes their answers as they come; how long they may take in all.
   ms checkWait{100};
   ms checkLimit{5000};
-  ms checkPoll{50};
   // How long a command holds up the model's (and the window's) thread for the file system: a
   // drop (a few files, or a folder of a few hundred, go in within it), a change while the stored
   // files are awaited, the add dialog's folder. Under the time a viewer notices.
@@ -70,10 +60,10 @@ struct TPlaylistSelection {
 };
 
 // The playlist: the ordered list of movie files that is played one after another, with its
-// current entry, the played marks of random play, the random flag, the pick drawn ahead, the
-// selection, and its storage (the playlist file, watched for edits from outside, and the place to
-// resume from in the settings). It has no widgets: the playlist window shows it and turns the
-// user's input into calls on it, and the movie side asks it for the next entry.
+// current entry, the played marks of random play, the random flag, the pick drawn ahead and the
+// selection. Its store (TPlaylistStore) beside it tells it what was loaded and saves what it
+// gives. It has no widgets: the playlist window shows it and turns the user's input into calls
+// on it, and the movie side asks it for the next entry.
 //
 // Every change to the entries or their order goes through one path, which resets the played
 // marks where the change calls for it, queues the save (on disk within a second) and then
@@ -162,10 +152,10 @@ class TPlaylistModel final : public QObject {
   void SavePlace();
   // Stored entries exist but none of their files is there (a drive not mounted yet): the list is
   // kept as stored, nothing plays, and the files are looked for again every few seconds.
-  bool WaitingForFiles() const { return waitingForFiles_; }
+  bool WaitingForFiles() const { return store_.WaitingForFiles(); }
   // The stored list's files are being looked for (a long list, or a slow or dead mount): the
   // list shows as stored and nothing plays until they have answered or their time is up.
-  bool CheckingFiles() const { return checkTimer_.isActive(); }
+  bool CheckingFiles() const { return store_.CheckingFiles(); }
   // The entry's file was not there when the stored list was last looked at (and has not played
   // since): it stays listed, shown as missing, and is passed over when its turn comes.
   bool Missing(int index) const;
@@ -210,50 +200,14 @@ class TPlaylistModel final : public QObject {
   // Selects the entry alone as the focus entry, as a view does when given a focus entry.
   void Focus(int index);
 
-  // Storage.
-  // Loads the stored entries, those whose files are missing for now included, and the place to
-  // resume.
-  void LoadPlaylist();
-  QStringList ReadStoredEntries();
-  // The entries of a [Files] section in the settings file, where earlier versions kept them:
-  // moved once into the playlist file.
-  QStringList MoveOldFilesSection();
-  QStringList OldFilesSection() const;
-  // The playlist file was read: a [Files] section it already holds is removed (a move that
-  // stopped between the file's write and the section's removal).
-  void FinishOldFilesMove(const QStringList& fileEntries);
-  // The playlist file changed: reloaded when anything else than this program wrote it.
-  void WatchPlaylistFile();
-  // The watches are set once the folder has answered a look (they look at it on this thread).
-  void SetWatches();
-  void LookAtWatchedFolder();
-  void PlaylistFileChanged();
-  // Looks at the file off this thread; TakeLook takes what the look found.
-  void ReloadPlaylistFile();
-  void TakeLook(const QString& path, const TWholeFile& file);
-  // A list read from the file becomes the version this model has taken in; one not whole (being
-  // written, or stopped mid-line) is shown, but counts as not read.
-  void TakeInRead(const TPlaylistFileRead& read, bool whole);
-  // Something that is not a list of ours stands at the path: it is not saved over.
-  void RefuseFile(const QString& why);
-  // A file too large to be ours is renamed aside; the list in memory is saved in its place.
-  void SetAsideTooBig(const QString& why);
-  // The stored list's files are looked for off this thread; then the entries become the whole
-  // stored list, missing files included (when none is there, its drive is awaited); then runs
-  // then. An answer within a moment is taken at once; a later one when it comes, while the list
-  // shows as stored. A file that has not answered in time stays listed. A change to the entries
-  // meanwhile ends the look, and then never runs.
-  void ShowStoredList(const QStringList& stored, std::function<void()> then);
-  void TakeCheckedList();
+  // What the store loaded.
+  void StoredListShown(const QStringList& paths, TPlaylistStore::TLoad load);
+  void StoredListLoaded(const QStringList& paths, TPlaylistStore::TLoad load);
   void SetEntries(const QStringList& paths);
-  // The current entry: "LastNum", or where "LastFile" is listed when that entry is another file.
-  void ResumePlace();
-  void LookForMissingFiles();
-  void StopWaitingForFiles();
+  TPlaylistSnapshot Snapshot() const { return {paths_, current_, dialogFolder_}; }
 
   const TPlaylistLimits limits_;
   QString section_;
-  QString filesSection_;
   QStringList paths_;
   QStringList texts_;
   int current_ = -1;
@@ -267,43 +221,9 @@ class TPlaylistModel final : public QObject {
   std::unique_ptr<TSortWorker> sorter_;
   QString dialogFolder_;
 
-  std::unique_ptr<TPlaylistFile> playlistFile_;
-  QFileSystemWatcher fileWatcher_;
-  // Until the playlist's folder answers (a share that has stopped): its look, and the next one.
-  QTimer watchTimer_;
-  std::optional<TFileProbe> watchLook_;
-  QTimer reloadTimer_;
-  // What the file held when last read, so that a notice of no real change is passed over.
-  QByteArray loadedBytes_;
-  // The playlist file's version when last looked at.
-  TFileStamp seenStamp_;
-  // A look at the file is under way; another was asked for meanwhile.
-  bool lookRunning_ = false;
-  bool lookAgain_ = false;
-  QElapsedTimer lookClock_;
-  // Looks started; only the newest one's answer is taken.
-  quint64 lookCount_ = 0;
-  // A save of ours was dropped for someone else's version: once that is read, the list in memory
-  // is saved again unless it is replaced.
-  bool resaveAfterLook_ = false;
-  // Something that cannot be read stands where the playlist file should be: the list is not
-  // saved over it.
-  bool fileUnreadable_ = false;
-  bool leaveStored_ = false;
-  bool waitingForFiles_ = false;
-  // Entries of the list last loaded whose files were not there, for the log.
-  qsizetype missingAtLoad_ = 0;
-  // The files found missing at the last look at the stored list.
-  QSet<QString> missing_;
-  QTimer lookForFilesTimer_;
-  std::unique_ptr<TFileChecks> fileChecks_;
-  QStringList checkedList_;
-  std::function<void()> afterCheck_;
-  QTimer checkTimer_;
-  QElapsedTimer checkClock_;
-  // The entry last started, as the next run is to find it.
-  QString placeFile_;
-  // Where walks of dropped folders that took longer than a moment hand in their blocks, and
-  // looks at the playlist file their findings.
+  // The focus entry when a list from outside was shown, for once its files have answered.
+  int focusKept_ = -1;
+  TPlaylistStore store_;
+  // Where drops that took longer than a moment hand in their blocks.
   std::shared_ptr<TReturnPath> dropReturn_;
 };

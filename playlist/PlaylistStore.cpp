@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The playlist model's stored list: loading, saving, the place to resume from, edits from
-// outside, and waiting for a drive that is not there yet.
-#include "playlist/PlaylistModel.h"
+#include "playlist/PlaylistStore.h"
 
 #include "base/LogText.h"
 #include "base/ReturnPath.h"
 #include "playlist/DisplayText.h"
 #include "playlist/FileChecks.h"
 #include "playlist/Logging.h"
+#include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
@@ -34,7 +33,7 @@ QString PathFromStored(const QString& stored) {
 
 }  // namespace
 
-QStringList TPlaylistModel::ReadStoredEntries() {
+QStringList TPlaylistStore::ReadStoredEntries() {
   const TStorageLimits& limits = StorageLimits();
   const QString path = playlistFile_->Path();
   // Read off this thread: a file on a share that does not answer must not keep the window away.
@@ -68,7 +67,7 @@ QStringList TPlaylistModel::ReadStoredEntries() {
   return MoveOldFilesSection();
 }
 
-void TPlaylistModel::TakeInRead(const TPlaylistFileRead& read, bool whole) {
+void TPlaylistStore::TakeInRead(const TPlaylistFileRead& read, bool whole) {
   loadedBytes_ = read.bytes;
   // A version not taken whole is known as none: it is read again, and any save of ours finds
   // someone else's file in its place and is dropped.
@@ -90,7 +89,7 @@ void TPlaylistModel::TakeInRead(const TPlaylistFileRead& read, bool whole) {
   }
 }
 
-void TPlaylistModel::RefuseFile(const QString& why) {
+void TPlaylistStore::RefuseFile(const QString& why) {
   // Whatever stands there may still be someone's list: it is neither read nor replaced, and it
   // is looked at again when it changes.
   if (fileUnreadable_) return;
@@ -104,7 +103,7 @@ void TPlaylistModel::RefuseFile(const QString& why) {
   fileUnreadable_ = true;
 }
 
-void TPlaylistModel::SetAsideTooBig(const QString& why) {
+void TPlaylistStore::SetAsideTooBig(const QString& why) {
   const QString path = playlistFile_->Path();
   const QString aside =
       path + QStringLiteral(".damaged-") +
@@ -121,7 +120,7 @@ void TPlaylistModel::SetAsideTooBig(const QString& why) {
   fileUnreadable_ = false;
 }
 
-QStringList TPlaylistModel::OldFilesSection() const {
+QStringList TPlaylistStore::OldFilesSection() const {
   // The numbered values that are there, in the order of their numbers: "FileCnt" may say
   // anything ("-5", "abc", a count in the billions) and is not trusted.
   std::vector<std::pair<qulonglong, QString>> numbered;
@@ -138,7 +137,7 @@ QStringList TPlaylistModel::OldFilesSection() const {
   return entries;
 }
 
-QStringList TPlaylistModel::MoveOldFilesSection() {
+QStringList TPlaylistStore::MoveOldFilesSection() {
   QStringList entries = OldFilesSection();
   if (entries.isEmpty()) return {};
   // The old section goes only once the list is safely in its own file: a stop in between finds
@@ -155,7 +154,7 @@ QStringList TPlaylistModel::MoveOldFilesSection() {
   return entries;
 }
 
-void TPlaylistModel::FinishOldFilesMove(const QStringList& fileEntries) {
+void TPlaylistStore::FinishOldFilesMove(const QStringList& fileEntries) {
   if (leaveStored_ || ReadRegValueNames(filesSection_).isEmpty()) return;
   // Only a section whose list the playlist file already holds, entry for entry, was moved: any
   // other is someone's list (an earlier version run again since), left where it is.
@@ -165,11 +164,25 @@ void TPlaylistModel::FinishOldFilesMove(const QStringList& fileEntries) {
          qUtf8Printable(LogText(playlistFile_->Path())));
 }
 
-void TPlaylistModel::LoadPlaylist() {
+TPlaylistStore::TPlaylistStore(const TPlaylistLimits& limits, bool leaveStored,
+                               std::function<TPlaylistSnapshot()> snapshot)
+    : limits_(limits),
+      leaveStored_(leaveStored),
+      snapshot_(std::move(snapshot)),
+      section_(Setting::kMovieSection),
+      filesSection_(section_ + QStringLiteral("\\Files")),
+      back_(std::make_shared<TReturnPath>(this)) {}
+
+TPlaylistStore::~TPlaylistStore() {
+  // Looks still running (or hung on a share) hand nothing in from here on.
+  back_->Close();
+}
+
+void TPlaylistStore::Load() {
   playlistFile_ =
       std::make_unique<TPlaylistFile>(SettingsFolder() + QStringLiteral("/Playlist.m3u8"));
   // A save of ours that found someone else's list in its place was dropped: that list is read.
-  playlistFile_->GuardOutsideEdits([back = dropReturn_, this] {
+  playlistFile_->GuardOutsideEdits([back = back_, this] {
     back->Post([this] {
       resaveAfterLook_ = true;
       reloadTimer_.start();
@@ -177,69 +190,51 @@ void TPlaylistModel::LoadPlaylist() {
   });
   reloadTimer_.setSingleShot(true);
   // A writer that takes a moment is read once it is done.
-  reloadTimer_.setInterval(static_cast<int>(StorageLimits().settle.count()));
-  lookForFilesTimer_.setInterval(static_cast<int>(limits_.lookForFiles.count()));
-  connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistModel::LookForMissingFiles,
-          Qt::UniqueConnection);
-  checkTimer_.setInterval(static_cast<int>(limits_.checkPoll.count()));
-  connect(&checkTimer_, &QTimer::timeout, this, &TPlaylistModel::TakeCheckedList,
-          Qt::UniqueConnection);
-  const QStringList stored = ReadStoredEntries();
-  ShowStoredList(stored, [this, stored] {
-    if (waitingForFiles_)
-      qCInfo(lcPlaylist, "playlist %s loaded: none of its %lld files is there yet",
-             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(stored.size()));
-    else
-      qCInfo(lcPlaylist, "playlist %s loaded: %lld entries%s",
-             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(paths_.size()),
-             missingAtLoad_ > 0
-                 ? qUtf8Printable(QStringLiteral(", %1 of them missing for now (kept, passed over "
-                                                 "until their files are there)")
-                                      .arg(missingAtLoad_))
-                 : "");
-    ResumePlace();
-  });
-  // Shown as stored while its files answer, from its place.
-  if (CheckingFiles()) ResumePlace();
+  reloadTimer_.setInterval(StorageLimits().settle);
+  lookForFilesTimer_.setInterval(limits_.lookForFiles);
+  connect(&lookForFilesTimer_, &QTimer::timeout, this, &TPlaylistStore::LookForMissingFiles);
+  checkDeadline_.setSingleShot(true);
+  checkDeadline_.setInterval(limits_.checkLimit);
+  connect(&checkDeadline_, &QTimer::timeout, this, &TPlaylistStore::TakeCheckedList);
+  CheckStoredList(ReadStoredEntries(), TLoad::Start);
   WatchPlaylistFile();
 }
 
-void TPlaylistModel::ShowStoredList(const QStringList& stored, std::function<void()> then) {
-  fileChecks_ = std::make_unique<TFileChecks>(stored);
+void TPlaylistStore::CheckStoredList(const QStringList& stored, TLoad load) {
+  const quint64 check = ++checkCount_;
+  // The answers come back once all are in; until then, or until the deadline, nothing is asked.
+  fileChecks_ = std::make_unique<TFileChecks>(stored, [back = back_, this, check] {
+    back->Post([this, check] {
+      if (check == checkCount_ && CheckingFiles()) TakeCheckedList();
+    });
+  });
   checkedList_ = stored;
-  afterCheck_ = std::move(then);
+  checkedLoad_ = load;
   if (fileChecks_->WaitFor(limits_.checkWait)) {
     TakeCheckedList();
     return;
   }
   qCInfo(lcPlaylist, "the files of the playlist are slow to answer; it plays once they have");
+  checkDeadline_.start();
   // Meanwhile the list shows as stored.
-  if (paths_ != stored) SetEntries(stored);
-  checkClock_.start();
-  checkTimer_.start();
+  Q_EMIT ListShown(stored, load);
 }
 
-void TPlaylistModel::TakeCheckedList() {
-  if (CheckingFiles() && !fileChecks_->Finished() &&
-      checkClock_.elapsed() < limits_.checkLimit.count())
-    return;
-  checkTimer_.stop();
+void TPlaylistStore::TakeCheckedList() {
+  checkDeadline_.stop();
   bool anyThere = false;
-  missingAtLoad_ = 0;
+  qsizetype missingNow = 0;
   QSet<QString> missing;
   for (qsizetype i = 0; i < checkedList_.size(); ++i) {
     const TFileChecks::TAnswer answer = fileChecks_->Answer(i);
     anyThere = anyThere || answer == TFileChecks::TAnswer::File;
     if (answer == TFileChecks::TAnswer::NoFile) {
-      ++missingAtLoad_;
+      ++missingNow;
       missing.insert(checkedList_[i]);
     }
   }
   const bool missingChanged = missing != missing_;
   missing_ = std::move(missing);
-  // Every entry stays, its file there or not: a drive that mounts later brings the missing ones
-  // back, and only the user removes entries. Missing ones are passed over when their turn comes.
-  SetEntries(checkedList_);
   // None of the files there, though entries are stored: most likely a drive that mounts later.
   // Nothing plays, and the files are looked for again.
   if (!anyThere && !checkedList_.isEmpty()) {
@@ -248,108 +243,119 @@ void TPlaylistModel::TakeCheckedList() {
   } else {
     StopWaitingForFiles();
   }
+  const QStringList list = std::move(checkedList_);
   checkedList_.clear();
+  if (checkedLoad_ == TLoad::Start) {
+    if (waitingForFiles_)
+      qCInfo(lcPlaylist, "playlist %s loaded: none of its %lld files is there yet",
+             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(list.size()));
+    else
+      qCInfo(lcPlaylist, "playlist %s loaded: %lld entries%s",
+             qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(list.size()),
+             missingNow > 0
+                 ? qUtf8Printable(QStringLiteral(", %1 of them missing for now (kept, passed over "
+                                                 "until their files are there)")
+                                      .arg(missingNow))
+                 : "");
+  }
+  // Every entry stays, its file there or not: a drive that mounts later brings the missing ones
+  // back, and only the user removes entries. Missing ones are passed over when their turn comes.
+  Q_EMIT ListLoaded(list, checkedLoad_);
   if (missingChanged) Q_EMIT MissingChanged();
-  const std::function<void()> then = std::move(afterCheck_);
-  afterCheck_ = nullptr;
-  if (then) then();
 }
 
-void TPlaylistModel::SetEntries(const QStringList& paths) {
-  paths_ = paths;
-  texts_.clear();
-  texts_.reserve(paths.size());
-  for (const QString& path : paths)
-    texts_ << DisplayText(path);
-  selection_ = TPlaylistSelection();
-  selection_.flags.assign(static_cast<size_t>(Count()), false);
-  Q_EMIT ListChanged();
-}
-
-void TPlaylistModel::ResumePlace() {
+int TPlaylistStore::TakeResumePlace(const QStringList& paths) {
   // With no place stored there is no current entry yet, and the first entry plays first.
   bool stored = false;
   int current = ReadRegString(section_, Setting::kLastNum).toInt(&stored, 10);
-  if (!stored || paths_.isEmpty()) current = -1;
+  if (!stored || paths.isEmpty()) current = -1;
   const QString lastFile = PathFromStored(ReadRegString(section_, Setting::kLastFile));
-  const bool elsewhere = current < 0 || current >= paths_.size() || paths_[current] != lastFile;
-  if (lastFile != Setting::kMissing && elsewhere && paths_.contains(lastFile))
-    current = static_cast<int>(paths_.indexOf(lastFile));
-  MoveCurrent(current);
-  placeFile_ = current >= 0 && current < paths_.size() ? paths_[current] : lastFile;
+  const bool elsewhere = current < 0 || current >= paths.size() || paths[current] != lastFile;
+  if (lastFile != Setting::kMissing && elsewhere && paths.contains(lastFile))
+    current = static_cast<int>(paths.indexOf(lastFile));
+  placeFile_ = current >= 0 && current < paths.size() ? paths[current] : lastFile;
+  return current;
 }
 
-void TPlaylistModel::LookForMissingFiles() {
+void TPlaylistStore::EntriesChanged(const QStringList& paths) {
+  // A change while the stored list's files are looked for: the list as it is now stands.
+  if (CheckingFiles()) {
+    checkDeadline_.stop();
+    checkedList_.clear();
+  }
+  if (!waitingForFiles_) return;
+  // An entry the user put in while the stored files were missing: play from the list as it is.
+  // Looked at off this thread, briefly: the stored files' drive may be a share that hangs.
+  const TFileChecks checks(paths);
+  checks.WaitFor(limits_.fileWait);
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    if (checks.Answer(i) == TFileChecks::TAnswer::File) {
+      StopWaitingForFiles();
+      return;
+    }
+  }
+}
+
+void TPlaylistStore::LookForMissingFiles() {
   // A look still under way, or one whose worker hangs on a dead mount, is not doubled.
   if (!waitingForFiles_ || CheckingFiles() || (fileChecks_ && fileChecks_->Busy())) return;
   // Once some are there, the list loads as at a normal start, without the ones still missing.
-  ShowStoredList(paths_, [this] {
-    if (waitingForFiles_) return;
-    ResumePlace();
-    Changed(TMarks::Reset);
-  });
+  CheckStoredList(snapshot_().paths, TLoad::FilesBack);
 }
 
-void TPlaylistModel::StopWaitingForFiles() {
+void TPlaylistStore::StopWaitingForFiles() {
   waitingForFiles_ = false;
   lookForFilesTimer_.stop();
 }
 
-bool TPlaylistModel::Missing(int index) const {
-  return index >= 0 && index < paths_.size() && missing_.contains(paths_[index]);
-}
-
-void TPlaylistModel::SavePlace() {
-  const int current = current_;
-  if (current < 0 || current >= paths_.size()) return;
+void TPlaylistStore::SavePlace(int index, const QString& path) {
   // It plays: its file is there now.
-  if (missing_.remove(paths_[current])) Q_EMIT MissingChanged();
+  if (missing_.remove(path)) Q_EMIT MissingChanged();
   if (leaveStored_) return;
-  placeFile_ = paths_[current];
-  WriteRegInt(section_, Setting::kLastNum, current);
+  placeFile_ = path;
+  WriteRegInt(section_, Setting::kLastNum, index);
   WriteRegString(section_, Setting::kLastFile, FilePaths::AsText(placeFile_));
 }
 
-void TPlaylistModel::SavePlaylist() {
+void TPlaylistStore::Save(const TPlaylistSnapshot& snapshot) {
   if (leaveStored_ || !playlistFile_) return;
-  if (!fileUnreadable_) playlistFile_->Save(paths_);
-  WriteRegInt(section_, Setting::kFileCnt, static_cast<int>(paths_.size()));
-  WriteRegString(section_, Setting::kDir, dialogFolder_);
+  const QStringList& paths = snapshot.paths;
+  if (!fileUnreadable_) playlistFile_->Save(paths);
+  WriteRegInt(section_, Setting::kFileCnt, static_cast<int>(paths.size()));
+  WriteRegString(section_, Setting::kDir, snapshot.dialogFolder);
   // The place is the entry last started, wherever the list has moved it since; when it is gone
   // from the list, the current entry as the list keeps it.
-  const int current = current_;
+  const int current = snapshot.current;
   int place = current;
-  if (current < 0 || current >= paths_.size() || paths_[current] != placeFile_) {
-    const qsizetype found = paths_.indexOf(placeFile_);
+  if (current < 0 || current >= paths.size() || paths[current] != placeFile_) {
+    const qsizetype found = paths.indexOf(placeFile_);
     if (found >= 0) place = static_cast<int>(found);
   }
   WriteRegInt(section_, Setting::kLastNum, place);
-  if (place >= 0 && place < paths_.size())
-    WriteRegString(section_, Setting::kLastFile, FilePaths::AsText(paths_[place]));
+  if (place >= 0 && place < paths.size())
+    WriteRegString(section_, Setting::kLastFile, FilePaths::AsText(paths[place]));
 }
 
-void TPlaylistModel::FlushPlaylist() {
+void TPlaylistStore::Flush() {
   if (playlistFile_) playlistFile_->Flush();
 }
 
-void TPlaylistModel::WatchPlaylistFile() {
+void TPlaylistStore::WatchPlaylistFile() {
   watchTimer_.setInterval(StorageLimits().settingsLookAgain);
-  connect(&watchTimer_, &QTimer::timeout, this, &TPlaylistModel::LookAtWatchedFolder,
-          Qt::UniqueConnection);
+  connect(&watchTimer_, &QTimer::timeout, this, &TPlaylistStore::LookAtWatchedFolder);
   const QString folder = QFileInfo(playlistFile_->Path()).absolutePath();
   if (ProbeFileWithin(folder, StorageLimits().readWait) == TFileKind::NoAnswer)
     watchTimer_.start();
   else
     SetWatches();
   connect(&fileWatcher_, &QFileSystemWatcher::fileChanged, this,
-          &TPlaylistModel::PlaylistFileChanged, Qt::UniqueConnection);
+          &TPlaylistStore::PlaylistFileChanged);
   connect(&fileWatcher_, &QFileSystemWatcher::directoryChanged, this,
-          &TPlaylistModel::PlaylistFileChanged, Qt::UniqueConnection);
-  connect(&reloadTimer_, &QTimer::timeout, this, &TPlaylistModel::ReloadPlaylistFile,
-          Qt::UniqueConnection);
+          &TPlaylistStore::PlaylistFileChanged);
+  connect(&reloadTimer_, &QTimer::timeout, this, &TPlaylistStore::ReloadPlaylistFile);
 }
 
-void TPlaylistModel::SetWatches() {
+void TPlaylistStore::SetWatches() {
   // The folder too: a script or a sync tool replaces the file by renaming a new one over it,
   // which ends a watch on the file itself.
   const QString path = playlistFile_->Path();
@@ -358,19 +364,25 @@ void TPlaylistModel::SetWatches() {
   fileWatcher_.addPath(path);
 }
 
-void TPlaylistModel::LookAtWatchedFolder() {
-  if (!watchLook_) watchLook_.emplace(QFileInfo(playlistFile_->Path()).absolutePath());
-  const std::optional<TFileKind> answer = watchLook_->Answer();
-  if (!answer) return;
-  watchLook_.reset();
-  if (*answer == TFileKind::NoAnswer) return;
+void TPlaylistStore::LookAtWatchedFolder() {
+  if (watchLooking_) return;
+  watchLooking_ = true;
+  TFileProbe(QFileInfo(playlistFile_->Path()).absolutePath())
+      .Then([back = back_, this](TFileKind kind) {
+        back->Post([this, kind] { WatchedFolderAnswered(kind); });
+      });
+}
+
+void TPlaylistStore::WatchedFolderAnswered(TFileKind kind) {
+  watchLooking_ = false;
+  if (kind == TFileKind::NoAnswer) return;
   watchTimer_.stop();
   SetWatches();
   // What changed there while it did not answer.
   reloadTimer_.start();
 }
 
-void TPlaylistModel::PlaylistFileChanged() {
+void TPlaylistStore::PlaylistFileChanged() {
   // A file replaced by a rename is another file: its watch is set again. (The folder also
   // changes with every write of the settings file beside it; the look that follows passes over
   // a playlist file that has not changed without reading it.)
@@ -379,7 +391,7 @@ void TPlaylistModel::PlaylistFileChanged() {
   reloadTimer_.start();
 }
 
-void TPlaylistModel::ReloadPlaylistFile() {
+void TPlaylistStore::ReloadPlaylistFile() {
   if (leaveStored_) return;
   const TStorageLimits& limits = StorageLimits();
   // One look at a time, unless the one under way hangs (a dead share): its answer, should it
@@ -395,7 +407,7 @@ void TPlaylistModel::ReloadPlaylistFile() {
   // Read off this thread; the answer comes back through the window's event queue.
   StartReadingWholeFile(path, limits.playlistMaxBytes,
                         {seenStamp_, limits.settle, limits_.unendedSettle},
-                        [back = dropReturn_, this, path, look](TWholeFile file) {
+                        [back = back_, this, path, look](TWholeFile file) {
                           auto shared = std::make_shared<TWholeFile>(std::move(file));
                           back->Post([this, path, look, shared] {
                             if (look == lookCount_) TakeLook(path, *shared);
@@ -403,7 +415,7 @@ void TPlaylistModel::ReloadPlaylistFile() {
                         });
 }
 
-void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
+void TPlaylistStore::TakeLook(const QString& path, const TWholeFile& file) {
   lookRunning_ = false;
   if (lookAgain_) {
     lookAgain_ = false;
@@ -420,7 +432,7 @@ void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
       if (fileUnreadable_) {
         fileUnreadable_ = false;
         playlistFile_->TakenIn(TFileStamp(), TAtomicFile::TPending::Keep);
-        SavePlaylist();
+        SaveSnapshot();
       }
       return;
     case TWholeFile::TStatus::Recent:
@@ -448,7 +460,7 @@ void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
   // loaded again; what is pending is still saved over it.
   if (!fileUnreadable_ && (read.bytes == loadedBytes_ || playlistFile_->IsOwnContent(read.bytes))) {
     playlistFile_->TakenIn(read.stamp, TAtomicFile::TPending::Keep);
-    if (resaveAfterLook_) SavePlaylist();
+    if (resaveAfterLook_) SaveSnapshot();
     resaveAfterLook_ = false;
     return;
   }
@@ -458,18 +470,5 @@ void TPlaylistModel::TakeLook(const QString& path, const TWholeFile& file) {
   qCInfo(lcPlaylist, "playlist file %s changed; %lld entries loaded",
          qUtf8Printable(LogText(playlistFile_->Path())), static_cast<long long>(read.paths.size()));
   // The current entry stays on its file when that is still listed; the movie playing goes on.
-  const QString currentFile =
-      current_ >= 0 && current_ < paths_.size() ? paths_[current_] : QString();
-  const int focus = selection_.focus;
-  const auto keepCurrent = [this, currentFile] {
-    const qsizetype found = currentFile.isEmpty() ? -1 : paths_.indexOf(currentFile);
-    MoveCurrent(found >= 0 ? static_cast<int>(found) : -1);
-  };
-  ShowStoredList(read.paths, [this, keepCurrent, focus] {
-    keepCurrent();
-    Focus(focus);
-    Changed(TMarks::Reset, TSave::No);
-  });
-  // Shown as read while its files answer, the current entry on its file all the same.
-  if (CheckingFiles()) keepCurrent();
+  CheckStoredList(read.paths, TLoad::FromOutside);
 }

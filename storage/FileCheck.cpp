@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "storage/FileCheck.h"
 
+#include "storage/FileLooks.h"
 #include "storage/FilePaths.h"
+#include "storage/OwnFileRead.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,19 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Enough to keep the disk or the network busy with a long list; few enough that a dead mount,
-// which keeps each worker that reaches it, ties up only these.
-constexpr unsigned kMaxWorkers = 8;
 
 bool IsRegularFile(const QByteArray& native) {
   struct stat info {};
@@ -71,17 +66,6 @@ TFileKind LookAt(const QByteArray& native, TLookDepth depth) {
 
 namespace {
 
-// Looks at few mounts at once: each one that stops answering keeps its worker until it answers.
-constexpr int kMaxProbeThreads = 8;
-// Looks waiting for a busy mount's worker; more answer NoAnswer at once.
-constexpr std::size_t kMaxQueuedLooks = 64;
-
-std::shared_future<TFileKind> Answered(TFileKind kind) {
-  std::promise<TFileKind> answer;
-  answer.set_value(kind);
-  return answer.get_future().share();
-}
-
 QByteArray Unescaped(const QByteArray& field) {
   // The mount table writes a space, a tab, a newline and a backslash as three octal digits.
   QByteArray out;
@@ -99,82 +83,6 @@ QByteArray Unescaped(const QByteArray& field) {
     out += field[i];
   }
   return out;
-}
-
-// The looks under way: one worker per mount, serving that mount's looks in turn.
-class TProbePool {
- public:
-  std::shared_future<TFileKind> Look(const QByteArray& native, std::chrono::milliseconds stuckAfter,
-                                     TLookDepth depth) {
-    const QByteArray mount = MountPointOf(native);
-    const TKey key{native, depth};
-    const std::lock_guard lock(mutex_);
-    if (const auto same = looks_.find(key); same != looks_.end()) return same->second;
-    TMount& place = mounts_[mount];
-    if (place.working && std::chrono::steady_clock::now() - place.since >= stuckAfter)
-      return Answered(TFileKind::NoAnswer);
-    if (place.queue.size() >= kMaxQueuedLooks) return Answered(TFileKind::NoAnswer);
-    if (!place.working && threads_ >= kMaxProbeThreads) return Answered(TFileKind::NoAnswer);
-    auto promise = std::make_shared<std::promise<TFileKind>>();
-    std::shared_future<TFileKind> answer = promise->get_future().share();
-    looks_.emplace(key, answer);
-    place.queue.push_back({key, std::move(promise)});
-    if (!place.working) {
-      place.working = true;
-      place.since = std::chrono::steady_clock::now();
-      ++threads_;
-      // The pool lives as long as the program, so a worker it never waits for can always finish.
-      std::thread([this, mount] { Work(mount); }).detach();
-    }
-    return answer;
-  }
-
-  int Threads() {
-    const std::lock_guard lock(mutex_);
-    return threads_;
-  }
-
- private:
-  using TKey = std::pair<QByteArray, TLookDepth>;
-  struct TLook {
-    TKey key;
-    std::shared_ptr<std::promise<TFileKind>> promise;
-  };
-  struct TMount {
-    std::deque<TLook> queue;
-    bool working = false;
-    std::chrono::steady_clock::time_point since;  // the current look's start
-  };
-
-  void Work(const QByteArray& mount) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      TMount& place = mounts_[mount];
-      if (place.queue.empty()) {
-        mounts_.erase(mount);
-        --threads_;
-        return;
-      }
-      TLook look = std::move(place.queue.front());
-      place.queue.pop_front();
-      place.since = std::chrono::steady_clock::now();
-      lock.unlock();
-      const TFileKind kind = LookAt(look.key.first, look.key.second);
-      lock.lock();
-      look.promise->set_value(kind);
-      looks_.erase(look.key);
-    }
-  }
-
-  std::mutex mutex_;
-  std::map<QByteArray, TMount> mounts_;
-  std::map<TKey, std::shared_future<TFileKind>> looks_;
-  int threads_ = 0;
-};
-
-TProbePool& Pool() {
-  static auto* pool = new TProbePool;
-  return *pool;
 }
 
 }  // namespace
@@ -234,22 +142,112 @@ QByteArray MountPointOf(const QByteArray& absolutePath) {
   return table->PointOf(absolutePath);
 }
 
+struct TFileProbe::TState {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::optional<TFileKind> kind;                     // under mutex
+  std::vector<std::function<void(TFileKind)>> then;  // under mutex, until answered
+
+  void Set(TFileKind answer) {
+    std::vector<std::function<void(TFileKind)>> waiting;
+    {
+      const std::lock_guard lock(mutex);
+      kind = answer;
+      waiting.swap(then);
+    }
+    answered.notify_all();
+    for (const auto& done : waiting)
+      done(answer);
+  }
+};
+
+namespace {
+
+std::shared_ptr<TFileProbe::TState> Answered(TFileKind kind) {
+  auto state = std::make_shared<TFileProbe::TState>();
+  state->kind = kind;
+  return state;
+}
+
+// The looks under way, so that a second look at the same path shares the first.
+class TLooksUnderWay {
+ public:
+  std::shared_ptr<TFileProbe::TState> Look(const QByteArray& native,
+                                           std::chrono::milliseconds stuckAfter, TLookDepth depth) {
+    const TKey key{native, depth};
+    auto state = std::make_shared<TFileProbe::TState>();
+    {
+      std::unique_lock lock(mutex_);
+      if (const auto same = looks_.find(key); same != looks_.end()) {
+        std::shared_ptr<TFileProbe::TState> shared = same->second;
+        lock.unlock();
+        // A look waiting behind workers that are stuck is answered now, and so is this one.
+        FileLooks::Answering(native, stuckAfter);
+        return shared;
+      }
+      looks_.emplace(key, state);
+    }
+    // Queued without the lock: a look dropped at once answers through it.
+    const auto answer = [this, key, state](TFileKind kind) {
+      {
+        const std::lock_guard lock(mutex_);
+        if (const auto same = looks_.find(key); same != looks_.end() && same->second == state)
+          looks_.erase(same);
+      }
+      state->Set(kind);
+    };
+    const bool queued = FileLooks::Run(
+        native, stuckAfter,
+        [answer, key] {
+          answer(LookAt(key.first, key.second));
+          return false;
+        },
+        [answer] { answer(TFileKind::NoAnswer); });
+    if (!queued) answer(TFileKind::NoAnswer);
+    return state;
+  }
+
+ private:
+  using TKey = std::pair<QByteArray, TLookDepth>;
+  std::mutex mutex_;
+  std::map<TKey, std::shared_ptr<TFileProbe::TState>> looks_;
+};
+
+TLooksUnderWay& LooksUnderWay() {
+  static auto* looks = new TLooksUnderWay;
+  return *looks;
+}
+
+}  // namespace
+
 TFileProbe::TFileProbe(const QString& path, std::chrono::milliseconds stuckAfter,
                        TLookDepth depth) {
   if (path.isEmpty()) {
-    answer_ = Answered(TFileKind::Missing);
+    state_ = Answered(TFileKind::Missing);
     return;
   }
-  answer_ = Pool().Look(FilePaths::ToAbsoluteNative(path), stuckAfter, depth);
+  state_ = LooksUnderWay().Look(FilePaths::ToAbsoluteNative(path), stuckAfter, depth);
 }
 
 int FileProbeThreads() {
-  return Pool().Threads();
+  return FileLooks::Threads();
 }
 
 std::optional<TFileKind> TFileProbe::WaitFor(std::chrono::milliseconds timeout) const {
-  if (answer_.wait_for(timeout) != std::future_status::ready) return std::nullopt;
-  return answer_.get();
+  std::unique_lock lock(state_->mutex);
+  state_->answered.wait_for(lock, timeout, [this] { return state_->kind.has_value(); });
+  return state_->kind;
+}
+
+void TFileProbe::Then(std::function<void(TFileKind)> done) const {
+  std::unique_lock lock(state_->mutex);
+  if (!state_->kind) {
+    state_->then.push_back(std::move(done));
+    return;
+  }
+  const TFileKind kind = *state_->kind;
+  lock.unlock();
+  done(kind);
 }
 
 TFileKind ProbeFileWithin(const QString& path, std::chrono::milliseconds timeout) {
@@ -260,51 +258,130 @@ bool IsRegularFileWithin(const QString& path, std::chrono::milliseconds timeout)
   return ProbeFileWithin(path, timeout) == TFileKind::Regular;
 }
 
+namespace {
+
+// Paths of one mount checked before the worker turns to what else waits for that mount.
+constexpr qsizetype kChecksInTurn = 64;
+
+// One mount's paths of a check, and how far its worker has come.
+struct TPart {
+  std::vector<qsizetype> indexes;
+  qsizetype next = 0;  // the worker's, or the dropper's once it has been dropped
+};
+
+}  // namespace
+
 struct TFileChecks::TShared {
-  explicit TShared(const QStringList& list)
-      : paths(list), answers(static_cast<std::size_t>(list.size())) {}
+  TShared(const QStringList& list, std::function<void()> whenDone)
+      : paths(list), answers(static_cast<std::size_t>(list.size())), done(std::move(whenDone)) {}
 
   const QStringList paths;
   std::vector<std::atomic<TAnswer>> answers;
-  std::atomic<qsizetype> next{0};
   std::atomic<bool> abandoned{false};
   mutable std::mutex mutex;
-  mutable std::condition_variable done;
-  qsizetype answered = 0;  // under mutex
-  unsigned working = 0;    // under mutex
+  mutable std::condition_variable finished;
+  qsizetype answered = 0;      // under mutex
+  int working = 0;             // parts queued or under way, under mutex
+  std::function<void()> done;  // under mutex; dropped once run or abandoned
 
-  void Work() {
-    while (!abandoned) {
-      const qsizetype index = next++;
-      if (index >= paths.size()) break;
-      const QString& path = paths[index];
-      const bool file = !path.isEmpty() && IsRegularFile(FilePaths::ToNative(path));
-      answers[static_cast<std::size_t>(index)] = file ? TAnswer::File : TAnswer::NoFile;
+  void Answer(qsizetype index, TAnswer answer) {
+    answers[static_cast<std::size_t>(index)] = answer;
+    std::function<void()> call;
+    {
       const std::lock_guard lock(mutex);
-      if (++answered == paths.size()) done.notify_all();
+      if (++answered != paths.size()) return;
+      call.swap(done);
     }
+    finished.notify_all();
+    if (call) call();
+  }
+
+  void PartEnded() {
     const std::lock_guard lock(mutex);
     --working;
   }
 };
 
-TFileChecks::TFileChecks(const QStringList& paths) : shared_(std::make_shared<TShared>(paths)) {
-  const auto count = static_cast<unsigned>(std::min<qsizetype>(
-      paths.size(), std::clamp(std::thread::hardware_concurrency() * 2, 2u, kMaxWorkers)));
-  shared_->working = count;
-  for (unsigned i = 0; i < count; ++i)
-    std::thread([shared = shared_] { shared->Work(); }).detach();
+TFileChecks::TFileChecks(const QStringList& paths, std::function<void()> done)
+    : shared_(std::make_shared<TShared>(paths, std::move(done))) {
+  if (paths.isEmpty()) {
+    std::function<void()> call;
+    call.swap(shared_->done);
+    if (call) call();
+    return;
+  }
+  // Each mount's paths in list order. The entries of one folder mostly follow each other: its
+  // mount is looked up once for them.
+  std::map<QByteArray, std::vector<qsizetype>> byMount;
+  QByteArray folder;
+  std::vector<qsizetype>* sameFolder = nullptr;
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    if (paths[i].isEmpty()) continue;
+    const QByteArray native = FilePaths::ToAbsoluteNative(paths[i]);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (sameFolder != nullptr && slash == folder.size() && native.startsWith(folder)) {
+      sameFolder->push_back(i);
+      continue;
+    }
+    const QByteArray mount = MountPointOf(native);
+    std::vector<qsizetype>& place = byMount[mount];
+    place.push_back(i);
+    // A path that is a mount point of its own says nothing of its folder's.
+    sameFolder = mount == native ? nullptr : &place;
+    folder = native.left(slash);
+  }
+  std::vector<qsizetype> refused;
+  for (auto& [mount, indexes] : byMount) {
+    {
+      const std::lock_guard lock(shared_->mutex);
+      ++shared_->working;
+    }
+    auto part = std::make_shared<TPart>();
+    part->indexes = std::move(indexes);
+    const bool queued = FileLooks::Run(
+        mount, StorageLimits().lookStuck,
+        [shared = shared_, part] {
+          const qsizetype end =
+              std::min<qsizetype>(part->next + kChecksInTurn, std::ssize(part->indexes));
+          for (; part->next < end && !shared->abandoned; ++part->next) {
+            const qsizetype index = part->indexes[static_cast<std::size_t>(part->next)];
+            const bool file = IsRegularFile(FilePaths::ToNative(shared->paths[index]));
+            shared->Answer(index, file ? TAnswer::File : TAnswer::NoFile);
+          }
+          const bool again = part->next < std::ssize(part->indexes) && !shared->abandoned;
+          if (!again) shared->PartEnded();
+          return again;
+        },
+        // Behind a worker that is stuck: what is left answers NoAnswer.
+        [shared = shared_, part] {
+          for (; part->next < std::ssize(part->indexes); ++part->next)
+            shared->Answer(part->indexes[static_cast<std::size_t>(part->next)], TAnswer::NoAnswer);
+          shared->PartEnded();
+        });
+    if (!queued) {
+      shared_->PartEnded();
+      refused.insert(refused.end(), part->indexes.begin(), part->indexes.end());
+    }
+  }
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    if (paths[i].isEmpty()) shared_->Answer(i, TAnswer::NoFile);
+  }
+  for (const qsizetype index : refused)
+    shared_->Answer(index, TAnswer::NoAnswer);
 }
 
 TFileChecks::~TFileChecks() {
-  // Workers that still run take no new paths; each keeps the shared part alive until it ends.
+  // Parts still queued or running take no new paths and call no one; each keeps the shared part
+  // alive until it ends.
   shared_->abandoned = true;
+  const std::lock_guard lock(shared_->mutex);
+  shared_->done = nullptr;
 }
 
 bool TFileChecks::WaitFor(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(shared_->mutex);
-  return shared_->done.wait_for(lock, timeout,
-                                [this] { return shared_->answered == shared_->paths.size(); });
+  return shared_->finished.wait_for(lock, timeout,
+                                    [this] { return shared_->answered == shared_->paths.size(); });
 }
 
 bool TFileChecks::Finished() const {

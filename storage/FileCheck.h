@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "storage/OwnFileRead.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
 #include <cstdint>
-#include <future>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,28 +29,32 @@ enum class TFileKind {
 // file, and never waits on it: a pipe put in its place is not read.
 enum class TLookDepth : std::uint8_t { Name, Read };
 
-// Looks at the path on a worker thread, for a caller that must not wait: the answer is collected
-// later. The workers are shared and bounded: one per mount at a time, a few in all. A look at a
-// path already being looked at as deep shares that look; a look at a mount whose look at another
-// path has been out for longer than stuckAfter (a share that stopped answering) answers NoAnswer
-// at once, as does one that finds every worker taken. A worker stuck in the kernel is never
-// waited for; the object may go first.
+// Looks at the path on the file looks' worker for its mount (FileLooks), for a caller that must
+// not wait. A look at a path already being looked at as deep shares that look; a look the
+// service refuses (its mount's work out for longer than stuckAfter, a share that stopped
+// answering, or every worker taken) answers NoAnswer at once. A worker stuck in the kernel is
+// never waited for; the object may go first.
 class TFileProbe final {
  public:
   explicit TFileProbe(const QString& path,
-                      std::chrono::milliseconds stuckAfter = std::chrono::milliseconds(1500),
+                      std::chrono::milliseconds stuckAfter = StorageLimits().lookStuck,
                       TLookDepth depth = TLookDepth::Name);
 
   // The answer, once there.
   std::optional<TFileKind> Answer() const { return WaitFor(std::chrono::milliseconds(0)); }
   // Waits at most the timeout for the answer.
   std::optional<TFileKind> WaitFor(std::chrono::milliseconds timeout) const;
+  // done runs once with the answer: on the worker's thread when it comes, at once on this one
+  // when it is there already (a caller goes back to its own thread through a TReturnPath).
+  void Then(std::function<void(TFileKind)> done) const;
+
+  struct TState;
 
  private:
-  std::shared_future<TFileKind> answer_;
+  std::shared_ptr<TState> state_;
 };
 
-// The threads looking at files for TFileProbe right now, stuck ones included.
+// The workers of the file looks right now, stuck ones included.
 int FileProbeThreads();
 
 // The mount point that holds the path, read from the kernel's mount table without touching the
@@ -63,15 +69,19 @@ TFileKind ProbeFileWithin(const QString& path, std::chrono::milliseconds timeout
 // True when the path names a regular file this user may read, answered within the timeout.
 bool IsRegularFileWithin(const QString& path, std::chrono::milliseconds timeout);
 
-// Asks of each path whether it names a regular file (after links), on worker threads of its own,
-// so that a mount that does not answer holds up neither the caller nor the paths elsewhere. A
-// worker stuck in the kernel is never waited for: the object may go while it hangs, and the
-// worker ends on its own once the call returns.
+// Asks of each path whether it names a regular file (after links), each mount's paths in turn on
+// the file looks' worker for that mount, so that a mount that does not answer holds up neither
+// the caller nor the paths elsewhere. The paths of a mount the service refuses (stuck, or no
+// worker to be had) answer NoAnswer at once. A worker stuck in the kernel is never waited for:
+// the object may go while it hangs, and the worker ends on its own once the call returns.
 class TFileChecks final {
  public:
-  enum class TAnswer : std::uint8_t { Pending, File, NoFile };
+  enum class TAnswer : std::uint8_t { Pending, File, NoFile, NoAnswer };
 
-  explicit TFileChecks(const QStringList& paths);
+  // done, when given, runs once every path has answered: on the worker's thread that answered
+  // last, or on this one before the constructor returns. Not once the object has gone (a call under
+  // way as it goes may still end).
+  explicit TFileChecks(const QStringList& paths, std::function<void()> done = {});
   ~TFileChecks();
   TFileChecks(const TFileChecks&) = delete;
   TFileChecks& operator=(const TFileChecks&) = delete;

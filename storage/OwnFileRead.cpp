@@ -2,6 +2,7 @@
 #include "storage/OwnFileRead.h"
 
 #include "base/NamedLimits.h"
+#include "storage/FileLooks.h"
 #include "storage/FilePaths.h"
 
 #include <fcntl.h>
@@ -10,15 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <future>
 #include <memory>
-#include <thread>
 
 namespace {
-
-std::atomic<int> runningReads{0};
 
 TFileStamp StampFrom(const struct stat& info) {
   TFileStamp stamp;
@@ -46,7 +43,10 @@ TStorageLimits& StorageLimits() {
                                          {"settingsMaxBytes", &given.settingsMaxBytes},
                                          {"readWait", &given.readWait},
                                          {"settle", &given.settle},
-                                         {"maxHangingReads", &given.maxHangingReads},
+                                         {"maxLookThreads", &given.maxLookThreads},
+                                         {"maxMountThreads", &given.maxMountThreads},
+                                         {"maxQueuedLooks", &given.maxQueuedLooks},
+                                         {"lookStuck", &given.lookStuck},
                                          {"settingsLookAgain", &given.settingsLookAgain},
                                          {"writeInterval", &given.writeInterval}});
     return given;
@@ -163,18 +163,21 @@ TWholeFile ReadWholeFile(const QString& path, qint64 maxBytes, const TReadCheck&
 
 void StartReadingWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check,
                            std::function<void(TWholeFile)> done) {
-  if (runningReads.fetch_add(1) >= StorageLimits().maxHangingReads) {
-    runningReads.fetch_sub(1);
+  // Shared with the work: a refused one is dropped unrun, and done is still there to answer.
+  auto answer = std::make_shared<std::function<void(TWholeFile)>>(std::move(done));
+  const auto noAnswer = [answer] {
     TWholeFile none;
     none.status = TWholeFile::TStatus::NoAnswer;
-    done(std::move(none));
-    return;
-  }
-  std::thread([path, maxBytes, check, done = std::move(done)] {
-    TWholeFile read = ReadWholeFile(path, maxBytes, check);
-    runningReads.fetch_sub(1);
-    done(std::move(read));
-  }).detach();
+    (*answer)(std::move(none));
+  };
+  const bool queued = FileLooks::Run(
+      FilePaths::ToAbsoluteNative(path), StorageLimits().lookStuck,
+      [path, maxBytes, check, answer] {
+        (*answer)(ReadWholeFile(path, maxBytes, check));
+        return false;
+      },
+      noAnswer);
+  if (!queued) noAnswer();
 }
 
 TWholeFile ReadWholeFileWithin(const QString& path, qint64 maxBytes,

@@ -22,8 +22,14 @@ struct TStorageLimits {
   // How long a file must stand still (size and write time) before it is read: a writer that
   // writes in place is read once it is done.
   std::chrono::milliseconds settle{300};
-  // Reads that may hang on a dead share at once; more are answered NoAnswer at once.
-  int maxHangingReads = 4;
+  // The bounded service for work on the file system (FileLooks): its workers in all, and for
+  // one mount (a mount that stops answering keeps these until it answers), the work that may
+  // wait for one mount, and how long a mount's workers may be at their work before more for
+  // that mount is refused at once.
+  int maxLookThreads = 8;
+  int maxMountThreads = 2;
+  int maxQueuedLooks = 1024;
+  std::chrono::milliseconds lookStuck{1500};
   // How often a settings file that could not be taken in at start (something else in its place,
   // a damaged file, a share that did not answer) is looked at again, until a good one stands
   // there.
@@ -99,14 +105,13 @@ bool WrittenWithin(const TFileStamp& stamp, std::chrono::milliseconds quiet);
 // a byte is read. Blocks the calling thread for the read.
 TWholeFile ReadWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check = {});
 
-// The same read on a worker thread of its own, waited for at most timeout: a file on a share
-// that does not answer is NoAnswer, and its worker is left to end on its own. At most
-// StorageLimits().maxHangingReads workers run at once; past that, NoAnswer at once.
+// The same read on the file looks' worker for its mount (FileLooks), waited for at most timeout: a
+// file on a share that does not answer is NoAnswer, and its worker is left to end on its own.
 TWholeFile ReadWholeFileWithin(const QString& path, qint64 maxBytes,
                                std::chrono::milliseconds timeout);
 
-// The same read on a worker thread of its own; done runs on that thread with what it found,
-// whenever that is (never, on a share that never answers). NoAnswer at once, on the calling
-// thread, when too many workers hang already.
+// The same read on the file looks' worker for its mount; done runs on that thread with what it
+// found, whenever that is (never, on a share that never answers). NoAnswer at once, on the
+// calling thread, when the service refuses it (its mount stuck, every worker taken).
 void StartReadingWholeFile(const QString& path, qint64 maxBytes, const TReadCheck& check,
                            std::function<void(TWholeFile)> done);

@@ -692,8 +692,8 @@ class MpvDeviceTest : public QObject {
   }
 
   // Over many rounds of a list with entries on shares that have stopped answering (one whose
-  // names hang, one whose reads hang), the threads stay as many as after the first: one look per
-  // mount, one player given up per mount.
+  // names hang, one whose reads hang), the threads stay as many as after the first: the looks'
+  // workers of each mount, one player given up per mount.
   void threadsStayBounded() {
     HangingShare dead;
     HangingShare unreadable;
@@ -716,7 +716,7 @@ class MpvDeviceTest : public QObject {
     }
     QVERIFY2(Threads() <= afterTwo + 2,
              qPrintable(QStringLiteral("%1 -> %2").arg(afterTwo).arg(Threads())));
-    QVERIFY(FileProbeThreads() <= 2);
+    QVERIFY(FileProbeThreads() <= 2 * StorageLimits().maxMountThreads);
     QCOMPARE(device.RetiredCores(), 1);
   }
 

@@ -9,6 +9,7 @@
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/FolderWalk.h"
+#include "storage/FileCheck.h"
 #include "storage/FilePaths.h"
 #include "storage/OwnFileRead.h"
 #include "support/Clips.h"
@@ -52,6 +53,11 @@ QString MakeNativeFile(const QByteArray& path, const QByteArray& content) {
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int ThreadsNow() {
+  return static_cast<int>(
+      QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 // Puts bytes in place of the file at once, as a sync tool or a script does: a new file renamed
@@ -104,6 +110,61 @@ class PlaylistStoreTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), stored + QStringList{other}, 3000);
     f.Close();
     QCOMPARE(f.Saved(), stored + QStringList{other});
+  }
+
+  // Whatever comes at a share that has stopped answering, the model's looks at it keep no more
+  // threads than the share's workers: a storm of drops of its names and folders, or its entries
+  // put in the list from outside again and again. Each goes in (or not) as usual meanwhile.
+  void hungShareKeepsThreadsWithinTheCeiling_data() {
+    QTest::addColumn<bool>("drops");
+    QTest::newRow("drop storm") << true;
+    QTest::newRow("outside replacements") << false;
+  }
+  void hungShareKeepsThreadsWithinTheCeiling() {
+    QFETCH(bool, drops);
+    HangingShare share;
+    if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
+    PlaylistLimits().checkLimit = std::chrono::milliseconds(300);
+    PlaylistLimits().dropNameWait = std::chrono::milliseconds(200);
+    StorageLimits().settle = std::chrono::milliseconds(50);
+    StorageLimits().lookStuck = std::chrono::milliseconds(200);
+    PlaylistFixture f;
+    const QString good = f.MakeFile(QStringLiteral("good.avi"));
+    f.Open({good}, 0);
+    const int before = ThreadsNow();
+    // The share's folder, whose walk hangs: nothing comes of it.
+    if (drops) f.model->Drop(1, {share.Path(QString())});
+    QStringList expected{good};
+    for (int round = 0; round < 20; ++round) {
+      const QString dead = share.Path(QStringLiteral("dead-%1.avi").arg(round));
+      if (drops) {
+        // A name there, and a file that goes in.
+        const QString other = f.MakeFile(QStringLiteral("other-%1.avi").arg(round));
+        f.model->Drop(f.model->Count(), {dead, other});
+        expected << other;
+      } else {
+        expected = QStringList{good};
+        for (int i = 0; i < 4; ++i)
+          expected << share.Path(QStringLiteral("dead-%1-%2.avi").arg(round).arg(i));
+        QVERIFY(ReplaceFile(f.PlaylistFile(), PlaylistFileBytes(expected)));
+        QTRY_COMPARE_WITH_TIMEOUT(f.model->Paths(), expected, 3000);
+      }
+    }
+    // Each drop's block goes in at the list's end as it was then: in whatever order they come.
+    const auto sorted = [](QStringList list) {
+      list.sort();
+      return list;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(f.model->Paths()), sorted(expected), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.model->CheckingFiles(), 3000);
+    QVERIFY2(ThreadsNow() <= before + StorageLimits().maxMountThreads,
+             qPrintable(QStringLiteral("%1 threads, %2 before").arg(ThreadsNow()).arg(before)));
+    QVERIFY(FileProbeThreads() <= StorageLimits().maxMountThreads);
+    // The file that answers still plays.
+    QVERIFY(expected.contains(f.model->StepToNextEntry()));
+    f.Close();
+    PlaylistLimits() = TPlaylistLimits();
+    StorageLimits() = TStorageLimits();
   }
 
   // A dropped folder whose walk hangs on a share that stopped answering: the drop comes back at
