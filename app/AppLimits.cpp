@@ -8,6 +8,7 @@ TAppLimits& AppLimits() {
     TAppLimits given;
     SetLimitsFromEnvironment("app", {{"statusRefresh", &given.statusRefresh},
                                      {"onHoursRecheck", &given.onHoursRecheck},
+                                     {"frameLook", &given.frameLook},
                                      {"playLogQueue", &given.playLogQueue},
                                      {"playLogDrainWait", &given.playLogDrainWait}});
     return given;

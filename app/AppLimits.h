@@ -14,6 +14,8 @@ struct TAppLimits {
   // The clock is looked at again at least this often for the on hours, so that a clock set anew
   // (by NTP after a start without network, or by hand) is followed within this time.
   std::chrono::milliseconds onHoursRecheck{60000};
+  // How often the fleet status looks whether the picture moved on.
+  std::chrono::milliseconds frameLook{1000};
   // Plays waiting for the play log's writer; more are dropped and counted.
   qsizetype playLogQueue = 1000;
   // How long the end of the program waits for the plays still queued.

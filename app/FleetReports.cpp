@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FleetReports.h"
 
+#include "app/AppLimits.h"
 #include "app/LogFile.h"
 #include "app/StatusFile.h"
 #include "movie/PlaybackController.h"
@@ -41,7 +42,11 @@ TFleetReports::TFleetReports(TPlaybackController& playback, const TFleetOptions&
   connect(&playback, &TPlaybackController::MovieOpened, this, &TFleetReports::Opened);
   connect(&playback, &TPlaybackController::StillPicture, this, &TFleetReports::StillShown);
   connect(&playback, &TPlaybackController::PlayStateChanged, this, &TFleetReports::StateChanged);
-  connect(&playback, &TPlaybackController::Ticked, this, &TFleetReports::Ticked);
+  // The tick runs only when there is something to do: whether the picture moves is looked at
+  // on a clock of its own.
+  frameLook_.setInterval(AppLimits().frameLook);
+  connect(&frameLook_, &QTimer::timeout, this, &TFleetReports::LookAtFrames);
+  if (statusFile_) frameLook_.start();
   connect(&playback, &TPlaybackController::Finished, this,
           [this] { EndEntry(TPlayRecord::TOutcome::Ended); });
 }
@@ -98,7 +103,7 @@ void TFleetReports::StateChanged(TPlayState state) {
   Publish();
 }
 
-void TFleetReports::Ticked() {
+void TFleetReports::LookAtFrames() {
   // Until the picture says when a frame reached the screen, a place that moves on stands for it.
   if (status_.state == TFleetStatus::TState::Playing && entry_.open) {
     const int position = playback_.Player().Position();

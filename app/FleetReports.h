@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,7 +41,7 @@ class TFleetReports final : public QObject {
   void Opened(const QString& file, bool held);
   void StillShown();
   void StateChanged(TPlayState state);
-  void Ticked();
+  void LookAtFrames();
   void EndEntry(TPlayRecord::TOutcome outcome);
   void Publish();
 
@@ -57,4 +58,5 @@ class TFleetReports final : public QObject {
     QElapsedTimer playing;  // valid while it plays
   } entry_;
   int lastPosition_ = -1;
+  QTimer frameLook_;
 };
