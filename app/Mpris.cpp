@@ -43,8 +43,7 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
   new TMprisRootAdaptor(this);
   player_ = new TMprisPlayerAdaptor(this);
   shown_ = Now();
-  // After the controller has acted, what it says is what is announced.
-  connect(&playback_, &TPlaybackController::Ticked, this, &TMprisService::Refresh);
+  // What the controller and the models say changed is announced; nothing is read in between.
   connect(&playback_, &TPlaybackController::PlayStateChanged, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::MovieOpened, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::StillPicture, this, &TMprisService::Refresh);
@@ -52,8 +51,15 @@ TMprisService::TMprisService(TMovieForm& movie, TPlaylistModel* playlist)
     Refresh();
     if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);
   });
-  // Random play switched from anywhere (the playlist window, an option, a client) is announced.
-  if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
+  connect(&playback_, &TPlaybackController::VolumeChanged, this, &TMprisService::Refresh);
+  // Full Screen switched from the window (its key, its menu).
+  connect(movie_.FullScreenMI, &QAction::toggled, this, &TMprisService::Refresh);
+  // Random play switched from anywhere (the playlist window, an option, a client) is announced,
+  // and entries coming or going change what can be played.
+  if (playlist_) {
+    connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
+    connect(playlist_, &TPlaylistModel::ListChanged, this, &TMprisService::Refresh);
+  }
   busWatch_.setInterval(kBusWatchMs);
   connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus);
 }
@@ -291,7 +297,7 @@ void TMprisService::OpenUri(const QString& uri) {
 TMprisService::TShown TMprisService::Now() const {
   TShown now;
   now.status = PlaybackStatus();
-  // Read every tick: the metadata of the open movie is made once, when it opens.
+  // The metadata of the open movie is made once, when it opens.
   const bool sameMovie =
       !shown_.metadata.isEmpty() &&
       shown_.metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() ==

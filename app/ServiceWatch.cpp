@@ -4,7 +4,6 @@
 #include "app/Logging.h"
 #include "desktop/ServiceManager.h"
 #include "movie/Movie.h"
-#include "movie/PlaybackController.h"
 
 #include <QEvent>
 
@@ -12,14 +11,15 @@ TServiceWatch::TServiceWatch(TMovieForm& movie) : QObject(&movie) {
   using namespace std::chrono;
   const microseconds interval = ServiceManager::WatchdogInterval();
   if (interval.count() > 0) {
-    // A quarter of systemd's limit between messages: a late tick or two never trips it, and
-    // systemd is not woken at every tick.
-    pingGap_ = duration_cast<milliseconds>(interval / 4);
+    // A quarter of systemd's limit between messages: a late turn of the event loop or two never
+    // trips it.
+    ping_.setInterval(duration_cast<milliseconds>(interval / 4));
+    connect(&ping_, &QTimer::timeout, this, [] { ServiceManager::NotifyWatchdog(); });
+    ping_.start();
     qCInfo(lcApp).noquote() << "systemd watches the window's thread every"
                             << duration_cast<milliseconds>(interval).count() << "ms";
   }
   movie.installEventFilter(this);
-  connect(movie.Playback, &TPlaybackController::Ticked, this, &TServiceWatch::Tick);
   connect(&movie, &TMovieForm::Closed, this, [] { ServiceManager::NotifyStopping(); });
 }
 
@@ -29,11 +29,4 @@ bool TServiceWatch::eventFilter(QObject* watched, QEvent* event) {
     ServiceManager::NotifyReady();
   }
   return QObject::eventFilter(watched, event);
-}
-
-void TServiceWatch::Tick() {
-  if (pingGap_.count() <= 0) return;
-  if (sincePing_.isValid() && sincePing_.elapsed() < pingGap_.count()) return;
-  ServiceManager::NotifyWatchdog();
-  sincePing_.start();
 }

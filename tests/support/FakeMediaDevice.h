@@ -27,8 +27,13 @@ class FakeMediaDevice final : public TMediaDevice {
   // other file that is not among Movies is not a movie.
   QMap<QString, TOpenFailure> Failures;
   QStringList Calls;
-  // The movie has played to its end (the test decides when).
+  // The movie has played to its end (the test decides when, through End).
   bool AtEndNow = false;
+  // The open movie plays to its end now, and the end is reported.
+  void End() {
+    AtEndNow = true;
+    PostEnded();
+  }
   // The last file named as the next one.
   QString Prepared;
   // The last volume and mute switch set; -1 before any volume.
@@ -71,10 +76,11 @@ class FakeMediaDevice final : public TMediaDevice {
   int position_ = 0;
 };
 
-// Runs one tick of the movie window's timer, then delivers what the device reported meanwhile: a
-// scripted open's outcome comes from the event loop, as a real one does.
+// Delivers what the device reported (an end), runs one tick, then delivers what the device
+// reported meanwhile: a scripted open's outcome comes from the event loop, as a real one does.
 template <typename Form>
 void TickAndSettle(Form& form) {
+  QCoreApplication::sendPostedEvents();
   form.Playback->Tick();
   QCoreApplication::sendPostedEvents();
 }
