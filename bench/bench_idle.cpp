@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the player does while it has nothing to play: the movie window with an empty playlist,
-// shown, after a dropped 1 s clip has played to its end, left alone for 10 s. Counted in the running program: the requests sent to libmpv
-// (commands and property reads and writes, counted where the program calls libmpv: this program
-// puts its own counting functions in front of libmpv's) and the paints of the window's widgets.
-// The aim is none of either; the ratio is against a 100 ms poll, which would make 100.
+// shown, after a dropped 1 s clip has played to its end, left alone for 10 s. Counted in the
+// running program: the requests sent to libmpv (commands and property reads and writes, counted
+// where the program calls libmpv: this program puts its own counting functions in front of
+// libmpv's) and the paints of the window's widgets. The aim is none of either; the ratio is against
+// a 100 ms poll, which would make 100.
 #include "bench/BenchSupport.h"
 #include "movie/Movie.h"
 #include "movie/PlaybackController.h"
@@ -97,12 +98,12 @@ int main(int argc, char** argv) {
   }
   QTest::qWait(kSettleMs);
   const QString clip = dir.filePath(QStringLiteral("clip.mp4"));
-  if (!Bench::MakeClip({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("testsrc=size=320x240:rate=25:duration=1"),
-                        QStringLiteral("-c:v"), QStringLiteral("libx264"),
-                        QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                        QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
-                       clip)) {
+  if (!Bench::MakeClip(
+          {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+           QStringLiteral("testsrc=size=320x240:rate=25:duration=1"), QStringLiteral("-c:v"),
+           QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+           QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")},
+          clip)) {
     std::fprintf(stderr, "bench_idle: ffmpeg could not make the clip\n");
     return 1;
   }

@@ -21,11 +21,10 @@ void TMediaPlayer::AdoptSurface() {
 // The surface may sit in another widget by now; the device owns and deletes it.
 TMediaPlayer::~TMediaPlayer() = default;
 
-void TMediaPlayer::DeviceEnded() {
-  // The report was queued: make sure it is about the movie open now.
-  if (!opened_ || !device_->AtEnd()) return;
+void TMediaPlayer::DeviceEnded(TLoadTicket ticket) {
+  if (!opened_ || ticket != ticket_) return;
   if (state_ == mpPlaying) SetState(mpStopped);
-  Q_EMIT Ended();
+  Q_EMIT Ended(ticket);
 }
 
 void TMediaPlayer::SetState(Mode state) {
@@ -38,20 +37,22 @@ void TMediaPlayer::RequireOpen() const {
   if (!opened_) throw EMCIDeviceError("no media device is open");
 }
 
-void TMediaPlayer::StartOpen() {
+TLoadTicket TMediaPlayer::StartOpen() {
   // Closed as Close does, but the picture stays up until the next movie's replaces it.
   opened_ = false;
   SetState(mpNotReady);
   stepLength_ = 0;
   opening_ = true;
-  device_->StartLoad(FileName);
+  ticket_ = device_->StartLoad(FileName);
+  return ticket_;
 }
 
-void TMediaPlayer::DeviceLoadDone() {
-  // The report was queued: the outcome may have been taken already, or be another load's.
-  if (!opening_ || device_->LoadState() == TMediaDevice::TLoadState::Loading) return;
+void TMediaPlayer::DeviceLoadDone(TLoadTicket ticket, const TLoadResult& result) {
+  // The report was queued: the outcome may have been taken already (Close), or be another load's.
+  if (!opening_ || ticket != ticket_) return;
   opening_ = false;
-  if (device_->LoadState() == TMediaDevice::TLoadState::Failed) {
+  result_ = result;
+  if (result.failure != TOpenFailure::None) {
     HideSurface();
     outcome_ = TProgress::Failed;
   } else {
@@ -61,15 +62,13 @@ void TMediaPlayer::DeviceLoadDone() {
     SetState(mpStopped);
     parkedAtEnd_ = false;
     atStart_ = true;
-    stepLength_ = device_->LengthMs() / 10;
-    if (device_->HasVideo())
-      SetDisplay(display_);
-    else
-      HideSurface();
+    stepLength_ = result.lengthMs / 10;
+    // With video, the picture stays where it is until the display is set: the caller parents and
+    // sizes it once, in one step.
+    if (!result.video) HideSurface();
     outcome_ = TProgress::Opened;
   }
-  OpenFinished();
-  Q_EMIT OpenDone();
+  Q_EMIT OpenDone(ticket, result);
 }
 
 void TMediaPlayer::HideSurface() {
@@ -171,14 +170,14 @@ void TMediaPlayer::Pause() {
 
 void TMediaPlayer::Step() {
   RequireOpen();
-  if (!device_->HasVideo()) return;
+  if (!result_.video) return;
   RewindAtEnd();
   SeekStopped(Position() + stepLength_);
 }
 
 void TMediaPlayer::Back() {
   RequireOpen();
-  if (!device_->HasVideo()) return;
+  if (!result_.video) return;
   SeekStopped(Position() - stepLength_);
 }
 
@@ -189,7 +188,7 @@ void TMediaPlayer::PrepareNext(const QString& fileName) {
 
 void TMediaPlayer::SetDisplay(QWidget* display) {
   display_ = display;
-  if (!opened_ || !device_->HasVideo()) return;
+  if (!opened_ || !result_.video) return;
   ShowSurface();
 }
 
@@ -209,15 +208,15 @@ void TMediaPlayer::ShowSurface() {
 }
 
 void TMediaPlayer::SetDisplayRect(const QRect& rect) {
-  if (!opened_ || !device_->HasVideo()) return;
+  if (!opened_ || !result_.video) return;
   QWidget* surface = device_->Surface();
   if (!surface) return;
   QRect placed = rect;
-  if (rect.width() == 0 && rect.height() == 0) placed.setSize(device_->VideoSize());
+  if (rect.width() == 0 && rect.height() == 0) placed.setSize(result_.size);
   surface->setGeometry(placed);
 }
 
 void TMediaPlayer::GetDisplayRect(QRect& rect) const {
-  if (!opened_ || !device_->HasVideo()) return;
+  if (!opened_ || !result_.video) return;
   if (const QWidget* surface = device_->Surface()) rect = surface->geometry();
 }

@@ -34,13 +34,15 @@ class TMediaPlayer : public QWidget {
   // Play and Step from the very end first go back to the start.
   bool AutoRewind = true;
 
-  // Opens without waiting: StartOpen closes the open movie and starts opening FileName; OpenDone
-  // reports the outcome, once, from the event loop, and OpenProgress answers it from then on.
-  // Until then nothing is open, but the last picture stays up.
+  // Opens without waiting: StartOpen closes the open movie, starts opening FileName and answers
+  // the open's ticket; OpenDone reports the outcome with it, once, from the event loop, and
+  // OpenProgress and LastOpen answer it from then on. Until then nothing is open, but the last
+  // picture stays up. The picture is not shown until the display is set (SetDisplay).
   enum class TProgress { Opening, Opened, Failed };
-  void StartOpen();
+  TLoadTicket StartOpen();
   TProgress OpenProgress() const { return opening_ ? TProgress::Opening : outcome_; }
-  TOpenFailure LoadFailure() const { return device_->LoadFailure(); }
+  // What the last open came to.
+  const TLoadResult& LastOpen() const { return result_; }
   void Close();
 
   int GetMode() const;
@@ -70,7 +72,7 @@ class TMediaPlayer : public QWidget {
   int StepLength() const { return stepLength_; }
   // Non-zero while a movie is open.
   int DeviceID() const { return opened_ ? deviceId_ : 0; }
-  bool HasVideo() const { return opened_ && device_->HasVideo(); }
+  bool HasVideo() const { return opened_ && result_.video; }
 
   // The window the picture is drawn into (none: it is not shown).
   QWidget* Display() const { return display_; }
@@ -82,20 +84,16 @@ class TMediaPlayer : public QWidget {
   void GetDisplayRect(QRect& rect) const;
 
  Q_SIGNALS:
-  // A playing movie reached its end (also seen as mode 1 at the next look).
-  void Ended();
-  // The open started by StartOpen has its outcome (OpenProgress answers it).
-  void OpenDone();
+  // The playing movie of that open reached its end (also seen as mode 1 at the next look).
+  void Ended(TLoadTicket ticket);
+  // The open with that ticket has its outcome.
+  void OpenDone(TLoadTicket ticket, const TLoadResult& result);
   // The movie started or stopped playing (mode 2 begins or ends).
   void PlayingChanged(bool playing);
 
- protected:
-  // The outcome of an open is known, before OpenDone reports it.
-  virtual void OpenFinished() {}
-
  private:
-  void DeviceEnded();
-  void DeviceLoadDone();
+  void DeviceEnded(TLoadTicket ticket);
+  void DeviceLoadDone(TLoadTicket ticket, const TLoadResult& result);
   void AdoptSurface();
   void HideSurface();
   void RequireOpen() const;
@@ -108,8 +106,10 @@ class TMediaPlayer : public QWidget {
   QWidget* display_ = nullptr;
   QPointer<QWidget> shown_;  // the surface last put on the screen
   bool opened_ = false;
-  bool opening_ = false;  // an open started and its outcome not yet taken
+  bool opening_ = false;    // an open started and its outcome not yet taken
+  TLoadTicket ticket_ = 0;  // the last open's
   TProgress outcome_ = TProgress::Failed;
+  TLoadResult result_;
   int deviceId_ = 0;
   int stepLength_ = 0;
   Mode state_ = mpNotReady;

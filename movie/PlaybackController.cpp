@@ -116,8 +116,8 @@ void TPlaybackController::PostTick() {
       Qt::QueuedConnection);
 }
 
-void TPlaybackController::MovieEnded() {
-  if (state_ != TPlayState::Playing || opening_.underWay) return;
+void TPlaybackController::MovieEnded(TLoadTicket ticket) {
+  if (ticket != movieTicket_ || state_ != TPlayState::Playing || opening_.underWay) return;
   // Played to its end: nothing is left to resume.
   if (!resumeFile_.isEmpty()) resumePlace_.Clear();
   resumeFile_.clear();
@@ -249,19 +249,20 @@ bool TPlaybackController::OpenNext() {
 void TPlaybackController::StartOpening(const QString& file, bool playlistEntry) {
   opening_ = {true, file, playlistEntry};
   keptCommands_.clear();
-  player_.StartOpenVideo(file);
+  opening_.ticket = player_.StartOpenVideo(file);
 }
 
-void TPlaybackController::TakeOpenOutcome() {
-  if (!opening_.underWay) return;
-  const TMediaPlayer::TProgress progress = player_.OpenVideoProgress();
-  if (progress == TMediaPlayer::TProgress::Opening) return;
+void TPlaybackController::TakeOpenOutcome(TLoadTicket ticket, const TLoadResult& result) {
+  // An open replaced by a file asked for meanwhile says nothing.
+  if (!opening_.underWay || ticket != opening_.ticket) return;
   opening_.underWay = false;
   std::vector<std::function<void()>> kept;
   kept.swap(keptCommands_);
-  if (progress == TMediaPlayer::TProgress::Opened) {
+  const TOpenFailure failure = TVideoPlayer::VideoFailure(result);
+  if (failure == TOpenFailure::None) {
     EndPassingOver();
-    MovieOpenedNow(opening_.file, opening_.playlistEntry);
+    movieTicket_ = ticket;
+    MovieOpenedNow(opening_.file, opening_.playlistEntry, result.lengthMs);
     // What was asked meanwhile, in order, as if the movie had opened at once.
     for (const std::function<void()>& command : kept)
       command();
@@ -269,7 +270,7 @@ void TPlaybackController::TakeOpenOutcome() {
     // opens what it decides.
     PrepareNextMovie();
   } else {
-    OpenFailed(opening_.file, opening_.playlistEntry);
+    OpenFailed(opening_.file, opening_.playlistEntry, failure);
   }
 }
 
@@ -280,7 +281,7 @@ bool TPlaybackController::KeepForOpen(std::function<void()> command) {
   return true;
 }
 
-void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry) {
+void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry, int lengthMs) {
   // The place the next run resumes from: an entry that really plays, not one skipped.
   if (playlistEntry && playlist_) playlist_->SavePlace();
   resumeArmed_ = false;
@@ -294,7 +295,7 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   failedRounds_.MoviePlayed();
   shownAny_ = true;
   stillMessage_.clear();
-  const QString length = LengthText(player_.Length());
+  const QString length = LengthText(lengthMs);
   const bool held = state_ != TPlayState::Fetch;
   // The window sizes the picture before its first frame is shown.
   Q_EMIT MovieOpened(file, held);
@@ -309,9 +310,9 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   SetState(held ? TPlayState::Held : TPlayState::Playing);
 }
 
-void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
+void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry,
+                                     TOpenFailure failure) {
   {
-    const TOpenFailure failure = player_.Failure();
     const bool roundFailed =
         playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
     // No file to read is there: nothing was opened, so nothing is shown for it either, and the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/MediaDevice.h"
 #include "media/OpenFailure.h"
 #include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
@@ -154,7 +155,7 @@ class TPlaybackController final : public QObject {
   void SetState(TPlayState state);
   // One tick from the event loop, however many ask for it in the meantime.
   void PostTick();
-  void MovieEnded();
+  void MovieEnded(TLoadTicket ticket);
   void SetPlayingRun(bool on);
   // A command or a drop: the playlist is tried again at once after a round that failed.
   void EndWait();
@@ -162,12 +163,12 @@ class TPlaybackController final : public QObject {
   // next entry). False when the run is over.
   bool OpenNext();
   void StartOpening(const QString& file, bool playlistEntry);
-  void TakeOpenOutcome();
+  void TakeOpenOutcome(TLoadTicket ticket, const TLoadResult& result);
   // While an open is under way, keeps the command to run once the movie is open, and answers
   // true; else answers false, and the command runs now.
   bool KeepForOpen(std::function<void()> command);
-  void MovieOpenedNow(const QString& file, bool playlistEntry);
-  void OpenFailed(const QString& file, bool playlistEntry);
+  void MovieOpenedNow(const QString& file, bool playlistEntry, int lengthMs);
+  void OpenFailed(const QString& file, bool playlistEntry, TOpenFailure failure);
   // A file that is not there, passed over at once; the run of them is logged when it ends.
   void PassedOver(const QString& file, TOpenFailure failure);
   void EndPassingOver();
@@ -223,8 +224,10 @@ class TPlaybackController final : public QObject {
     bool underWay = false;
     QString file;
     bool playlistEntry = false;
+    TLoadTicket ticket = 0;
   };
   OpenUnderWay opening_;
+  TLoadTicket movieTicket_ = 0;  // the open movie's, whose end is the one to act on
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TFailedRounds failedRounds_;

@@ -12,25 +12,20 @@ TVideoPlayer::TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
   hide();
 }
 
-void TVideoPlayer::StartOpenVideo(const QString& path) {
+TLoadTicket TVideoPlayer::StartOpenVideo(const QString& path) {
   // One try: the device reads every form of a name (relative, through links) as the file it
   // names, so a second try under another name of the same file could only fail again.
   FileName = path;
-  failure_ = TOpenFailure::None;
-  StartOpen();
+  return StartOpen();
 }
 
-void TVideoPlayer::OpenFinished() {
-  if (OpenProgress() == TProgress::Failed) {
-    failure_ = LoadFailure();
-    return;
-  }
-  SetDisplay(this);
-  failure_ = HasVideo() && Display() != nullptr ? TOpenFailure::None : TOpenFailure::NoVideo;
+TOpenFailure TVideoPlayer::VideoFailure(const TLoadResult& result) {
+  if (result.failure != TOpenFailure::None) return result.failure;
+  return result.video ? TOpenFailure::None : TOpenFailure::NoVideo;
 }
 
 TMediaPlayer::TProgress TVideoPlayer::OpenVideoProgress() const {
   const TProgress progress = OpenProgress();
   if (progress != TProgress::Opened) return progress;
-  return failure_ == TOpenFailure::None ? TProgress::Opened : TProgress::Failed;
+  return Failure() == TOpenFailure::None ? TProgress::Opened : TProgress::Failed;
 }

@@ -12,16 +12,13 @@ class TVideoPlayer final : public TMediaPlayer {
   // A player on the given device (tests).
   TVideoPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);
 
-  // Starts opening the movie, without waiting: OpenDone reports the outcome, and
-  // OpenVideoProgress answers it from then on. Opened: open and shown as video.
-  void StartOpenVideo(const QString& path);
+  // Starts opening the movie, without waiting, and answers the open's ticket: OpenDone reports
+  // the outcome with it, and OpenVideoProgress answers it from then on. Opened: open and to be
+  // shown as video.
+  TLoadTicket StartOpenVideo(const QString& path);
   TProgress OpenVideoProgress() const;
-  // Why the last open failed.
-  TOpenFailure Failure() const { return failure_; }
-
- protected:
-  void OpenFinished() override;
-
- private:
-  TOpenFailure failure_ = TOpenFailure::None;
+  // Why the last open cannot be shown as video (NoVideo: it opened, without a picture).
+  TOpenFailure Failure() const { return VideoFailure(LastOpen()); }
+  // Why an open with that outcome cannot be shown as video; None when it can.
+  static TOpenFailure VideoFailure(const TLoadResult& result);
 };

@@ -45,7 +45,7 @@ class FakeMediaDevice final : public TMediaDevice {
   QStringList Slow;
   void FinishSlowLoad();
 
-  void StartLoad(const QString& path) override;
+  TLoadTicket StartLoad(const QString& path) override;
   TLoadState LoadState() const override { return state_; }
   TOpenFailure LoadFailure() const override {
     return state_ == TLoadState::Failed ? Failures.value(loading_, TOpenFailure::NotAMovie)
