@@ -206,7 +206,7 @@ void TMprisService::SetShuffle(bool on) {
 }
 
 void TMprisService::Next() {
-  // The next tick opens the next movie, and its look announces it.
+  // The tick it posts opens the next movie, whose opening is announced.
   playback_.Next();
 }
 

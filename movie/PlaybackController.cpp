@@ -312,27 +312,26 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
 
 void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry,
                                      TOpenFailure failure) {
-  {
-    const bool roundFailed =
-        playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
-    // No file to read is there: nothing was opened, so nothing is shown for it either, and the
-    // next file opens now, not a tick later. A round of nothing else still ends in the still
-    // picture and the wait, as every round that failed does.
-    if (!roundFailed && NoFileThere(failure)) {
-      PassedOver(file, failure);
-      LookAhead();
-      OpenNext();
-      return;
-    }
-    EndPassingOver();
-    qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
-              qUtf8Printable(OpenFailureText(failure)));
-    if (roundFailed)
-      qCWarning(lcMovie,
-                "no movie of the playlist could be played (%d entries tried); "
-                "trying again in %lld s",
-                failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
-    if (roundFailed) waitTimer_.start(std::chrono::milliseconds(failedRounds_.WaitMs()));
+  const bool roundFailed =
+      playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
+  // No file to read is there: nothing was opened, so nothing is shown for it either, and the
+  // next file opens now, not a tick later. A round of nothing else still ends in the still
+  // picture and the wait, as every round that failed does.
+  if (!roundFailed && NoFileThere(failure)) {
+    PassedOver(file, failure);
+    LookAhead();
+    OpenNext();
+    return;
+  }
+  EndPassingOver();
+  qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+            qUtf8Printable(OpenFailureText(failure)));
+  if (roundFailed) {
+    qCWarning(lcMovie,
+              "no movie of the playlist could be played (%d entries tried); "
+              "trying again in %lld s",
+              failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
+    waitTimer_.start(std::chrono::milliseconds(failedRounds_.WaitMs()));
   }
   const QString message = StillText();
   ShowStill(message);

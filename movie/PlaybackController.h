@@ -23,7 +23,7 @@ class TVideoPlayer;
 // Where playback stands, as the tick reads it.
 enum class TPlayState {
   Fetch,      // the next tick opens the next file and plays it
-  Playing,    // a movie plays; the tick watches for its end
+  Playing,    // a movie plays; its end posts the next tick
   Held,       // a movie is open and held (paused)
   FetchHeld,  // held; the next tick opens the next file without playing it
 };
@@ -114,7 +114,7 @@ class TPlaybackController final : public QObject {
   bool Held() const { return state_ == TPlayState::Held || state_ == TPlayState::FetchHeld; }
   // A movie is being opened: commands given now take effect once it is open.
   bool Opening() const { return opening_.underWay; }
-  // A file asked for (a drop, a chosen entry) waits for the next tick.
+  // A file asked for (a drop, a chosen entry) waits for the tick it has posted.
   bool HasPendingFile() const { return pending_.has; }
   QString PendingFile() const { return pending_.file; }
   // The run plays the command line's movies once, then ends.
