@@ -169,7 +169,7 @@ QVariantMap TMprisService::Metadata() const {
   QVariantMap metadata;
   metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
   if (!IsOpen()) return metadata;
-  TVideoPlayer* player = &playback_.Player();
+  TPlayerControl* player = &playback_.Player();
   metadata.insert(QStringLiteral("xesam:title"), DisplayText(player->FileName));
   metadata.insert(QStringLiteral("xesam:url"),
                   QString::fromLatin1(FilePaths::ToUrl(AbsoluteMoviePath(player->FileName))));

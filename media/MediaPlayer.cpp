@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
-    : QWidget(parent), device_(std::move(device)) {
+TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QObject* parent)
+    : TPlayerControl(parent), device_(std::move(device)) {
   connect(device_.get(), &TMediaDevice::Ended, this, &TMediaPlayer::DeviceEnded);
   connect(device_.get(), &TMediaDevice::LoadDone, this, &TMediaPlayer::DeviceLoadDone);
   connect(device_.get(), &TMediaDevice::SurfaceReplaced, this, &TMediaPlayer::AdoptSurface);
@@ -14,7 +14,7 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
 void TMediaPlayer::AdoptSurface() {
   if (QWidget* surface = device_->Surface()) {
     surface->hide();
-    surface->setParent(display_ ? display_ : this);
+    if (display_) surface->setParent(display_);
   }
 }
 
@@ -194,8 +194,8 @@ void TMediaPlayer::SetDisplay(QWidget* display) {
 
 void TMediaPlayer::ShowSurface() {
   QWidget* surface = device_->Surface();
-  if (!surface) return;
-  QWidget* target = display_ ? display_ : this;
+  QWidget* target = display_;
+  if (!surface || !target) return;
   // A movie the device made ready ahead comes in a surface of its own, which holds its first
   // picture already: it takes the place of the one on the screen, which goes in the same paint.
   if (shown_ && shown_ != surface) {

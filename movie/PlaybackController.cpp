@@ -4,7 +4,6 @@
 
 #include "media/OpenFailure.h"
 #include "movie/Logging.h"
-#include "movie/VideoPlayer.h"
 #include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
@@ -38,7 +37,8 @@ QString LengthText(int ms) {
 
 }  // namespace
 
-TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent)
+TPlaybackController::TPlaybackController(TPlayerControl& player, QStringList params,
+                                         QObject* parent)
     : QObject(parent),
       player_(player),
       params_(std::move(params)),
@@ -51,8 +51,8 @@ TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList param
     failedRounds_.EndWait();
     PostTick();
   });
-  connect(&player_, &TMediaPlayer::Ended, this, &TPlaybackController::MovieEnded);
-  connect(&player_, &TMediaPlayer::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
+  connect(&player_, &TPlayerControl::Ended, this, &TPlaybackController::MovieEnded);
+  connect(&player_, &TPlayerControl::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
   LoadVolume();
   TMediaOptions options;
   options.subtitles = ReadRegIntIn(Setting::kMovieSection, Setting::kSubtitles, 0, 1, 1) != 0;
@@ -258,7 +258,7 @@ void TPlaybackController::TakeOpenOutcome(TLoadTicket ticket, const TLoadResult&
   opening_.underWay = false;
   std::vector<std::function<void()>> kept;
   kept.swap(keptCommands_);
-  const TOpenFailure failure = TVideoPlayer::VideoFailure(result);
+  const TOpenFailure failure = TPlayerControl::VideoFailure(result);
   if (failure == TOpenFailure::None) {
     EndPassingOver();
     movieTicket_ = ticket;
@@ -573,7 +573,7 @@ void TPlaybackController::Pause(TChangeSource source) {
     return;
   }
   Guarded([this, &said] {
-    if (player_.GetMode() == TMediaPlayer::mpPlaying) {
+    if (player_.GetMode() == TPlayerControl::mpPlaying) {
       player_.Pause();
       SetState(TPlayState::Held);
       said("paused");

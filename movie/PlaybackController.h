@@ -3,6 +3,7 @@
 
 #include "media/MediaDevice.h"
 #include "media/OpenFailure.h"
+#include "media/PlayerControl.h"
 #include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
 #include "movie/LooksAhead.h"
@@ -18,7 +19,6 @@
 #include <vector>
 
 class TPlaylistModel;
-class TVideoPlayer;
 
 // Where playback stands, as the tick reads it.
 enum class TPlayState {
@@ -46,7 +46,7 @@ class TPlaybackController final : public QObject {
  public:
   // params: the command line after the options: movies to play once each, in order, after which
   // the run ends.
-  TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent = nullptr);
+  TPlaybackController(TPlayerControl& player, QStringList params, QObject* parent = nullptr);
   ~TPlaybackController() override;
 
   // The playlist the next entries come from; none: nothing plays but what is asked for.
@@ -128,7 +128,7 @@ class TPlaybackController final : public QObject {
   // The playlist has entries to play.
   bool HasEntries() const;
   // The player it drives (what is open, where it is).
-  TVideoPlayer& Player() const { return player_; }
+  TPlayerControl& Player() const { return player_; }
 
  Q_SIGNALS:
   // A movie was opened and plays, or is held (held true); the window shows its picture.
@@ -197,7 +197,7 @@ class TPlaybackController final : public QObject {
   void ResumeInterrupted();
   void SaveResumePlace();
 
-  TVideoPlayer& player_;
+  TPlayerControl& player_;
   QStringList params_;
   QPointer<TPlaylistModel> playlist_;
   bool running_ = false;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback controller's tick and its five commands as tables:
 // (state, player mode, event) -> (player calls, new state), on a scripted media device and with
-// no window: the controller drives an unshown player and says what to show through its signals.
+// no window and no widget application: the controller drives a player that shows nothing and says
+// what to show through its signals.
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/PlaylistModel.h"
@@ -832,5 +833,5 @@ class PlaybackControllerTest : public QObject {
   }
 };
 
-QTEST_MAIN(PlaybackControllerTest)
+QTEST_GUILESS_MAIN(PlaybackControllerTest)
 #include "tst_PlaybackController.moc"

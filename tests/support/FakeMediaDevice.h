@@ -3,6 +3,7 @@
 
 #include "media/MediaDevice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMap>
 #include <QStringList>
@@ -19,7 +20,11 @@ class FakeMediaDevice final : public TMediaDevice {
     int length = 2000;
   };
 
-  FakeMediaDevice() : surface_(std::make_unique<QWidget>()) {}
+  // A surface only in a widget application: the controller's tests run without one.
+  FakeMediaDevice()
+      : surface_(qobject_cast<QApplication*>(QCoreApplication::instance())
+                     ? std::make_unique<QWidget>()
+                     : nullptr) {}
 
   // Files the device can open; anything else fails to load.
   QMap<QString, Movie> Movies;
