@@ -5,7 +5,6 @@
 #include "app/LogFile.h"
 #include "app/StatusFile.h"
 #include "movie/PlaybackController.h"
-#include "movie/VideoPlayer.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 
@@ -93,7 +92,7 @@ void TFleetReports::StateChanged(TPlayState state) {
     case TPlayState::Fetch:
     case TPlayState::FetchHeld: {
       // The player still holds the movie that stops: its place says whether it ran to its end.
-      TVideoPlayer& player = playback_.Player();
+      TPlayerControl& player = playback_.Player();
       const int length = entry_.open && playback_.MovieOpen() ? player.Length() : 0;
       const bool ended = length > 0 && player.Position() >= length - kEndSlackMs;
       EndEntry(ended ? TPlayRecord::TOutcome::Ended : TPlayRecord::TOutcome::Skipped);

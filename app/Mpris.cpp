@@ -48,8 +48,7 @@ TMprisService::TMprisService(QWidget& movieWindow, TPlaybackController& playback
   new TMprisRootAdaptor(this);
   player_ = new TMprisPlayerAdaptor(this);
   shown_ = Now();
-  // After the controller has acted, what it says is what is announced.
-  connect(&playback_, &TPlaybackController::Ticked, this, &TMprisService::Refresh);
+  // What the controller and the models say changed is announced; nothing is read in between.
   connect(&playback_, &TPlaybackController::PlayStateChanged, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::MovieOpened, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::StillPicture, this, &TMprisService::Refresh);
@@ -57,10 +56,15 @@ TMprisService::TMprisService(QWidget& movieWindow, TPlaybackController& playback
     Refresh();
     if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);
   });
+  connect(&playback_, &TPlaybackController::VolumeChanged, this, &TMprisService::Refresh);
   // Full Screen turned from anywhere (a key, the menu, a double click) is announced.
   connect(&modes_, &TDisplayModes::FullScreenChanged, this, &TMprisService::Refresh);
-  // Random play switched from anywhere (the playlist window, an option, a client) is announced.
-  if (playlist_) connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
+  // Random play switched from anywhere (the playlist window, an option, a client) is announced,
+  // and entries coming or going change what can be played.
+  if (playlist_) {
+    connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
+    connect(playlist_, &TPlaylistModel::ListChanged, this, &TMprisService::Refresh);
+  }
   busWatch_.setInterval(kBusWatchMs);
   connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus);
 }
@@ -170,7 +174,7 @@ QVariantMap TMprisService::Metadata() const {
   QVariantMap metadata;
   metadata.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId())));
   if (!IsOpen()) return metadata;
-  TVideoPlayer* player = &playback_.Player();
+  TPlayerControl* player = &playback_.Player();
   metadata.insert(QStringLiteral("xesam:title"), DisplayText(player->FileName));
   metadata.insert(QStringLiteral("xesam:url"),
                   QString::fromLatin1(FilePaths::ToUrl(AbsoluteMoviePath(player->FileName))));
@@ -207,7 +211,7 @@ void TMprisService::SetShuffle(bool on) {
 }
 
 void TMprisService::Next() {
-  // The next tick opens the next movie, and its look announces it.
+  // The tick it posts opens the next movie, whose opening is announced.
   playback_.Next();
 }
 
@@ -298,7 +302,7 @@ void TMprisService::OpenUri(const QString& uri) {
 TMprisService::TShown TMprisService::Now() const {
   TShown now;
   now.status = PlaybackStatus();
-  // Read every tick: the metadata of the open movie is made once, when it opens.
+  // The metadata of the open movie is made once, when it opens.
   const bool sameMovie =
       !shown_.metadata.isEmpty() &&
       shown_.metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path() ==

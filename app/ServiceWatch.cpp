@@ -3,24 +3,23 @@
 
 #include "app/Logging.h"
 #include "desktop/ServiceManager.h"
-#include "movie/PlaybackController.h"
 
 #include <QEvent>
 #include <QWidget>
 
-TServiceWatch::TServiceWatch(QWidget& movieWindow, TPlaybackController& playback)
-    : QObject(&movieWindow) {
+TServiceWatch::TServiceWatch(QWidget& movieWindow) : QObject(&movieWindow) {
   using namespace std::chrono;
   const microseconds interval = ServiceManager::WatchdogInterval();
   if (interval.count() > 0) {
-    // A quarter of systemd's limit between messages: a late tick or two never trips it, and
-    // systemd is not woken at every tick.
-    pingGap_ = duration_cast<milliseconds>(interval / 4);
+    // A quarter of systemd's limit between messages: a late turn of the event loop or two never
+    // trips it.
+    ping_.setInterval(duration_cast<milliseconds>(interval / 4));
+    connect(&ping_, &QTimer::timeout, this, [] { ServiceManager::NotifyWatchdog(); });
+    ping_.start();
     qCInfo(lcApp).noquote() << "systemd watches the window's thread every"
                             << duration_cast<milliseconds>(interval).count() << "ms";
   }
   movieWindow.installEventFilter(this);
-  connect(&playback, &TPlaybackController::Ticked, this, &TServiceWatch::Tick);
 }
 
 bool TServiceWatch::eventFilter(QObject* watched, QEvent* event) {
@@ -31,11 +30,4 @@ bool TServiceWatch::eventFilter(QObject* watched, QEvent* event) {
   // The movie window takes every close: the player is stopping.
   if (event->type() == QEvent::Close) ServiceManager::NotifyStopping();
   return QObject::eventFilter(watched, event);
-}
-
-void TServiceWatch::Tick() {
-  if (pingGap_.count() <= 0) return;
-  if (sincePing_.isValid() && sincePing_.elapsed() < pingGap_.count()) return;
-  ServiceManager::NotifyWatchdog();
-  sincePing_.start();
 }

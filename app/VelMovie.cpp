@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   // Owned by the movie window: requests end with it.
   auto* mpris = new TMprisService(movieWindow, playback, parts->Modes(), playlist);
   mpris->Register();
-  new TServiceWatch(movieWindow, playback);
+  new TServiceWatch(movieWindow);
   new TFleetReports(playback, FleetOptions(command.statusFile, command.playLog), &movieWindow);
   instance.Listen();
 

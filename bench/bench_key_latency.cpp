@@ -120,9 +120,10 @@ int RunWindow(int seconds, const QString& entriesFile, const QStringList& remove
   form.SetPlaylist(&playlist);
   // Movies opened: a seek stops and restarts playing within one movie.
   int movies = 0;
-  QObject::connect(form.Vp1, &TMediaPlayer::OpenDone, &form, [&] {
-    if (form.Vp1->OpenProgress() == TMediaPlayer::TProgress::Opened) ++movies;
-  });
+  QObject::connect(form.Vp1, &TMediaPlayer::OpenDone, &form,
+                   [&](TLoadTicket, const TLoadResult& result) {
+                     if (result.failure == TOpenFailure::None) ++movies;
+                   });
   form.show();
   form.activateWindow();
   if (!QTest::qWaitForWindowActive(&form, 10000)) {

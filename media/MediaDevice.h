@@ -8,7 +8,21 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+
 class QWidget;
+
+// Names one StartLoad, and with it the file it opened: reports carry it, so that a listener
+// tells a report of the file open now from a late one of a file before. Never 0.
+using TLoadTicket = std::uint64_t;
+
+// What a load came to, as LoadDone reports it.
+struct TLoadResult {
+  TOpenFailure failure = TOpenFailure::None;  // None: the file is open
+  bool video = false;                         // as HasVideo answers
+  QSize size;                                 // as VideoSize answers
+  int lengthMs = 0;                           // as LengthMs answers
+};
 
 // A media device: what the media player control needs of the thing that decodes and shows a
 // movie. One implementation runs on libmpv (TMpvDevice); tests script a fake one.
@@ -28,10 +42,10 @@ class TMediaDevice : public QObject {
   // How far the last StartLoad has come.
   enum class TLoadState { Loading, Loaded, Failed };
 
-  // Starts opening the file, held still at its start, and answers at once: what was open is
-  // closed. The outcome is reported once, by LoadDone, within a few seconds at most. A relative
-  // path is taken from the working folder.
-  virtual void StartLoad(const QString& path) = 0;
+  // Starts opening the file, held still at its start, and answers at once with the load's
+  // ticket: what was open is closed. The outcome is reported once, by LoadDone, within a few
+  // seconds at most. A relative path is taken from the working folder.
+  virtual TLoadTicket StartLoad(const QString& path) = 0;
   // The last StartLoad's outcome so far.
   virtual TLoadState LoadState() const = 0;
   // Why the last load failed; None after one that succeeded or is still under way.
@@ -75,28 +89,42 @@ class TMediaDevice : public QObject {
   virtual QWidget* Surface() = 0;
 
  Q_SIGNALS:
-  // A playing movie reached its end. Listeners check AtEnd: by the time the report arrives,
-  // another file may be open.
-  void Ended();
-  // The outcome of StartLoad is known (LoadState no longer answers Loading); reported once per
-  // load. Listeners ask LoadState: by the time the report arrives, another load may be under way.
-  void LoadDone();
+  // The playing movie of that load reached its end, and is still there when this arrives.
+  void Ended(TLoadTicket ticket);
+  // The outcome of that StartLoad, reported once, while it is still the last load.
+  void LoadDone(TLoadTicket ticket, const TLoadResult& result);
   // The widget the picture is drawn into has been replaced by a new one (the player behind it
   // stopped answering and was given up); the old one is gone.
   void SurfaceReplaced();
 
  protected:
-  // Post the reports to the event queue; a report dies with the device.
+  // A new load: its ticket.
+  TLoadTicket BeginLoad() { return ++ticket_; }
+  // Post the reports of the last load to the event queue; a report dies with the device, and
+  // one overtaken on its way (another load, a seek away from the end) is not delivered.
   void PostEnded() {
+    const TLoadTicket ticket = ticket_;
     QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT Ended(); }, Qt::QueuedConnection);
+        this,
+        [this, ticket] {
+          if (ticket == ticket_ && AtEnd()) Q_EMIT Ended(ticket);
+        },
+        Qt::QueuedConnection);
   }
-  void PostLoadDone() {
+  void PostLoadDone(const TLoadResult& result) {
+    const TLoadTicket ticket = ticket_;
     QMetaObject::invokeMethod(
-        this, [this] { Q_EMIT LoadDone(); }, Qt::QueuedConnection);
+        this,
+        [this, ticket, result] {
+          if (ticket == ticket_) Q_EMIT LoadDone(ticket, result);
+        },
+        Qt::QueuedConnection);
   }
   void PostSurfaceReplaced() {
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT SurfaceReplaced(); }, Qt::QueuedConnection);
   }
+
+ private:
+  TLoadTicket ticket_ = 0;
 };

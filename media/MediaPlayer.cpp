@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent)
-    : QWidget(parent), device_(std::move(device)) {
+TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QObject* parent)
+    : TPlayerControl(parent), device_(std::move(device)) {
   connect(device_.get(), &TMediaDevice::Ended, this, &TMediaPlayer::DeviceEnded);
   connect(device_.get(), &TMediaDevice::LoadDone, this, &TMediaPlayer::DeviceLoadDone);
   connect(device_.get(), &TMediaDevice::SurfaceReplaced, this, &TMediaPlayer::AdoptSurface);
@@ -14,18 +14,17 @@ TMediaPlayer::TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent
 void TMediaPlayer::AdoptSurface() {
   if (QWidget* surface = device_->Surface()) {
     surface->hide();
-    surface->setParent(display_ ? display_ : this);
+    if (display_) surface->setParent(display_);
   }
 }
 
 // The surface may sit in another widget by now; the device owns and deletes it.
 TMediaPlayer::~TMediaPlayer() = default;
 
-void TMediaPlayer::DeviceEnded() {
-  // The report was queued: make sure it is about the movie open now.
-  if (!opened_ || !device_->AtEnd()) return;
+void TMediaPlayer::DeviceEnded(TLoadTicket ticket) {
+  if (!opened_ || ticket != ticket_) return;
   if (state_ == mpPlaying) SetState(mpStopped);
-  Q_EMIT Ended();
+  Q_EMIT Ended(ticket);
 }
 
 void TMediaPlayer::SetState(Mode state) {
@@ -38,20 +37,22 @@ void TMediaPlayer::RequireOpen() const {
   if (!opened_) throw EMCIDeviceError("no media device is open");
 }
 
-void TMediaPlayer::StartOpen() {
+TLoadTicket TMediaPlayer::StartOpen() {
   // Closed as Close does, but the picture stays up until the next movie's replaces it.
   opened_ = false;
   SetState(mpNotReady);
   stepLength_ = 0;
   opening_ = true;
-  device_->StartLoad(FileName);
+  ticket_ = device_->StartLoad(FileName);
+  return ticket_;
 }
 
-void TMediaPlayer::DeviceLoadDone() {
-  // The report was queued: the outcome may have been taken already, or be another load's.
-  if (!opening_ || device_->LoadState() == TMediaDevice::TLoadState::Loading) return;
+void TMediaPlayer::DeviceLoadDone(TLoadTicket ticket, const TLoadResult& result) {
+  // The report was queued: the outcome may have been taken already (Close), or be another load's.
+  if (!opening_ || ticket != ticket_) return;
   opening_ = false;
-  if (device_->LoadState() == TMediaDevice::TLoadState::Failed) {
+  result_ = result;
+  if (result.failure != TOpenFailure::None) {
     HideSurface();
     outcome_ = TProgress::Failed;
   } else {
@@ -61,15 +62,13 @@ void TMediaPlayer::DeviceLoadDone() {
     SetState(mpStopped);
     parkedAtEnd_ = false;
     atStart_ = true;
-    stepLength_ = device_->LengthMs() / 10;
-    if (device_->HasVideo())
-      SetDisplay(display_);
-    else
-      HideSurface();
+    stepLength_ = result.lengthMs / 10;
+    // With video, the picture stays where it is until the display is set: the caller parents and
+    // sizes it once, in one step.
+    if (!result.video) HideSurface();
     outcome_ = TProgress::Opened;
   }
-  OpenFinished();
-  Q_EMIT OpenDone();
+  Q_EMIT OpenDone(ticket, result);
 }
 
 void TMediaPlayer::HideSurface() {
@@ -171,14 +170,14 @@ void TMediaPlayer::Pause() {
 
 void TMediaPlayer::Step() {
   RequireOpen();
-  if (!device_->HasVideo()) return;
+  if (!result_.video) return;
   RewindAtEnd();
   SeekStopped(Position() + stepLength_);
 }
 
 void TMediaPlayer::Back() {
   RequireOpen();
-  if (!device_->HasVideo()) return;
+  if (!result_.video) return;
   SeekStopped(Position() - stepLength_);
 }
 
@@ -189,14 +188,14 @@ void TMediaPlayer::PrepareNext(const QString& fileName) {
 
 void TMediaPlayer::SetDisplay(QWidget* display) {
   display_ = display;
-  if (!opened_ || !device_->HasVideo()) return;
+  if (!opened_ || !result_.video) return;
   ShowSurface();
 }
 
 void TMediaPlayer::ShowSurface() {
   QWidget* surface = device_->Surface();
-  if (!surface) return;
-  QWidget* target = display_ ? display_ : this;
+  QWidget* target = display_;
+  if (!surface || !target) return;
   // A movie the device made ready ahead comes in a surface of its own, which holds its first
   // picture already: it takes the place of the one on the screen, which goes in the same paint.
   if (shown_ && shown_ != surface) {
@@ -209,15 +208,15 @@ void TMediaPlayer::ShowSurface() {
 }
 
 void TMediaPlayer::SetDisplayRect(const QRect& rect) {
-  if (!opened_ || !device_->HasVideo()) return;
+  if (!opened_ || !result_.video) return;
   QWidget* surface = device_->Surface();
   if (!surface) return;
   QRect placed = rect;
-  if (rect.width() == 0 && rect.height() == 0) placed.setSize(device_->VideoSize());
+  if (rect.width() == 0 && rect.height() == 0) placed.setSize(result_.size);
   surface->setGeometry(placed);
 }
 
 void TMediaPlayer::GetDisplayRect(QRect& rect) const {
-  if (!opened_ || !device_->HasVideo()) return;
+  if (!opened_ || !result_.video) return;
   if (const QWidget* surface = device_->Surface()) rect = surface->geometry();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/MediaDevice.h"
+#include "media/PlayerControl.h"
 
 #include <QPointer>
 #include <QRect>
@@ -9,70 +10,56 @@
 #include <QWidget>
 
 #include <memory>
-#include <stdexcept>
 
-// Raised by the player's operations that need an open device when none is open.
-class EMCIDeviceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The media player control: an invisible widget that opens one movie at a time on a media device
-// and plays, pauses, steps and seeks it. Times are milliseconds.
-//
-// Mode: 0 nothing open, 1 stopped (also after open, after a seek or a step, and at the end of the
-// movie, which stays open there), 2 playing, 5 paused.
-class TMediaPlayer : public QWidget {
+// The media player control: it opens one movie at a time on a media device and plays, pauses,
+// steps and seeks it, and puts its picture in the display window it is given. No widget of its
+// own: the picture is the device's surface. See TPlayerControl for the modes and what raises.
+class TMediaPlayer : public TPlayerControl {
   Q_OBJECT
  public:
-  enum Mode { mpNotReady = 0, mpStopped = 1, mpPlaying = 2, mpPaused = 5 };
-
-  TMediaPlayer(std::unique_ptr<TMediaDevice> device, QWidget* parent);
+  TMediaPlayer(std::unique_ptr<TMediaDevice> device, QObject* parent);
   ~TMediaPlayer() override;
 
-  QString FileName;
   // Play and Step from the very end first go back to the start.
   bool AutoRewind = true;
 
-  // Opens without waiting: StartOpen closes the open movie and starts opening FileName; OpenDone
-  // reports the outcome, once, from the event loop, and OpenProgress answers it from then on.
-  // Until then nothing is open, but the last picture stays up.
+  // Opens without waiting: StartOpen closes the open movie, starts opening FileName and answers
+  // the open's ticket; OpenDone reports the outcome with it, once, from the event loop, and
+  // OpenProgress and LastOpen answer it from then on. Until then nothing is open, but the last
+  // picture stays up. The picture is not shown until the display is set (SetDisplay).
   enum class TProgress { Opening, Opened, Failed };
-  void StartOpen();
+  TLoadTicket StartOpen();
   TProgress OpenProgress() const { return opening_ ? TProgress::Opening : outcome_; }
-  TOpenFailure LoadFailure() const { return device_->LoadFailure(); }
-  void Close();
+  // What the last open came to.
+  const TLoadResult& LastOpen() const { return result_; }
+  void Close() override;
 
-  int GetMode() const;
-  int Position() const;
-  int Length();             // raises
-  void Seek(int position);  // raises; leaves the movie stopped there
-  void Play();              // raises
-  void Pause();             // raises; pauses a playing movie, resumes a paused one
-  void Step();              // raises; forward one step length, needs video
-  void Back();              // raises; back one step length, needs video
-  // While a movie plays, or after an open that failed: the one most likely opened next, so that
-  // the change to it waits for nothing. Opening it still goes through Open; naming another
-  // replaces it.
-  void PrepareNext(const QString& fileName);
+  int GetMode() const override;
+  int Position() const override;
+  int Length() override;
+  void Seek(int position) override;
+  void Play() override;
+  void Pause() override;
+  void Step() override;
+  void Back() override;
+  // So that the change to it waits for nothing. Opening it still goes through an open; naming
+  // another replaces it.
+  void PrepareNext(const QString& fileName) override;
 
-  // The sound, 0 to 100 % (a value outside is brought within), and its mute switch; kept across
-  // movies, and settable with none open.
-  int Volume() const { return volume_; }
-  void SetVolume(int percent);
-  bool Muted() const { return muted_; }
-  void SetMuted(bool muted);
-  // How movies and pictures are shown, from the next one opened on.
-  const TMediaOptions& Options() const { return options_; }
-  void SetOptions(const TMediaOptions& options);
+  // A volume outside 0 to 100 % is brought within.
+  int Volume() const override { return volume_; }
+  void SetVolume(int percent) override;
+  bool Muted() const override { return muted_; }
+  void SetMuted(bool muted) override;
+  const TMediaOptions& Options() const override { return options_; }
+  void SetOptions(const TMediaOptions& options) override;
 
-  // A tenth of the movie's length, taken at open.
-  int StepLength() const { return stepLength_; }
-  // Non-zero while a movie is open.
-  int DeviceID() const { return opened_ ? deviceId_ : 0; }
-  bool HasVideo() const { return opened_ && device_->HasVideo(); }
+  int StepLength() const override { return stepLength_; }
+  int DeviceID() const override { return opened_ ? deviceId_ : 0; }
+  bool HasVideo() const { return opened_ && result_.video; }
 
-  // The window the picture is drawn into (none: it is not shown).
+  // The window the picture is drawn into (none: it is not shown; the picture is kept out of
+  // sight, unparented, until there is one).
   QWidget* Display() const { return display_; }
   void SetDisplay(QWidget* display);
   // Where the picture goes inside the display window (left, top, width, height); width and
@@ -82,20 +69,12 @@ class TMediaPlayer : public QWidget {
   void GetDisplayRect(QRect& rect) const;
 
  Q_SIGNALS:
-  // A playing movie reached its end (also seen as mode 1 at the next look).
-  void Ended();
-  // The open started by StartOpen has its outcome (OpenProgress answers it).
-  void OpenDone();
   // The movie started or stopped playing (mode 2 begins or ends).
   void PlayingChanged(bool playing);
 
- protected:
-  // The outcome of an open is known, before OpenDone reports it.
-  virtual void OpenFinished() {}
-
  private:
-  void DeviceEnded();
-  void DeviceLoadDone();
+  void DeviceEnded(TLoadTicket ticket);
+  void DeviceLoadDone(TLoadTicket ticket, const TLoadResult& result);
   void AdoptSurface();
   void HideSurface();
   void RequireOpen() const;
@@ -108,8 +87,10 @@ class TMediaPlayer : public QWidget {
   QWidget* display_ = nullptr;
   QPointer<QWidget> shown_;  // the surface last put on the screen
   bool opened_ = false;
-  bool opening_ = false;  // an open started and its outcome not yet taken
+  bool opening_ = false;    // an open started and its outcome not yet taken
+  TLoadTicket ticket_ = 0;  // the last open's
   TProgress outcome_ = TProgress::Failed;
+  TLoadResult result_;
   int deviceId_ = 0;
   int stepLength_ = 0;
   Mode state_ = mpNotReady;

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // How long StartLoad waits for the look at a local file, which answers within microseconds: the
@@ -79,7 +81,9 @@ QWidget* TMpvDevice::Surface() {
   return core_ ? core_->Surface() : nullptr;
 }
 
-void TMpvDevice::StartLoad(const QString& path) {
+TLoadTicket TMpvDevice::StartLoad(const QString& path) {
+  const TLoadTicket ticket = BeginLoad();
+  deferredNext_.clear();
   pendingSeek_ = -1;
   seekQueued_ = false;
   failure_ = TOpenFailure::None;
@@ -89,12 +93,12 @@ void TMpvDevice::StartLoad(const QString& path) {
   opening_.native = NameForPlayer(path);
   if (core_ && next_.State() != TMpvNextCore::TState::None && path == next_.Path()) {
     TakeNext();
-    return;
+    return ticket;
   }
   ClearOpenFile();
   if (!core_ || !core_->Valid()) {
     FinishLoad(TOpenFailure::NoPlayer);
-    return;
+    return ticket;
   }
   // The last picture stays up, still, until the new movie's first one replaces it. An idle
   // player has nothing to hold (every file starts paused): a run of files that are not there asks
@@ -103,7 +107,7 @@ void TMpvDevice::StartLoad(const QString& path) {
   paused_ = true;
   if (OnStuckMount(opening_.native)) {
     FinishLoad(TOpenFailure::NoAnswer);
-    return;
+    return ticket;
   }
   // Only regular files: a FIFO would block the reader, a dead mount would never answer. The look
   // is taken off this thread, and the file handed over once it answers.
@@ -118,6 +122,7 @@ void TMpvDevice::StartLoad(const QString& path) {
   });
   Supervise();
   LookAtProbes();
+  return ticket;
 }
 
 void TMpvDevice::LookAtProbes() {
@@ -155,7 +160,7 @@ void TMpvDevice::FinishLoad(TOpenFailure failure) {
   opening_.probe.reset();
   failure_ = failure;
   loadState_ = failure == TOpenFailure::None ? TLoadState::Loaded : TLoadState::Failed;
-  PostLoadDone();
+  PostLoadDone({failure, HasVideo(), VideoSize(), LengthMs()});
   Supervise();
 }
 
@@ -256,7 +261,13 @@ void TMpvDevice::PrepareNext(const QString& path) {
   if (path == next_.Path() && next_.State() != TMpvNextCore::TState::None) return;
   // Only while a movie plays on (what is prepared is what its end leads to), or after a file
   // that could not be shown (what the caller moves on to next).
-  const bool playing = loaded_ && !paused_ && !eof_ && !ended_ && pendingSeek_ < 0;
+  deferredNext_.clear();
+  const bool playing = loaded_ && !paused_ && !eof_ && !ended_;
+  if (playing && pendingSeek_ >= 0 && !path.isEmpty()) {
+    // The place it plays from is not known yet: the next file is made ready once it is.
+    deferredNext_ = path;
+    return;
+  }
   if (!core_ || !(playing || loadState_ == TLoadState::Failed) || path.isEmpty()) {
     if (path != next_.Path()) next_.Forget();
     return;
@@ -270,6 +281,7 @@ void TMpvDevice::PrepareNext(const QString& path) {
 }
 
 void TMpvDevice::Unload() {
+  deferredNext_.clear();
   ClearOpenFile();
   next_.Forget();
   pendingSeek_ = -1;
@@ -362,10 +374,12 @@ void TMpvDevice::FileEnded(std::int64_t entry, TMpvCore::TEndReason reason) {
 
 void TMpvDevice::SeekDone(std::uint64_t request, bool ok) {
   if (request != seekRequest_ || pendingSeek_ < 0) return;
-  if (ok)
+  if (ok) {
     seekQueued_ = true;
-  else
-    pendingSeek_ = -1;
+    return;
+  }
+  pendingSeek_ = -1;
+  if (!deferredNext_.isEmpty()) PrepareNext(std::exchange(deferredNext_, {}));
 }
 
 void TMpvDevice::Restarted() {
@@ -375,6 +389,7 @@ void TMpvDevice::Restarted() {
   pendingSeek_ = -1;
   seekQueued_ = false;
   supervisor_.Moved();
+  if (!deferredNext_.isEmpty()) PrepareNext(std::exchange(deferredNext_, {}));
 }
 
 void TMpvDevice::PositionChanged(int positionMs) {

@@ -37,7 +37,7 @@ class TMpvDevice final : public TMediaDevice {
   TMpvDevice(const TMpvDevice&) = delete;
   TMpvDevice& operator=(const TMpvDevice&) = delete;
 
-  void StartLoad(const QString& path) override;
+  TLoadTicket StartLoad(const QString& path) override;
   TLoadState LoadState() const override { return loadState_; }
   TOpenFailure LoadFailure() const override { return failure_; }
   void Unload() override;
@@ -129,6 +129,7 @@ class TMpvDevice final : public TMediaDevice {
   bool paused_ = true;
   int pendingSeek_ = -1;  // the target of a seek not yet done
   std::uint64_t seekRequest_ = 0;
+  QString deferredNext_;     // named while a seek was under way, made ready once it is done
   bool seekQueued_ = false;  // libmpv took the seek: the next restart is its end
 
   int volume_ = -1;

@@ -8,9 +8,10 @@ void TLooksAhead::Look(const QStringList& paths) {
   }
 }
 
-std::optional<TFileKind> TLooksAhead::Answer(const QString& path) const {
+std::optional<TFileKind> TLooksAhead::Answer(const QString& path,
+                                             std::chrono::milliseconds timeout) const {
   const auto found = probes_.constFind(path);
-  return found == probes_.constEnd() ? std::nullopt : found->Answer();
+  return found == probes_.constEnd() ? std::nullopt : found->WaitFor(timeout);
 }
 
 std::optional<TFileKind> TLooksAhead::Take(const QString& path) {

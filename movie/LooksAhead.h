@@ -22,8 +22,12 @@ class TLooksAhead final {
 
   // Starts looks at the paths not being looked at yet, as long as fewer than a batch are.
   void Look(const QStringList& paths);
-  // The answer of the look at the path, when there was one and it has answered.
-  std::optional<TFileKind> Answer(const QString& path) const;
+  // The answer of the look at the path, when there was one and it has answered (waiting for it
+  // at most the timeout).
+  std::optional<TFileKind> Answer(const QString& path,
+                                  std::chrono::milliseconds timeout = {}) const;
+  // A look started and not answered.
+  bool Looking(const QString& path) const { return probes_.contains(path) && !Answer(path); }
   // The same, and the look is forgotten either way.
   std::optional<TFileKind> Take(const QString& path);
   void Clear() { probes_.clear(); }

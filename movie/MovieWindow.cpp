@@ -107,9 +107,10 @@ void TMovieForm::CreateParts() {
   // The command line's movie has ended.
   connect(Playback, &TPlaybackController::Finished, this, &TMovieForm::close);
 
-  // The screen stays awake while a movie plays.
+  // The screen stays awake while movies play, also through the cut from one to the next.
   screenSaver_ = new TScreenSaverInhibitor(this);
-  connect(Vp1, &TMediaPlayer::PlayingChanged, screenSaver_, &TScreenSaverInhibitor::SetInhibited);
+  connect(Playback, &TPlaybackController::PlayingRunChanged, screenSaver_,
+          &TScreenSaverInhibitor::SetInhibited);
 }
 
 QAction* TMovieForm::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& key,

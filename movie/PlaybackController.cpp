@@ -5,13 +5,13 @@
 #include "base/ReturnPath.h"
 #include "media/OpenFailure.h"
 #include "movie/Logging.h"
-#include "movie/VideoPlayer.h"
 #include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "storage/FileCheck.h"
 #include "storage/FilePaths.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -21,10 +21,13 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds kTickInterval{100};
 // How long a drop waits for its file to answer, and how long of that the window may wait.
 constexpr std::chrono::milliseconds kDropCheckTime{1000};
 constexpr std::chrono::milliseconds kDropLookTime{50};
+// How long naming the next entry may wait for the looks at the entries before it.
+constexpr std::chrono::milliseconds kQuickLook{2};
+// How soon the next entry is named again while a look at an entry before it is out.
+constexpr std::chrono::milliseconds kLookRetry{100};
 // How many of the files dropped or handed over at once are looked at before any plays.
 constexpr qsizetype kLooksAhead = 16;
 
@@ -35,16 +38,22 @@ QString LengthText(int ms) {
 
 }  // namespace
 
-TPlaybackController::TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent)
+TPlaybackController::TPlaybackController(TPlayerControl& player, QStringList params,
+                                         QObject* parent)
     : QObject(parent),
       player_(player),
       params_(std::move(params)),
       lookReturn_(std::make_shared<TReturnPath>(this)) {
-  timer_.setInterval(kTickInterval);
-  connect(&timer_, &QTimer::timeout, this, &TPlaybackController::Tick);
-  // The end of a movie is reported by the player: the next tick runs at once instead of waiting.
-  connect(&player_, &TMediaPlayer::Ended, this, &TPlaybackController::Tick);
-  connect(&player_, &TMediaPlayer::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
+  lookRetry_.setSingleShot(true);
+  lookRetry_.setInterval(kLookRetry);
+  connect(&lookRetry_, &QTimer::timeout, this, &TPlaybackController::PrepareNextMovie);
+  waitTimer_.setSingleShot(true);
+  connect(&waitTimer_, &QTimer::timeout, this, [this] {
+    failedRounds_.EndWait();
+    PostTick();
+  });
+  connect(&player_, &TPlayerControl::Ended, this, &TPlaybackController::MovieEnded);
+  connect(&player_, &TPlayerControl::OpenDone, this, &TPlaybackController::TakeOpenOutcome);
   LoadVolume();
   TMediaOptions options;
   options.subtitles = ReadRegIntIn(Setting::kMovieSection, Setting::kSubtitles, 0, 1, 1) != 0;
@@ -70,22 +79,59 @@ void TPlaybackController::SetPlaylist(TPlaylistModel* playlist) {
   connect(playlist, &TPlaylistModel::PlayRequested, this,
           [this](const QString& path) { PlayNow(path, true); });
   connect(playlist, &TPlaylistModel::OrderChanged, this, &TPlaybackController::PlaylistChanged);
+  // Entries shown before their files have answered (a slow drive at start) may play already.
+  connect(playlist, &TPlaylistModel::ListChanged, this, [this] {
+    if (state_ == TPlayState::Fetch || state_ == TPlayState::FetchHeld) PostTick();
+  });
 }
 
 void TPlaybackController::Start() {
-  timer_.start();
-  // The first tick comes at once rather than a whole interval later, so the first movie starts
-  // as soon as the window is up; the ticks after it keep their pace.
-  QTimer::singleShot(0, this, [this] {
-    if (timer_.isActive()) Tick();
-  });
+  running_ = true;
+  PostTick();
 }
 
 void TPlaybackController::Stop() {
   // Closing: the place is kept as it is now, not as it was at the last save.
   SaveResumePlace();
-  timer_.stop();
+  running_ = false;
+  waitTimer_.stop();
+  lookRetry_.stop();
   resumeTimer_.stop();
+  SetPlayingRun(false);
+}
+
+void TPlaybackController::SetPlayingRun(bool on) {
+  if (on == playingRun_) return;
+  playingRun_ = on;
+  Q_EMIT PlayingRunChanged(on);
+}
+
+void TPlaybackController::PostTick() {
+  // Posted, not run: the event that asks for it may come from inside a command or a report, and
+  // several in one turn of the event loop make one tick.
+  if (!running_ || tickPosted_) return;
+  tickPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        tickPosted_ = false;
+        if (running_) Tick();
+      },
+      Qt::QueuedConnection);
+}
+
+void TPlaybackController::MovieEnded(TLoadTicket ticket) {
+  if (ticket != movieTicket_ || state_ != TPlayState::Playing || opening_.underWay) return;
+  // Played to its end: nothing is left to resume.
+  if (!resumeFile_.isEmpty()) resumePlace_.Clear();
+  resumeFile_.clear();
+  SetState(TPlayState::Fetch);
+}
+
+void TPlaybackController::EndWait() {
+  failedRounds_.EndWait();
+  waitTimer_.stop();
+  if (state_ == TPlayState::Fetch || state_ == TPlayState::FetchHeld) PostTick();
 }
 
 void TPlaybackController::SetResume(bool on) {
@@ -116,7 +162,13 @@ void TPlaybackController::Guarded(Command command) {
 void TPlaybackController::SetState(TPlayState state) {
   if (state == state_) return;
   state_ = state;
+  // A run goes on through the cut to the next movie (Fetch); it ends when playing stops.
+  if (state == TPlayState::Playing)
+    SetPlayingRun(true);
+  else if (state != TPlayState::Fetch)
+    SetPlayingRun(false);
   Q_EMIT PlayStateChanged(state);
+  if (state == TPlayState::Fetch || state == TPlayState::FetchHeld) PostTick();
 }
 
 void TPlaybackController::Tick() {
@@ -127,13 +179,6 @@ void TPlaybackController::Tick() {
     return;
   }
   opening_.underWay = false;
-  if (state_ == TPlayState::Playing && player_.GetMode() == TMediaPlayer::mpStopped) {
-    SetState(TPlayState::Fetch);
-    // Played to its end: nothing is left to resume.
-    if (!resumeFile_.isEmpty()) resumePlace_.Clear();
-    resumeFile_.clear();
-  }
-  PrepareNextMovie();
   if (state_ == TPlayState::Playing || state_ == TPlayState::Held) {
     Q_EMIT Ticked();
     return;
@@ -162,7 +207,7 @@ bool TPlaybackController::OpenNext() {
   if (file.isEmpty()) {
     if (commandLineMode_) {
       EndPassingOver();
-      timer_.stop();
+      running_ = false;
       Q_EMIT Finished();
       return false;
     }
@@ -172,6 +217,15 @@ bool TPlaybackController::OpenNext() {
     while (PassOverKnown(file))
       file = PlaylistStep();
     playlistEntry = true;
+    if (file.isEmpty()) {
+      // Nothing to open (an empty list, or one whose drive is not there yet): the still picture
+      // stays up, and the next change to the list or the next file asked for ticks again.
+      EndPassingOver();
+      keptCommands_.clear();
+      player_.Close();
+      ShowStill(StillText());
+      return true;
+    }
   }
 
   StartOpening(file, playlistEntry);
@@ -199,35 +253,39 @@ bool TPlaybackController::OpenNext() {
 void TPlaybackController::StartOpening(const QString& file, bool playlistEntry) {
   opening_ = {true, file, playlistEntry};
   keptCommands_.clear();
-  player_.StartOpenVideo(file);
+  opening_.ticket = player_.StartOpenVideo(file);
 }
 
-void TPlaybackController::TakeOpenOutcome() {
-  if (!opening_.underWay) return;
-  const TMediaPlayer::TProgress progress = player_.OpenVideoProgress();
-  if (progress == TMediaPlayer::TProgress::Opening) return;
+void TPlaybackController::TakeOpenOutcome(TLoadTicket ticket, const TLoadResult& result) {
+  // An open replaced by a file asked for meanwhile says nothing.
+  if (!opening_.underWay || ticket != opening_.ticket) return;
   opening_.underWay = false;
   std::vector<std::function<void()>> kept;
   kept.swap(keptCommands_);
-  if (progress == TMediaPlayer::TProgress::Opened) {
+  const TOpenFailure failure = TPlayerControl::VideoFailure(result);
+  if (failure == TOpenFailure::None) {
     EndPassingOver();
-    MovieOpenedNow(opening_.file, opening_.playlistEntry);
+    movieTicket_ = ticket;
+    MovieOpenedNow(opening_.file, opening_.playlistEntry, result.lengthMs);
     // What was asked meanwhile, in order, as if the movie had opened at once.
     for (const std::function<void()>& command : kept)
       command();
+    // The player can go straight on to the next movie at the end; the tick still decides, and
+    // opens what it decides.
+    PrepareNextMovie();
   } else {
-    OpenFailed(opening_.file, opening_.playlistEntry);
+    OpenFailed(opening_.file, opening_.playlistEntry, failure);
   }
 }
 
 bool TPlaybackController::KeepForOpen(std::function<void()> command) {
   if (!opening_.underWay) return false;
-  failedRounds_.EndWait();
+  EndWait();
   keptCommands_.push_back(std::move(command));
   return true;
 }
 
-void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry) {
+void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry, int lengthMs) {
   // The place the next run resumes from: an entry that really plays, not one skipped.
   if (playlistEntry && playlist_) playlist_->SavePlace();
   resumeArmed_ = false;
@@ -241,7 +299,7 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   failedRounds_.MoviePlayed();
   shownAny_ = true;
   stillMessage_.clear();
-  const QString length = LengthText(player_.Length());
+  const QString length = LengthText(lengthMs);
   const bool held = state_ != TPlayState::Fetch;
   // The window sizes the picture before its first frame is shown.
   Q_EMIT MovieOpened(file, held);
@@ -256,30 +314,40 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   SetState(held ? TPlayState::Held : TPlayState::Playing);
 }
 
-void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
-  // The empty name is no file: an empty playlist, or one whose drive is not there yet.
-  if (!file.isEmpty()) {
-    const TOpenFailure failure = player_.Failure();
-    const bool roundFailed =
-        playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
-    // No file to read is there: nothing was opened, so nothing is shown for it either, and the
-    // next file opens now, not a tick later. A round of nothing else still ends in the still
-    // picture and the wait, as every round that failed does.
-    if (!roundFailed && NoFileThere(failure)) {
-      PassedOver(file, failure);
-      LookAhead();
-      OpenNext();
-      return;
-    }
-    EndPassingOver();
-    qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
-              qUtf8Printable(OpenFailureText(failure)));
-    if (roundFailed)
-      qCWarning(lcMovie,
-                "no movie of the playlist could be played (%d entries tried); "
-                "trying again in %lld s",
-                failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
+void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry,
+                                     TOpenFailure failure) {
+  const bool roundFailed =
+      playlistEntry && playlist_ && failedRounds_.EntryFailed(playlist_->Count());
+  // No file to read is there: nothing was opened, so nothing is shown for it either, and the
+  // next file opens now, not a tick later. A round of nothing else still ends in the still
+  // picture and the wait, as every round that failed does.
+  if (!roundFailed && NoFileThere(failure)) {
+    PassedOver(file, failure);
+    LookAhead();
+    OpenNext();
+    return;
   }
+  EndPassingOver();
+  qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
+            qUtf8Printable(OpenFailureText(failure)));
+  if (roundFailed) {
+    qCWarning(lcMovie,
+              "no movie of the playlist could be played (%d entries tried); "
+              "trying again in %lld s",
+              failedRounds_.EntriesTried(), failedRounds_.WaitMs() / 1000);
+    waitTimer_.start(std::chrono::milliseconds(failedRounds_.WaitMs()));
+  }
+  const QString message = StillText();
+  ShowStill(message);
+  // The still picture stays up until the next movie's first picture replaces it: the movie the
+  // tick moves on to is made ready meanwhile. Not once the still picture says why nothing plays
+  // (a round of the playlist failed, or its drive is not there): the next try is a while off,
+  // and a playlist of files that cannot be shown stays cheap.
+  if (message.isEmpty()) PrepareFollowing();
+  PostTick();
+}
+
+QString TPlaybackController::StillText() const {
   QString message;
   if (playlist_ && playlist_->WaitingForFiles()) {
     message = QStringLiteral(
@@ -293,12 +361,7 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry) {
                   "%1 tried; trying again shortly...")
                   .arg(entries);
   }
-  ShowStill(message);
-  // The still picture stays up until the next tick moves on: the movie it moves on to is made
-  // ready meanwhile, to come up at that tick, not an open's time after it. Not once the still
-  // picture says why nothing plays (a round of the playlist failed, or its drive is not there):
-  // the next try is a while off, and a playlist of files that cannot be shown stays cheap.
-  if (!file.isEmpty() && message.isEmpty()) PrepareFollowing();
+  return message;
 }
 
 void TPlaybackController::PassedOver(const QString& file, TOpenFailure failure) {
@@ -360,6 +423,7 @@ void TPlaybackController::EndPassingOver() {
 
 void TPlaybackController::ShowStill(const QString& message) {
   stillMessage_ = message;
+  SetPlayingRun(false);
   Q_EMIT StillPicture(message);
 }
 
@@ -381,9 +445,11 @@ QString TPlaybackController::PlaylistPeek() {
 
 void TPlaybackController::PlaylistChanged() {
   failedRounds_.ListChanged();
+  waitTimer_.stop();
   // Other entries may come next now: they are looked at afresh.
   looksAhead_.Clear();
   PrepareNextMovie();
+  if (state_ == TPlayState::Fetch || state_ == TPlayState::FetchHeld) PostTick();
 }
 
 void TPlaybackController::PrepareNextMovie() {
@@ -408,9 +474,17 @@ QString TPlaybackController::FollowingEntry() {
   LookAhead();
   const int count = playlist_->Count();
   const int first = NextInListOrder();
+  // Local files answer within microseconds: most often the entry is known at once.
+  const QDeadlineTimer quick(kQuickLook);
   for (int i = 0; i < std::min<qsizetype>(count, TLooksAhead::kBatch); ++i) {
     const QString& path = playlist_->Paths().at((first + i) % count);
-    const std::optional<TFileKind> kind = looksAhead_.Answer(path);
+    const auto left = std::chrono::milliseconds(std::max<qint64>(0, quick.remainingTime()));
+    const std::optional<TFileKind> kind = looksAhead_.Answer(path, left);
+    if (!kind && looksAhead_.Looking(path)) {
+      // A slow drive: the entry is named again once its look may have answered.
+      lookRetry_.start();
+      return path;
+    }
     if (!kind || !NoFileThere(OpenFailureOf(*kind))) return path;
   }
   return next;
@@ -420,7 +494,9 @@ void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {
   pending_ = {true, file, playlistEntry};
   // Played even when the current movie is held, and in place of an open under way.
   failedRounds_.EndWait();
+  waitTimer_.stop();
   SetState(TPlayState::Fetch);
+  PostTick();
 }
 
 void TPlaybackController::PlayFile(const QString& file) {
@@ -435,7 +511,7 @@ void TPlaybackController::PlayFiles(const QStringList& files) {
 
 void TPlaybackController::Step() {
   if (KeepForOpen([this] { Step(); })) return;
-  failedRounds_.EndWait();
+  EndWait();
   Guarded([this] {
     const int remaining = player_.Length() - player_.Position();
     if (remaining < player_.StepLength()) {
@@ -450,7 +526,7 @@ void TPlaybackController::Step() {
 
 void TPlaybackController::Back() {
   if (KeepForOpen([this] { Back(); })) return;
-  failedRounds_.EndWait();
+  EndWait();
   Guarded([this] {
     if (player_.Position() < player_.StepLength())
       player_.Seek(0);
@@ -465,7 +541,7 @@ void TPlaybackController::Back() {
 void TPlaybackController::Next() {
   if (KeepForOpen([this] { Next(); })) return;
   // Like every command, it ends a wait after a playlist that could not play.
-  failedRounds_.EndWait();
+  EndWait();
   if (state_ == TPlayState::Playing)
     SetState(TPlayState::Fetch);
   else if (state_ == TPlayState::Held)
@@ -478,7 +554,7 @@ void TPlaybackController::Prev() {
 
 void TPlaybackController::SeekTo(int position) {
   if (KeepForOpen([this, position] { SeekTo(position); })) return;
-  failedRounds_.EndWait();
+  EndWait();
   Guarded([this, position] {
     player_.Seek(position);
     player_.Play();
@@ -488,7 +564,7 @@ void TPlaybackController::SeekTo(int position) {
 }
 
 void TPlaybackController::Pause(TChangeSource source) {
-  failedRounds_.EndWait();
+  EndWait();
   const auto said = [source](const char* what) {
     qCInfo(lcMovie).noquote() << what << "by" << ChangeSourceName(source);
   };
@@ -501,7 +577,7 @@ void TPlaybackController::Pause(TChangeSource source) {
     return;
   }
   Guarded([this, &said] {
-    if (player_.GetMode() == TMediaPlayer::mpPlaying) {
+    if (player_.GetMode() == TPlayerControl::mpPlaying) {
       player_.Pause();
       SetState(TPlayState::Held);
       said("paused");
@@ -510,6 +586,7 @@ void TPlaybackController::Pause(TChangeSource source) {
       const int before = player_.Position();
       player_.Play();
       SetState(TPlayState::Playing);
+      PrepareNextMovie();
       said("resumed");
       if (player_.Position() < before) Q_EMIT Seeked(player_.Position());
     }
@@ -643,6 +720,7 @@ void TPlaybackController::SetVolume(int percent, TChangeSource source) {
   player_.SetVolume(percent);
   if (player_.Volume() == before) return;
   WriteRegInt(Setting::kMovieSection, Setting::kVolume, player_.Volume());
+  Q_EMIT VolumeChanged();
   qCInfo(lcMovie).noquote()
       << QStringLiteral("volume %1 % by %2").arg(player_.Volume()).arg(ChangeSourceName(source));
 }
@@ -654,6 +732,7 @@ void TPlaybackController::ChangeVolume(int delta, TChangeSource source) {
 void TPlaybackController::MuteToggle(TChangeSource source) {
   // Not saved: a player started again, perhaps by its service, must not come up silent.
   player_.SetMuted(!player_.Muted());
+  Q_EMIT VolumeChanged();
   qCInfo(lcMovie).noquote() << (player_.Muted() ? "muted by" : "unmuted by")
                             << ChangeSourceName(source);
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "media/MediaDevice.h"
 #include "media/OpenFailure.h"
+#include "media/PlayerControl.h"
 #include "movie/ChangeSource.h"
 #include "movie/FailedRounds.h"
 #include "movie/LooksAhead.h"
@@ -18,12 +20,11 @@
 
 class TPlaylistModel;
 class TReturnPath;
-class TVideoPlayer;
 
 // Where playback stands, as the tick reads it.
 enum class TPlayState {
   Fetch,      // the next tick opens the next file and plays it
-  Playing,    // a movie plays; the tick watches for its end
+  Playing,    // a movie plays; its end posts the next tick
   Held,       // a movie is open and held (paused)
   FetchHeld,  // held; the next tick opens the next file without playing it
 };
@@ -33,27 +34,30 @@ enum class TPlayState {
 // is to show through its signals. Keys, the menu, MPRIS, the hand-over and the command line all
 // call the same methods.
 //
-// The tick runs every 100 ms and as soon as the player reports the end of a movie. It opens files
-// without waiting: the player reports the outcome once, and commands given meanwhile are kept
-// and take effect then, in order, as if the movie had opened at once. A file that cannot be shown
-// costs a tick, with the still picture; an entry with no file to read (missing, a folder, not
-// readable) costs none: it is passed over, and the next one opens in the same tick.
+// The tick is posted by what makes a file to fetch: the start, the end of a movie, a failed open,
+// a file asked for, Next, a change to the list while nothing plays, the end of the wait after a
+// round of the playlist that failed. Nothing polls the player, and with nothing to open (an empty
+// list) the tick opens nothing. It opens files without waiting: the player reports the outcome
+// once, and commands given meanwhile are kept and take effect then, in order, as if the movie had
+// opened at once. A file that cannot be shown costs a tick, with the still picture; an entry with
+// no file to read (missing, a folder, not readable) costs none: it is passed over, and the next one
+// opens in the same tick.
 class TPlaybackController final : public QObject {
   Q_OBJECT
  public:
   // params: the command line after the options: movies to play once each, in order, after which
   // the run ends.
-  TPlaybackController(TVideoPlayer& player, QStringList params, QObject* parent = nullptr);
+  TPlaybackController(TPlayerControl& player, QStringList params, QObject* parent = nullptr);
   ~TPlaybackController() override;
 
   // The playlist the next entries come from; none: nothing plays but what is asked for.
   void SetPlaylist(TPlaylistModel* playlist);
 
-  // The tick runs from now on; the first one at once (from the event loop).
+  // Ticks run from now on; the first one at once (from the event loop).
   void Start();
   // No more ticks (the window closes).
   void Stop();
-  bool Running() const { return timer_.isActive(); }
+  bool Running() const { return running_; }
   // One tick now.
   void Tick();
 
@@ -103,11 +107,15 @@ class TPlaybackController final : public QObject {
 
   // What is true now.
   TPlayState PlayState() const { return state_; }
+  // Movies play on, one after another, from the first picture of a playing movie until playing
+  // stops (held, the still picture, the window closed); the cut from one movie to the next
+  // leaves it on.
+  bool InPlayingRun() const { return playingRun_; }
   // Held, or to be held when the movie being opened is open.
   bool Held() const { return state_ == TPlayState::Held || state_ == TPlayState::FetchHeld; }
   // A movie is being opened: commands given now take effect once it is open.
   bool Opening() const { return opening_.underWay; }
-  // A file asked for (a drop, a chosen entry) waits for the next tick.
+  // A file asked for (a drop, a chosen entry) waits for the tick it has posted.
   bool HasPendingFile() const { return pending_.has; }
   QString PendingFile() const { return pending_.file; }
   // The run plays the command line's movies once, then ends.
@@ -121,7 +129,7 @@ class TPlaybackController final : public QObject {
   // The playlist has entries to play.
   bool HasEntries() const;
   // The player it drives (what is open, where it is).
-  TVideoPlayer& Player() const { return player_; }
+  TPlayerControl& Player() const { return player_; }
 
  Q_SIGNALS:
   // A movie was opened and plays, or is held (held true); the window shows its picture.
@@ -130,6 +138,10 @@ class TPlaybackController final : public QObject {
   void StillPicture(const QString& message);
   // Playing or held changed.
   void PlayStateChanged(TPlayState state);
+  // InPlayingRun changed.
+  void PlayingRunChanged(bool on);
+  // The volume or the mute switch changed.
+  void VolumeChanged();
   // The movie was moved to this place (ms) by a command.
   void Seeked(int position);
   // A tick has run; what it changed has been said.
@@ -140,17 +152,24 @@ class TPlaybackController final : public QObject {
  private:
   template <typename Command>
   void Guarded(Command command);
+  // Entering Fetch or FetchHeld posts a tick.
   void SetState(TPlayState state);
+  // One tick from the event loop, however many ask for it in the meantime.
+  void PostTick();
+  void MovieEnded(TLoadTicket ticket);
+  void SetPlayingRun(bool on);
+  // A command or a drop: the playlist is tried again at once after a round that failed.
+  void EndWait();
   // The file-seeking part of the tick: opens the next file (asked for, queued, or the playlist's
   // next entry). False when the run is over.
   bool OpenNext();
   void StartOpening(const QString& file, bool playlistEntry);
-  void TakeOpenOutcome();
+  void TakeOpenOutcome(TLoadTicket ticket, const TLoadResult& result);
   // While an open is under way, keeps the command to run once the movie is open, and answers
   // true; else answers false, and the command runs now.
   bool KeepForOpen(std::function<void()> command);
-  void MovieOpenedNow(const QString& file, bool playlistEntry);
-  void OpenFailed(const QString& file, bool playlistEntry);
+  void MovieOpenedNow(const QString& file, bool playlistEntry, int lengthMs);
+  void OpenFailed(const QString& file, bool playlistEntry, TOpenFailure failure);
   // A file that is not there, passed over at once; the run of them is logged when it ends.
   void PassedOver(const QString& file, TOpenFailure failure);
   void EndPassingOver();
@@ -161,6 +180,8 @@ class TPlaybackController final : public QObject {
   // The playlist's next entry in list order (a playlist with entries).
   int NextInListOrder() const;
   void ShowStill(const QString& message);
+  // What the still picture says now: why nothing plays, or empty for the usual hint.
+  QString StillText() const;
   QString PlaylistStep();
   QString PlaylistPeek();
   // While a playlist movie plays, tells the player which movie comes next.
@@ -177,10 +198,16 @@ class TPlaybackController final : public QObject {
   void ResumeInterrupted();
   void SaveResumePlace();
 
-  TVideoPlayer& player_;
+  TPlayerControl& player_;
   QStringList params_;
   QPointer<TPlaylistModel> playlist_;
-  QTimer timer_;
+  bool running_ = false;
+  bool tickPosted_ = false;
+  bool playingRun_ = false;
+  // The wait after a round of the playlist that failed; its end posts a tick.
+  QTimer waitTimer_;
+  // While a look at an entry before the next one is out (a slow drive), the next is named again.
+  QTimer lookRetry_;
   TPlayState state_ = TPlayState::Fetch;
   bool started_ = false;
   bool commandLineMode_ = false;
@@ -198,8 +225,10 @@ class TPlaybackController final : public QObject {
     bool underWay = false;
     QString file;
     bool playlistEntry = false;
+    TLoadTicket ticket = 0;
   };
   OpenUnderWay opening_;
+  TLoadTicket movieTicket_ = 0;  // the open movie's, whose end is the one to act on
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TFailedRounds failedRounds_;

@@ -125,7 +125,7 @@ class ServiceWatchTest : public QObject {
     TempSettings settings;
 
     TMovieUnderTest movie(QStringList{}, std::make_unique<FakeMediaDevice>());
-    new TServiceWatch(movie, *movie.Playback);
+    new TServiceWatch(movie);
     QTest::qWait(300);
     QCOMPARE(socket.Count("READY=1"), 0);  // not before the window shows
     movie.show();

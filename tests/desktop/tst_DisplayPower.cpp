@@ -66,7 +66,12 @@ class DisplayPowerTest : public QObject {
 
   void x11SaverWhereNoDpms() {
     if (HasExtension("DPMS")) QSKIP("this X server has DPMS, which is used instead of the saver");
-    QVERIFY(!SaverOn());
+    // A test before may have left the server with a short timeout of its own, its saver on.
+    xcb_connection_t* connection = Connection();
+    xcb_set_screen_saver(connection, -1, -1, XCB_BLANKING_DEFAULT, XCB_EXPOSURES_DEFAULT);
+    xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
+    xcb_flush(connection);
+    QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), 5000);
     {
       TX11DisplayPower power;
       QVERIFY(power.Darken());

@@ -187,6 +187,28 @@ class ScreenSaverTest : public QObject {
     QVERIFY(service_->Held.isEmpty());
     QVERIFY(service_->Unknown.isEmpty());
   }
+
+  // A run of movies is one inhibit, from the first picture to the end of the last movie: the
+  // cuts between them let nothing go.
+  void oneInhibitForARun() {
+    TempSettings settings;
+    TMovieUnderTest form({});
+    form.show();
+    int opened = 0;
+    connect(form.Playback, &TPlaybackController::MovieOpened, this, [&] { ++opened; });
+    const QString red = ClipPath(QStringLiteral("red.avi"));
+    const QString vp9 = ClipPath(QStringLiteral("vp9.webm"));
+    form.Playback->PlayFiles({red, vp9, red, vp9});
+    QVERIFY(Settled(1, 0));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          return opened == 4 && form.Playback->StillMessage().isEmpty() &&
+                 !form.Playback->InPlayingRun();
+        },
+        15000));
+    QVERIFY(Settled(1, 1));  // the last one ended; nothing else to play
+    QCOMPARE(portal_->Inhibits, 1);
+  }
 };
 
 int main(int argc, char** argv) {

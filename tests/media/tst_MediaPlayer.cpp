@@ -63,7 +63,8 @@ class MediaPlayerTest : public QObject {
     if (video) {
       QVERIFY2(qAbs(player.Length() - 2000) <= 80, qPrintable(QString::number(player.Length())));
       QCOMPARE(player.StepLength(), player.Length() / 10);
-      QCOMPARE(player.Display(), static_cast<QWidget*>(&player));
+      // The picture goes nowhere of its own: the window places it once, when it shows it.
+      QCOMPARE(player.Display(), nullptr);
     }
   }
 

@@ -6,8 +6,10 @@
 // with its first frame. The movie made ready to follow is the one the list names next, also after
 // the list changed while a movie played.
 #include "media/MpvDevice.h"
+#include "media/PictureSurface.h"
 #include "media/PictureWatch.h"
 #include "movie/Movie.h"
+#include "movie/VideoPlayer.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistModel.h"
 #include "shell/SettingNames.h"
@@ -16,10 +18,12 @@
 #include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -43,6 +47,18 @@ const std::map<QString, TColour>& ClipColours() {
 
 // The movie window on libmpv over a playlist of the clips, played from its first entry, with its
 // pictures timed from the first paint on.
+// Counts how often a picture surface is given another parent widget.
+class TParentChanges final : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ParentChange && qobject_cast<TPictureSurface*>(watched)) ++count;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 struct Cuts {
   TempSettings settings;
   TMpvDevice* device = nullptr;
@@ -50,10 +66,13 @@ struct Cuts {
   std::unique_ptr<TPlaylistDlg> playlist;  // goes first, as at the end of the program
   std::unique_ptr<TPictureWatch> watch;
 
-  explicit Cuts(const QStringList& files, int imageTime = 0) {
+  // settle: more settings, written after the usual ones.
+  explicit Cuts(const QStringList& files, int imageTime = 0,
+                const std::function<void()>& settle = {}) {
     settings.WritePlaylist(files);
     WriteRegInt(Setting::kMovieSection, Setting::kLastNum, -1);
     if (imageTime > 0) WriteRegInt(Setting::kMovieSection, Setting::kImageTime, imageTime);
+    if (settle) settle();
     auto owned = std::make_unique<TMpvDevice>();
     device = owned.get();
     form = std::make_unique<TMovieUnderTest>(QStringList{}, std::move(owned));
@@ -125,8 +144,13 @@ class MovieCutsTest : public QObject {
         ClipPath(QStringLiteral("shade-red.mp4")), ClipPath(QStringLiteral("shade-yellow-hd.mp4")),
         ClipPath(QStringLiteral("shade-blue.avi")), ClipPath(QStringLiteral("shade-green.webm")),
         ClipPath(QStringLiteral("shade-yellow-sound.mp4"))};
+    TParentChanges parentChanges;
+    qApp->installEventFilter(&parentChanges);
     Cuts cuts(files);
     QVERIFY2(cuts.SeenCuts(5, 30000), qPrintable(Describe(cuts.Seen())));
+    qApp->removeEventFilter(&parentChanges);
+    // Each movie's picture is placed once at most: the surface it comes in stays in the window.
+    QVERIFY2(parentChanges.count <= 6, qPrintable(QString::number(parentChanges.count)));
     const PictureWatch::TCuts seen = cuts.Seen();
     QCOMPARE(seen.cuts[0].into, size_t{1});
     QCOMPARE(seen.cuts[4].into, size_t{0});  // the wrap, out of the movie with sound
@@ -214,6 +238,25 @@ class MovieCutsTest : public QObject {
     const PictureWatch::TCuts seen = cuts.Seen();
     QCOMPARE(cuts.Model().Paths().at(static_cast<qsizetype>(seen.cuts[0].into)), next);
     VerifyCuts(seen);
+  }
+
+  void preparedAfterAResume() {
+    // The first movie resumes from its kept place, a seek made as it opens, before it is known
+    // where it plays from: the movie after it is made ready all the same, once the seek is done.
+    qputenv("VELMORA_RESUME_LIMITS", "minLeft=500");
+    const QString red = ClipPath(QStringLiteral("shade-red.mp4"));
+    const QString blue = ClipPath(QStringLiteral("shade-blue.avi"));
+    Cuts cuts({red, blue}, 0, [&] {
+      WriteRegInt(Setting::kMovieSection, Setting::kLastNum, 0);
+      WriteRegString(Setting::kMovieSection, Setting::kResume, QStringLiteral("1"));
+      WriteRegString(Setting::kMovieSection, Setting::kResumeFile, red);
+      WriteRegInt(Setting::kMovieSection, Setting::kResumePosition, 1000);
+    });
+    qunsetenv("VELMORA_RESUME_LIMITS");
+    QVERIFY(PictureWatch::RunUntil([&] { return cuts.device->PreparedFile() == blue; }, 5000));
+    // Made ready while the resumed movie still plays, not only once it has ended.
+    QCOMPARE(cuts.form->Vp1->FileName, red);
+    QCOMPARE(cuts.form->Vp1->GetMode(), int(TMediaPlayer::mpPlaying));
   }
 };
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The playback controller's tick and its five commands as tables:
 // (state, player mode, event) -> (player calls, new state), on a scripted media device and with
-// no window: the controller drives an unshown player and says what to show through its signals.
+// no window and no widget application: the controller drives a player that shows nothing and says
+// what to show through its signals.
 #include "movie/PlaybackController.h"
 #include "movie/VideoPlayer.h"
 #include "playlist/PlaylistModel.h"
@@ -12,7 +13,9 @@
 #include "support/ScopedLimits.h"
 #include "support/TempSettings.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -20,9 +23,15 @@
 
 namespace {
 
-const QString kMovieA = QStringLiteral("/movies/a.avi");
-const QString kMovieB = QStringLiteral("/movies/b.avi");
-const QString kSound = QStringLiteral("/movies/sound.mp3");
+// Files that are there, so that looks ahead at the list find them; what they hold is the fake
+// device's to say.
+const QString kMovies =
+    QDir::tempPath() +
+    QStringLiteral("/velmora-controller-%1/").arg(QCoreApplication::applicationPid());
+const QString kMovieA = kMovies + QStringLiteral("a.avi");
+const QString kMovieB = kMovies + QStringLiteral("b.avi");
+const QString kSound = kMovies + QStringLiteral("sound.mp3");
+const QString kBroken = kMovies + QStringLiteral("broken.avi");  // not a movie
 
 // The place saved every 20 ms, and kept with more than half a second left.
 TResumeLimits ShortResume() {
@@ -90,7 +99,7 @@ struct Fixture {
         if (player->GetMode() != TMediaPlayer::mpPlaying) player->Play();
         player->Pause();
       }
-      if (setup == PlayedToEnd) device->AtEndNow = true;
+      if (setup == PlayedToEnd) device->End();
     }
     device->Calls.clear();
   }
@@ -98,8 +107,23 @@ struct Fixture {
   // One tick, and the outcome of the open it started, which the device reports from the event
   // loop.
   void Tick() {
+    // What the device reported first (an end).
+    QCoreApplication::sendPostedEvents();
     controller->Tick();
     QTRY_VERIFY(!controller->Opening());
+  }
+
+  // Delivers what is posted until nothing is: the fake device reports from the event loop, and
+  // each report may post a tick that opens a file whose outcome is posted again.
+  void Settle() {
+    for (int round = 0; round < 10; ++round)
+      QCoreApplication::sendPostedEvents();
+  }
+
+  // The movie plays to its end, and the report of it is delivered.
+  void End() {
+    device->End();
+    QCoreApplication::sendPostedEvents();
   }
 
   void Command(const QString& name) {
@@ -123,6 +147,15 @@ class PlaybackControllerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(QDir().mkpath(kMovies));
+    for (const QString& file : {kMovieA, kMovieB, kSound, kBroken}) {
+      QFile made(file);
+      QVERIFY(made.open(QIODevice::WriteOnly));
+    }
+  }
+  void cleanupTestCase() { QDir(kMovies).removeRecursively(); }
+
   void tick_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("setup");
@@ -141,13 +174,13 @@ class PlaybackControllerTest : public QObject {
     const int held = int(TPlayState::Held);
     const int fetchHeld = int(TPlayState::FetchHeld);
     // asked: a file asked for at once (a drop), or, when held, the playlist's next entry. With
-    // no playlist and nothing asked for, the tick opens the empty name, which fails.
+    // no playlist and nothing asked for, the tick opens nothing and shows the still picture.
     QTest::newRow("playing: nothing to do")
         << playing << int(Playing) << none << noLoad << false << playing << false;
     QTest::newRow("held: nothing to do")
         << held << int(Paused) << none << noLoad << false << held << false;
     QTest::newRow("movie ended, empty playlist")
-        << playing << int(PlayedToEnd) << none << load(QString()) << false << fetch << true;
+        << playing << int(PlayedToEnd) << none << noLoad << false << fetch << true;
     QTest::newRow("movie ended, dropped file plays")
         << playing << int(PlayedToEnd) << kMovieB << load(kMovieB) << true << playing << false;
     QTest::newRow("fetch: dropped file plays")
@@ -186,6 +219,102 @@ class PlaybackControllerTest : public QObject {
     QCOMPARE(f.controller->PlayState(), TPlayState(newState));
     QCOMPARE(f.still, stillPicture);
     QVERIFY(!f.controller->HasPendingFile());
+  }
+
+  // Started, the controller ticks on the events that make a file to fetch, and on nothing else:
+  // nothing polls, and an empty list opens nothing.
+  void ticksOnEvents_data() {
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<int>("newState");
+    const int playing = int(TPlayState::Playing);
+    QTest::newRow("start, empty list")
+        << QStringList{} << QString() << QStringList{} << int(TPlayState::Fetch);
+    QTest::newRow("start") << QStringList{kMovieA, kMovieB} << QString() << QStringList{kMovieA}
+                           << playing;
+    QTest::newRow("end") << QStringList{kMovieA, kMovieB} << QStringLiteral("end")
+                         << QStringList{kMovieA, kMovieB} << playing;
+    QTest::newRow("end of the last, then the first")
+        << QStringList{kMovieA} << QStringLiteral("end") << QStringList{kMovieA, kMovieA}
+        << playing;
+    QTest::newRow("drop") << QStringList{kMovieA} << QStringLiteral("drop")
+                          << QStringList{kMovieA, kMovieB} << playing;
+    QTest::newRow("chosen entry") << QStringList{kMovieA, kMovieB} << QStringLiteral("choose")
+                                  << QStringList{kMovieA, kMovieB} << playing;
+    QTest::newRow("Next") << QStringList{kMovieA, kMovieB} << QStringLiteral("next")
+                          << QStringList{kMovieA, kMovieB} << playing;
+    QTest::newRow("Next while held") << QStringList{kMovieA, kMovieB} << QStringLiteral("held next")
+                                     << QStringList{kMovieA, kMovieB} << int(TPlayState::Held);
+    QTest::newRow("failed open") << QStringList{kBroken, kMovieA} << QString()
+                                 << QStringList{kBroken, kMovieA} << playing;
+    QTest::newRow("entries added while idle")
+        << QStringList{} << QStringLiteral("add") << QStringList{kMovieA} << playing;
+  }
+
+  void ticksOnEvents() {
+    QFETCH(QStringList, entries);
+    QFETCH(QString, event);
+    QFETCH(QStringList, loaded);
+    QFETCH(int, newState);
+    Fixture f;
+    f.List(entries);
+    QSignalSpy stills(f.controller.get(), &TPlaybackController::StillPicture);
+    f.controller->Start();
+    f.Settle();
+    if (event == QStringLiteral("end")) {
+      f.device->End();
+    } else if (event == QStringLiteral("drop")) {
+      f.controller->PlayFile(kMovieB);
+    } else if (event == QStringLiteral("choose")) {
+      f.playlist->PlayEntry(1);
+    } else if (event == QStringLiteral("next")) {
+      f.controller->Next();
+    } else if (event == QStringLiteral("held next")) {
+      f.controller->Pause(TChangeSource::Key);
+      f.controller->Next();
+    } else if (event == QStringLiteral("add")) {
+      f.playlist->Insert(0, {kMovieA});
+    }
+    f.Settle();
+    // Nothing more comes of it: no tick is left to run.
+    f.Settle();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load ")),
+             QStringList(loaded).replaceInStrings(QRegularExpression(QStringLiteral("^")),
+                                                  QStringLiteral("load ")));
+    QCOMPARE(f.controller->PlayState(), TPlayState(newState));
+    // The movie after the one open is named to the device as soon as it plays.
+    if (TPlayState(newState) == TPlayState::Playing && f.playlist->Count() > 1)
+      QCOMPARE(f.device->Prepared, f.playlist->PeekNextEntry());
+    // The still picture once for the failed open and for the empty list, never again.
+    const bool still = entries.isEmpty() || entries.contains(kBroken);
+    QCOMPARE(stills.count(), still ? 1 : 0);
+  }
+
+  // The screen stays awake for a whole run of movies: the cuts between them do not end it;
+  // holding the movie and the still picture do.
+  void playingRun() {
+    Fixture f;
+    QSignalSpy run(f.controller.get(), &TPlaybackController::PlayingRunChanged);
+    f.controller->Start();
+    f.controller->PlayFiles({kMovieA, kMovieB, kMovieA});
+    f.Settle();
+    for (int cut = 0; cut < 2; ++cut) {
+      f.device->End();
+      f.Settle();
+    }
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load ")).size(), 3);
+    QCOMPARE(run.count(), 1);
+    f.controller->Pause(TChangeSource::Key);
+    f.controller->Pause(TChangeSource::Key);
+    f.device->End();
+    f.Settle();
+    QCOMPARE(run.count(), 4);
+    QCOMPARE(run.at(0).at(0).toBool(), true);
+    QCOMPARE(run.at(1).at(0).toBool(), false);  // held
+    QCOMPARE(run.at(2).at(0).toBool(), true);   // played on
+    QCOMPARE(run.at(3).at(0).toBool(), false);  // nothing left: the still picture
+    QVERIFY(f.still);
   }
 
   // An entry with no file to read is passed over in the tick that reaches it, with nothing shown
@@ -269,7 +398,7 @@ class PlaybackControllerTest : public QObject {
     for (int tick = 0; tick < 20 && loads.size() < entries.size(); ++tick) {
       f.Tick();
       QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
-      f.device->AtEndNow = true;
+      f.End();
       loads = f.device->Calls.filter(QStringLiteral("load "));
     }
     QStringList cycle =
@@ -353,10 +482,10 @@ class PlaybackControllerTest : public QObject {
     QCOMPARE(f.device->Calls, calls);
     QCOMPARE(f.controller->PlayState(), TPlayState(newState));
     QCOMPARE(f.still, stillPicture);
-    // Taken once: the next tick goes on from there.
+    // Taken once: the next tick goes on from there, and with no list there is nothing to open.
     f.controller->Tick();
-    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(),
-             stillPicture || TPlayState(newState) == TPlayState::Fetch ? 1 : 0);
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 0);
+    QCOMPARE(f.still, stillPicture || TPlayState(newState) == TPlayState::Fetch);
   }
 
   // A file dropped while another is still opening goes first: its open replaces the other's.
@@ -389,10 +518,9 @@ class PlaybackControllerTest : public QObject {
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")),
                QStringList{QStringLiteral("load ") + kMovieA});
       QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
-      // At the next tick the player is told which comes next.
-      f.controller->Tick();
+      // Once it plays, the player is told which comes next.
       QCOMPARE(f.device->Prepared, kMovieB);
-      f.device->AtEndNow = true;
+      f.End();
       f.Tick();
       f.device->AtEndNow = false;
       QCOMPARE(f.device->Calls.filter(QStringLiteral("load")).size(), 2);
@@ -400,7 +528,7 @@ class PlaybackControllerTest : public QObject {
                QStringLiteral("load ") + kMovieB);
       // When the last has ended and nothing else is asked for, the run is over; the playlist is
       // never consulted.
-      f.device->AtEndNow = true;
+      f.End();
       QSignalSpy finished(f.controller.get(), &TPlaybackController::Finished);
       f.controller->Tick();
       QCOMPARE(finished.count(), 1);
@@ -452,7 +580,7 @@ class PlaybackControllerTest : public QObject {
       f.Tick();
       f.controller->PlayFile(kMovieA);
       f.Tick();
-      f.device->AtEndNow = true;
+      f.End();
       f.controller->Tick();
       QCOMPARE(f.controller->ExitStatus(), 0);
     }
@@ -630,7 +758,7 @@ class PlaybackControllerTest : public QObject {
       f.controller->SeekTo(300);
       QTRY_COMPARE(kept(), kMovieA + QStringLiteral("@300"));
       // Played to its end: cleared, and the next movie keeps its own place.
-      f.device->AtEndNow = true;
+      f.End();
       f.controller->Tick();
       QCOMPARE(kept(), QStringLiteral("@"));
       QTRY_VERIFY(!f.controller->Opening());
@@ -712,5 +840,5 @@ class PlaybackControllerTest : public QObject {
   }
 };
 
-QTEST_MAIN(PlaybackControllerTest)
+QTEST_GUILESS_MAIN(PlaybackControllerTest)
 #include "tst_PlaybackController.moc"

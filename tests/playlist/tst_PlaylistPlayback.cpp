@@ -51,7 +51,7 @@ struct Playback : PlaylistFixture {
 
   // Lets the current movie end and runs the tick; answers the index of the entry now playing.
   int Next() {
-    device->AtEndNow = true;
+    device->End();
     TickAndSettle(*form);
     return model->Current();
   }
@@ -144,7 +144,7 @@ class PlaylistPlaybackTest : public QObject {
     p.device->Movies.remove(p.model->Paths()[3]);
     QCOMPARE(p.Next(), 1);
     const QString played = p.model->Paths()[1];
-    p.device->AtEndNow = true;
+    p.device->End();
     TickAndSettle(*p.form);  // 2 fails
     TickAndSettle(*p.form);  // 3 fails
     QCOMPARE(p.model->Current(), 3);

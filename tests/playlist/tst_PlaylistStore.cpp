@@ -424,7 +424,7 @@ class PlaylistStoreTest : public QObject {
     // The script's file is left as the script wrote it, and the next movie comes from it.
     QTest::qWait(400);
     QCOMPARE(ReadAll(f.PlaylistFile()), script);
-    device->AtEndNow = true;
+    device->End();
     TickAndSettle(form);
     QCOMPARE(device->Calls.filter(QStringLiteral("load")).last(),
              QStringLiteral("load ") + second[2]);

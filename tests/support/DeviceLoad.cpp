@@ -6,12 +6,12 @@
 #include <QEventLoop>
 
 bool LoadAndWait(TMediaDevice& device, const QString& path) {
-  device.StartLoad(path);
+  const TLoadTicket ticket = device.StartLoad(path);
   if (device.LoadState() == TMediaDevice::TLoadState::Loading) {
     QEventLoop loop;
-    const QMetaObject::Connection done =
-        QObject::connect(&device, &TMediaDevice::LoadDone, &loop, [&] {
-          if (device.LoadState() != TMediaDevice::TLoadState::Loading) loop.quit();
+    const QMetaObject::Connection done = QObject::connect(
+        &device, &TMediaDevice::LoadDone, &loop, [&](TLoadTicket reported, const TLoadResult&) {
+          if (reported == ticket) loop.quit();
         });
     loop.exec();
     QObject::disconnect(done);

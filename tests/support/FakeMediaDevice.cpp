@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakeMediaDevice.h"
 
-void FakeMediaDevice::StartLoad(const QString& path) {
+TLoadTicket FakeMediaDevice::StartLoad(const QString& path) {
+  const TLoadTicket ticket = BeginLoad();
   Calls << QStringLiteral("load ") + path;
   position_ = 0;
   AtEndNow = false;
@@ -9,6 +10,7 @@ void FakeMediaDevice::StartLoad(const QString& path) {
   loading_ = path;
   state_ = TLoadState::Loading;
   if (!Slow.contains(path)) FinishSlowLoad();
+  return ticket;
 }
 
 void FakeMediaDevice::FinishSlowLoad() {
@@ -17,7 +19,7 @@ void FakeMediaDevice::FinishSlowLoad() {
   open_ = found != Movies.constEnd();
   if (open_) current_ = *found;
   state_ = open_ ? TLoadState::Loaded : TLoadState::Failed;
-  PostLoadDone();
+  PostLoadDone({LoadFailure(), HasVideo(), VideoSize(), LengthMs()});
 }
 
 void FakeMediaDevice::SeekMs(int position) {

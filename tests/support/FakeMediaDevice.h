@@ -3,6 +3,7 @@
 
 #include "media/MediaDevice.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMap>
 #include <QStringList>
@@ -19,7 +20,11 @@ class FakeMediaDevice final : public TMediaDevice {
     int length = 2000;
   };
 
-  FakeMediaDevice() : surface_(std::make_unique<QWidget>()) {}
+  // A surface only in a widget application: the controller's tests run without one.
+  FakeMediaDevice()
+      : surface_(qobject_cast<QApplication*>(QCoreApplication::instance())
+                     ? std::make_unique<QWidget>()
+                     : nullptr) {}
 
   // Files the device can open; anything else fails to load.
   QMap<QString, Movie> Movies;
@@ -27,8 +32,13 @@ class FakeMediaDevice final : public TMediaDevice {
   // other file that is not among Movies is not a movie.
   QMap<QString, TOpenFailure> Failures;
   QStringList Calls;
-  // The movie has played to its end (the test decides when).
+  // The movie has played to its end (the test decides when, through End).
   bool AtEndNow = false;
+  // The open movie plays to its end now, and the end is reported.
+  void End() {
+    AtEndNow = true;
+    PostEnded();
+  }
   // The last file named as the next one.
   QString Prepared;
   // The last volume and mute switch set; -1 before any volume.
@@ -40,7 +50,7 @@ class FakeMediaDevice final : public TMediaDevice {
   QStringList Slow;
   void FinishSlowLoad();
 
-  void StartLoad(const QString& path) override;
+  TLoadTicket StartLoad(const QString& path) override;
   TLoadState LoadState() const override { return state_; }
   TOpenFailure LoadFailure() const override {
     return state_ == TLoadState::Failed ? Failures.value(loading_, TOpenFailure::NotAMovie)
@@ -71,10 +81,11 @@ class FakeMediaDevice final : public TMediaDevice {
   int position_ = 0;
 };
 
-// Runs one tick of the movie window's timer, then delivers what the device reported meanwhile: a
-// scripted open's outcome comes from the event loop, as a real one does.
+// Delivers what the device reported (an end), runs one tick, then delivers what the device
+// reported meanwhile: a scripted open's outcome comes from the event loop, as a real one does.
 template <typename Form>
 void TickAndSettle(Form& form) {
+  QCoreApplication::sendPostedEvents();
   form.Playback->Tick();
   QCoreApplication::sendPostedEvents();
 }
