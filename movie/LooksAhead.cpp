@@ -14,6 +14,11 @@ std::optional<TFileKind> TLooksAhead::Answer(const QString& path,
   return found == probes_.constEnd() ? std::nullopt : found->WaitFor(timeout);
 }
 
+void TLooksAhead::WhenAnswered(const QString& path, std::function<void()> done) const {
+  const auto found = probes_.constFind(path);
+  if (found != probes_.constEnd()) found->Then([done = std::move(done)](TFileKind) { done(); });
+}
+
 std::optional<TFileKind> TLooksAhead::Take(const QString& path) {
   const auto found = probes_.constFind(path);
   if (found == probes_.constEnd()) return std::nullopt;

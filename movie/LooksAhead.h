@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Looks at the files of the entries that come next, a batch at a time, off this thread
@@ -28,6 +29,9 @@ class TLooksAhead final {
                                   std::chrono::milliseconds timeout = {}) const;
   // A look started and not answered.
   bool Looking(const QString& path) const { return probes_.contains(path) && !Answer(path); }
+  // done runs once the look at the path has answered (on the look's worker, or at once): for a
+  // caller that goes back to its own thread through a TReturnPath. Nothing without a look.
+  void WhenAnswered(const QString& path, std::function<void()> done) const;
   // The same, and the look is forgotten either way.
   std::optional<TFileKind> Take(const QString& path);
   void Clear() { probes_.clear(); }

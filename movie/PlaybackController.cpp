@@ -26,8 +26,6 @@ constexpr std::chrono::milliseconds kDropCheckTime{1000};
 constexpr std::chrono::milliseconds kDropLookTime{50};
 // How long naming the next entry may wait for the looks at the entries before it.
 constexpr std::chrono::milliseconds kQuickLook{2};
-// How soon the next entry is named again while a look at an entry before it is out.
-constexpr std::chrono::milliseconds kLookRetry{100};
 // How many of the files dropped or handed over at once are looked at before any plays.
 constexpr qsizetype kLooksAhead = 16;
 
@@ -44,9 +42,6 @@ TPlaybackController::TPlaybackController(TPlayerControl& player, QStringList par
       player_(player),
       params_(std::move(params)),
       lookReturn_(std::make_shared<TReturnPath>(this)) {
-  lookRetry_.setSingleShot(true);
-  lookRetry_.setInterval(kLookRetry);
-  connect(&lookRetry_, &QTimer::timeout, this, &TPlaybackController::PrepareNextMovie);
   waitTimer_.setSingleShot(true);
   connect(&waitTimer_, &QTimer::timeout, this, [this] {
     failedRounds_.EndWait();
@@ -95,7 +90,6 @@ void TPlaybackController::Stop() {
   SaveResumePlace();
   running_ = false;
   waitTimer_.stop();
-  lookRetry_.stop();
   resumeTimer_.stop();
   SetPlayingRun(false);
 }
@@ -481,8 +475,10 @@ QString TPlaybackController::FollowingEntry() {
     const auto left = std::chrono::milliseconds(std::max<qint64>(0, quick.remainingTime()));
     const std::optional<TFileKind> kind = looksAhead_.Answer(path, left);
     if (!kind && looksAhead_.Looking(path)) {
-      // A slow drive: the entry is named again once its look may have answered.
-      lookRetry_.start();
+      // A slow drive: the entry is named again once its look has answered.
+      looksAhead_.WhenAnswered(path, [back = lookReturn_, this] {
+        back->Post([this] { PrepareNextMovie(); });
+      });
       return path;
     }
     if (!kind || !NoFileThere(OpenFailureOf(*kind))) return path;

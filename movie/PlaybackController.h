@@ -206,8 +206,6 @@ class TPlaybackController final : public QObject {
   bool playingRun_ = false;
   // The wait after a round of the playlist that failed; its end posts a tick.
   QTimer waitTimer_;
-  // While a look at an entry before the next one is out (a slow drive), the next is named again.
-  QTimer lookRetry_;
   TPlayState state_ = TPlayState::Fetch;
   bool started_ = false;
   bool commandLineMode_ = false;
