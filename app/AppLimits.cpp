@@ -9,6 +9,10 @@ TAppLimits& AppLimits() {
     SetLimitsFromEnvironment("app", {{"statusRefresh", &given.statusRefresh},
                                      {"onHoursRecheck", &given.onHoursRecheck},
                                      {"frameLook", &given.frameLook},
+                                     {"answerWithin", &given.answerWithin},
+                                     {"startingWithin", &given.startingWithin},
+                                     {"clientPatience", &given.clientPatience},
+                                     {"busWatch", &given.busWatch},
                                      {"playLogQueue", &given.playLogQueue},
                                      {"playLogDrainWait", &given.playLogDrainWait}});
     return given;

@@ -16,6 +16,15 @@ struct TAppLimits {
   std::chrono::milliseconds onHoursRecheck{60000};
   // How often the fleet status looks whether the picture moved on.
   std::chrono::milliseconds frameLook{1000};
+  // A listening player must answer a later start within this or is taken for hung; one still
+  // starting (or leaving) holds the lock without listening, and is waited for up to
+  // startingWithin.
+  std::chrono::milliseconds answerWithin{1000};
+  std::chrono::milliseconds startingWithin{5000};
+  // A later start gets this long to send its whole request; one that stalls is dropped.
+  std::chrono::milliseconds clientPatience{2000};
+  // Between looks at whether the session bus is still there, or back.
+  std::chrono::milliseconds busWatch{2000};
   // Plays waiting for the play log's writer; more are dropped and counted.
   qsizetype playLogQueue = 1000;
   // How long the end of the program waits for the plays still queued.

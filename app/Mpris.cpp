@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Mpris.h"
 
+#include "app/AppLimits.h"
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/Logging.h"
@@ -65,7 +66,7 @@ TMprisService::TMprisService(QWidget& movieWindow, TPlaybackController& playback
     connect(playlist_, &TPlaylistModel::RandomChanged, this, &TMprisService::Refresh);
     connect(playlist_, &TPlaylistModel::ListChanged, this, &TMprisService::Refresh);
   }
-  busWatch_.setInterval(kBusWatchMs);
+  busWatch_.setInterval(AppLimits().busWatch);
   connect(&busWatch_, &QTimer::timeout, this, &TMprisService::WatchBus);
 }
 

@@ -43,9 +43,6 @@ class TMprisService final : public QObject {
   // thread stuck on a dead share) must not keep the name from the next player.
   void Unregister();
 
-  // Between looks at whether the session bus is still there, or back.
-  static constexpr int kBusWatchMs = 2000;
-
   static const QString kServiceName;
   static const QString kObjectPath;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SingleInstance.h"
 
+#include "app/AppLimits.h"
 #include "app/CommandLine.h"
 #include "app/HandOver.h"
 #include "app/Logging.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-// A client gets this long to send its whole request; one that stalls is dropped.
-constexpr int kClientPatienceMs = 2000;
 // Between tries while the lock's holder is still starting, or already leaving.
 constexpr unsigned long kRetryMs = 20;
 
@@ -161,7 +160,7 @@ TSingleInstance::TOutcome TSingleInstance::Start(const QStringList& moviePaths, 
                         "another start could play too";
     return Player;
   }
-  const QDeadlineTimer patience(kStartingWithinMs);
+  const QDeadlineTimer patience(AppLimits().startingWithin);
   for (;;) {
     // Only root could have put it in our folder; a lock that is not ours names no player.
     const QString lockPath = name_ + QStringLiteral(".lock");
@@ -202,7 +201,7 @@ TSingleInstance::TReach TSingleInstance::TryHandOver(HandOver::TRequest request,
   // Not a byte for a listener of another user: it would learn the names, and answer for us.
   listener = PeerUser(socket.socketDescriptor());
   if (!Ours(listener)) return TReach::Foreign;
-  const QDeadlineTimer deadline(kAnswerWithinMs);
+  const QDeadlineTimer deadline(AppLimits().answerWithin);
   request.deadlineNs = deadline.deadlineNSecs();
   socket.write(HandOver::Encode(request));
   while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(Remaining(deadline))) {
@@ -267,7 +266,7 @@ void TSingleInstance::AcceptConnections() {
     connect(patience, &QTimer::timeout, socket, &QLocalSocket::abort);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadRequest(socket); });
-    patience->start(kClientPatienceMs);
+    patience->start(AppLimits().clientPatience);
     if (socket->bytesAvailable() > 0) ReadRequest(socket);
   }
 }

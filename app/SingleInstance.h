@@ -48,9 +48,9 @@ class TSingleInstance final : public QObject {
   // paths) or, with none, the request to show its window; with either, the modes to turn on
   // (HandOver::TMode bits). Movies past what one request holds are not handed over, and each is
   // said to be in a warning. Touches no window and no setting.
-  // A listening player must answer within kAnswerWithinMs or is taken for hung; one still
+  // A listening player must answer within AppLimits().answerWithin or is taken for hung; one still
   // starting (or leaving) holds the lock without listening, and is waited for up to
-  // kStartingWithinMs.
+  // AppLimits().startingWithin.
   TOutcome Start(const QStringList& moviePaths, quint8 modes = 0);
 
   // The player takes hand-overs from now on: call it once the movie window can act on them.
@@ -64,9 +64,6 @@ class TSingleInstance final : public QObject {
   // Makes the user's own folder for them when missing; empty when no folder is the user's own
   // (each refused one is said in a warning), and the start then plays without hand-overs.
   static QString ServerName(const QString& settingsFolder);
-
-  static constexpr int kAnswerWithinMs = 1000;
-  static constexpr int kStartingWithinMs = 5000;
 
  Q_SIGNALS:
   // A later start's options ask for these modes (HandOver::TMode bits); said before the request

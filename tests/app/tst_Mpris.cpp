@@ -5,6 +5,7 @@
 // through Next, the volume and the random switch are saved as the window saves them, a file URL
 // plays at once. Without a session bus the player plays on and says so once. Shuffle is the
 // playlist model's random flag, served from this process with no widget pressed.
+#include "app/AppLimits.h"
 #include "app/Mpris.h"
 #include "base/LogText.h"
 #include "controls/CoolButton.h"
@@ -346,11 +347,11 @@ class MprisTest : public QObject {
     bus.terminate();
     QVERIFY(bus.waitForFinished(kAnswerMs));
     QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("lost the session bus"), player.log.constData(),
-                              3 * TMprisService::kBusWatchMs);
+                              3 * static_cast<int>(AppLimits().busWatch.count()));
     QProcess back;
     QVERIFY(startBus(back));
     QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("rejoined the session bus"), player.log.constData(),
-                              3 * TMprisService::kBusWatchMs);
+                              3 * static_cast<int>(AppLimits().busWatch.count()));
     QTRY_COMPARE_WITH_TIMEOUT(player.log.count(offered), 2, kAnswerMs);
     QCOMPARE(player.log.count("lost the session bus"), 1);
     // A client of the bus that came back finds the player there.

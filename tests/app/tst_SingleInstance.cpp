@@ -7,6 +7,7 @@
 // What a player plays is seen in its log on stderr: it writes "playing <file> (<length>)" each
 // time a movie starts playing, the file as its path, or as its URL (which keeps every byte) when
 // the name is not UTF-8.
+#include "app/AppLimits.h"
 #include "app/HandOver.h"
 #include "app/SingleInstance.h"
 #include "shell/SettingNames.h"
@@ -541,8 +542,8 @@ class SingleInstanceTest : public QObject {
 
     QCOMPARE(second.status, QProcess::NormalExit);
     QVERIFY(second.exitCode != 0);
-    QVERIFY2(second.elapsedMs >= TSingleInstance::kAnswerWithinMs &&
-                 second.elapsedMs <= TSingleInstance::kAnswerWithinMs + kHandOverMs,
+    QVERIFY2(second.elapsedMs >= AppLimits().answerWithin.count() &&
+                 second.elapsedMs <= AppLimits().answerWithin.count() + kHandOverMs,
              qPrintable(QString::number(second.elapsedMs)));
     QVERIFY2(second.err.count('\n') == 1 && second.err.contains("does not answer"),
              second.err.constData());
@@ -645,7 +646,7 @@ class SingleInstanceTest : public QObject {
     QVERIFY(held.tryLock(0));
     // Let go once the start has turned from the listener.
     std::thread letGo([&held, socket] {
-      const QDeadlineTimer patience(TSingleInstance::kStartingWithinMs);
+      const QDeadlineTimer patience(AppLimits().startingWithin);
       while (QFileInfo::exists(socket) && !patience.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       held.unlock();
