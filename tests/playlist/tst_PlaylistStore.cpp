@@ -124,10 +124,12 @@ class PlaylistStoreTest : public QObject {
     QFETCH(bool, drops);
     HangingShare share;
     if (!share.Mounted()) QSKIP(qPrintable(QStringLiteral("no FUSE mount here: ") + share.Why()));
-    PlaylistLimits().checkLimit = std::chrono::milliseconds(300);
-    PlaylistLimits().dropNameWait = std::chrono::milliseconds(200);
-    StorageLimits().settle = std::chrono::milliseconds(50);
-    StorageLimits().lookStuck = std::chrono::milliseconds(200);
+    const ScopedLimits playlist(PlaylistLimits());
+    playlist->checkLimit = std::chrono::milliseconds(300);
+    playlist->dropNameWait = std::chrono::milliseconds(200);
+    const ScopedLimits storage(StorageLimits());
+    storage->settle = std::chrono::milliseconds(50);
+    storage->lookStuck = std::chrono::milliseconds(200);
     PlaylistFixture f;
     const QString good = f.MakeFile(QStringLiteral("good.avi"));
     f.Open({good}, 0);
@@ -157,14 +159,14 @@ class PlaylistStoreTest : public QObject {
     };
     QTRY_COMPARE_WITH_TIMEOUT(sorted(f.model->Paths()), sorted(expected), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!f.model->CheckingFiles(), 3000);
-    QVERIFY2(ThreadsNow() <= before + StorageLimits().maxMountThreads,
-             qPrintable(QStringLiteral("%1 threads, %2 before").arg(ThreadsNow()).arg(before)));
-    QVERIFY(FileProbeThreads() <= StorageLimits().maxMountThreads);
+    // Workers done with the local files end on their own, a moment after their last look.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        ThreadsNow() <= before + StorageLimits().maxMountThreads,
+        qPrintable(QStringLiteral("%1 threads, %2 before").arg(ThreadsNow()).arg(before)), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(FileProbeThreads() <= StorageLimits().maxMountThreads, 3000);
     // The file that answers still plays.
     QVERIFY(expected.contains(f.model->StepToNextEntry()));
     f.Close();
-    PlaylistLimits() = TPlaylistLimits();
-    StorageLimits() = TStorageLimits();
   }
 
   // A dropped folder whose walk hangs on a share that stopped answering: the drop comes back at
