@@ -41,6 +41,7 @@ TFleetReports::TFleetReports(TPlaybackController& playback, const TFleetOptions&
   connect(&playback, &TPlaybackController::MovieOpened, this, &TFleetReports::Opened);
   connect(&playback, &TPlaybackController::StillPicture, this, &TFleetReports::StillShown);
   connect(&playback, &TPlaybackController::PlayStateChanged, this, &TFleetReports::StateChanged);
+  connect(&playback, &TPlaybackController::DarkChanged, this, &TFleetReports::DarkChanged);
   // The tick runs only when there is something to do: whether the picture moves is looked at
   // on a clock of its own.
   frameLook_.setInterval(AppLimits().frameLook);
@@ -75,6 +76,15 @@ void TFleetReports::StillShown() {
   if (playback_.HasEntries() || playback_.CommandLineMode()) ++status_.failures;
   status_.path.clear();
   status_.state = TFleetStatus::TState::Still;
+  Publish();
+}
+
+void TFleetReports::DarkChanged(bool dark) {
+  // Said before the state that follows: the entry on the screen is cut by the hours.
+  if (!dark) return;
+  EndEntry(TPlayRecord::TOutcome::OffHours);
+  status_.path.clear();
+  status_.state = TFleetStatus::TState::OffHours;
   Publish();
 }
 

@@ -26,10 +26,10 @@ TFleetOptions FleetOptions(const QString& statusFileOption, const QString& playL
 
 // The fleet status file and the proof of play, kept from what the playback controller says.
 // A movie's entry in the play log ends when the controller goes on to the next file, a still
-// picture or the end of the run: "ended" when it had played to within a second of its length,
-// else "skipped"; the run's end leaves the entry on the screen "skipped". Its seconds are the
-// time it played, holds left out. Play log entries also go to the journal as structured
-// entries when stderr is the journal.
+// picture or the end of the run: "off hours" when the on hours end it, "ended" when it had played
+// to within a second of its length, else "skipped"; the run's end leaves the entry on the screen
+// "skipped". Its seconds are the time it played, holds left out. Play log entries also go to the
+// journal as structured entries when stderr is the journal.
 class TFleetReports final : public QObject {
   Q_OBJECT
  public:
@@ -41,6 +41,7 @@ class TFleetReports final : public QObject {
   void Opened(const QString& file, bool held);
   void StillShown();
   void StateChanged(TPlayState state);
+  void DarkChanged(bool dark);
   void LookAtFrames();
   void EndEntry(TPlayRecord::TOutcome outcome);
   void Publish();

@@ -100,6 +100,38 @@ void TPlaybackController::SetPlayingRun(bool on) {
   Q_EMIT PlayingRunChanged(on);
 }
 
+void TPlaybackController::SetDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
+  if (dark) SetPlayingRun(false);
+  Q_EMIT DarkChanged(dark);
+}
+
+void TPlaybackController::SetOnHours(bool on) {
+  if (on == onHours_) return;
+  onHours_ = on;
+  if (on) {
+    SetDark(false);
+    // A movie a person asked for plays on; else the next entry opens now.
+    EndWait();
+    return;
+  }
+  // The movie cut by the end of the hours is not resumed: the next entry plays when they begin.
+  if (!resumeFile_.isEmpty()) resumePlace_.Clear();
+  resumeFile_.clear();
+  resumeTimer_.stop();
+  failedRounds_.EndWait();
+  waitTimer_.stop();
+  pending_ = {};
+  queued_.clear();
+  keptCommands_.clear();
+  opening_ = {};
+  EndPassingOver();
+  SetDark(true);
+  player_.Close();
+  SetState(TPlayState::Fetch);
+}
+
 void TPlaybackController::PostTick() {
   // Posted, not run: the event that asks for it may come from inside a command or a report, and
   // several in one turn of the event loop make one tick.
@@ -190,7 +222,7 @@ bool TPlaybackController::OpenNext() {
       queued_ = params_;
     }
   }
-  if (!pending_.has) ResumeInterrupted();
+  if (!pending_.has && onHours_) ResumeInterrupted();
   if (pending_.has) {
     file = pending_.file;
     playlistEntry = pending_.playlistEntry;
@@ -204,6 +236,13 @@ bool TPlaybackController::OpenNext() {
       running_ = false;
       Q_EMIT Finished();
       return false;
+    }
+    if (!onHours_) {
+      // Outside the hours the playlist stays where it is until they begin.
+      keptCommands_.clear();
+      player_.Close();
+      SetDark(true);
+      return true;
     }
     // The still picture already says why nothing plays.
     if (failedRounds_.Waiting()) return true;
@@ -295,6 +334,8 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   stillMessage_.clear();
   const QString length = LengthText(lengthMs);
   const bool held = state_ != TPlayState::Fetch;
+  // A movie asked for outside the hours lights the screen until it ends.
+  SetDark(false);
   // The window sizes the picture before its first frame is shown.
   Q_EMIT MovieOpened(file, held);
   if (!held) {
@@ -417,6 +458,11 @@ void TPlaybackController::EndPassingOver() {
 
 void TPlaybackController::ShowStill(const QString& message) {
   stillMessage_ = message;
+  // Outside the hours a file asked for that cannot be shown leaves the screen dark.
+  if (!onHours_) {
+    SetDark(true);
+    return;
+  }
   SetPlayingRun(false);
   Q_EMIT StillPicture(message);
 }
@@ -456,7 +502,7 @@ void TPlaybackController::PrepareFollowing() {
   if (pending_.has) return;
   if (!queued_.isEmpty())
     player_.PrepareNext(queued_.first());
-  else if (!commandLineMode_)
+  else if (!commandLineMode_ && onHours_)
     player_.PrepareNext(FollowingEntry());
 }
 
@@ -476,9 +522,8 @@ QString TPlaybackController::FollowingEntry() {
     const std::optional<TFileKind> kind = looksAhead_.Answer(path, left);
     if (!kind && looksAhead_.Looking(path)) {
       // A slow drive: the entry is named again once its look has answered.
-      looksAhead_.WhenAnswered(path, [back = lookReturn_, this] {
-        back->Post([this] { PrepareNextMovie(); });
-      });
+      looksAhead_.WhenAnswered(
+          path, [back = lookReturn_, this] { back->Post([this] { PrepareNextMovie(); }); });
       return path;
     }
     if (!kind || !NoFileThere(OpenFailureOf(*kind))) return path;

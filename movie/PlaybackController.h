@@ -91,6 +91,15 @@ class TPlaybackController final : public QObject {
   void SetResume(bool on);
   bool Resumes() const { return resume_; }
 
+  // The on hours (on unless told otherwise). Outside them nothing plays but what a person asks
+  // for (a file handed over, dropped, chosen in the playlist, or asked for by MPRIS): what plays
+  // or waits when they end stops at once, the playlist keeps its place, and the window shows
+  // black (Dark) whenever nothing asked for plays. When they begin the next entry plays.
+  void SetOnHours(bool on);
+  bool OnHours() const { return onHours_; }
+  // Outside the on hours with nothing playing: black in the window, no playing run.
+  bool Dark() const { return dark_; }
+
   // Subtitles (the setting "Subtitles", on unless "0") and how long a picture is shown (the
   // setting "ImageTime", in seconds), both from the next file on; set here for this run only.
   void SetSubtitles(bool on);
@@ -140,6 +149,9 @@ class TPlaybackController final : public QObject {
   void PlayStateChanged(TPlayState state);
   // InPlayingRun changed.
   void PlayingRunChanged(bool on);
+  // Dark changed; said before the state that follows it, so that the movie it cuts is seen
+  // ending for the hours.
+  void DarkChanged(bool dark);
   // The volume or the mute switch changed.
   void VolumeChanged();
   // The movie was moved to this place (ms) by a command.
@@ -158,6 +170,7 @@ class TPlaybackController final : public QObject {
   void PostTick();
   void MovieEnded(TLoadTicket ticket);
   void SetPlayingRun(bool on);
+  void SetDark(bool dark);
   // A command or a drop: the playlist is tried again at once after a round that failed.
   void EndWait();
   // The file-seeking part of the tick: opens the next file (asked for, queued, or the playlist's
@@ -204,6 +217,8 @@ class TPlaybackController final : public QObject {
   bool running_ = false;
   bool tickPosted_ = false;
   bool playingRun_ = false;
+  bool onHours_ = true;
+  bool dark_ = false;
   // The wait after a round of the playlist that failed; its end posts a tick.
   QTimer waitTimer_;
   TPlayState state_ = TPlayState::Fetch;
