@@ -5,6 +5,7 @@
 #include "movie/PlaybackController.h"
 
 #include <QDir>
+#include <QStringList>
 
 TDarkScreen::TDarkScreen(TPlaybackController& playback, QObject* parent) : QObject(parent) {
   // A machine without HDMI-CEC gets no thread for it.
@@ -20,12 +21,15 @@ TDarkScreen::~TDarkScreen() = default;
 
 void TDarkScreen::Follow(bool dark) {
   if (dark) {
-    const bool x11 = display_.Darken();
-    if (cec_) cec_->Standby();
+    QStringList ways;
+    if (display_.Darken()) ways << QStringLiteral("X11 display power");
+    if (cec_) {
+      cec_->Standby();
+      ways << QStringLiteral("HDMI-CEC standby");
+    }
     qCInfo(lcApp).noquote() << "the screen goes dark:"
-                            << (x11 ? QStringLiteral("X11 display power off")
-                                    : QStringLiteral("left to the desktop's idle policy"))
-                            << (cec_ ? QStringLiteral("and HDMI-CEC standby") : QString());
+                            << (ways.isEmpty() ? QStringLiteral("left to the desktop's idle policy")
+                                               : ways.join(QStringLiteral(" and ")));
     return;
   }
   display_.Lighten();
