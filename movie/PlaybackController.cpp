@@ -88,6 +88,7 @@ void TPlaybackController::Start() {
 void TPlaybackController::Stop() {
   // Closing: the place is kept as it is now, not as it was at the last save.
   SaveResumePlace();
+  EndShown(TEntryEnd::Skipped);
   running_ = false;
   waitTimer_.stop();
   resumeTimer_.stop();
@@ -98,6 +99,11 @@ void TPlaybackController::SetPlayingRun(bool on) {
   if (on == playingRun_) return;
   playingRun_ = on;
   Q_EMIT PlayingRunChanged(on);
+}
+
+void TPlaybackController::EndShown(TEntryEnd how) {
+  if (shownFile_.isEmpty()) return;
+  Q_EMIT EntryEnded(std::exchange(shownFile_, QString()), how, QString());
 }
 
 void TPlaybackController::SetDark(bool dark) {
@@ -127,6 +133,7 @@ void TPlaybackController::SetOnHours(bool on) {
   keptCommands_.clear();
   opening_ = {};
   EndPassingOver();
+  EndShown(TEntryEnd::OffHours);
   SetDark(true);
   player_.Close();
   SetState(TPlayState::Fetch);
@@ -151,6 +158,7 @@ void TPlaybackController::MovieEnded(TLoadTicket ticket) {
   // Played to its end: nothing is left to resume.
   if (!resumeFile_.isEmpty()) resumePlace_.Clear();
   resumeFile_.clear();
+  EndShown(TEntryEnd::Ended);
   SetState(TPlayState::Fetch);
 }
 
@@ -336,6 +344,9 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   const bool held = state_ != TPlayState::Fetch;
   // A movie asked for outside the hours lights the screen until it ends.
   SetDark(false);
+  // One held and opened again in its place (a drop of the same file) was left all the same.
+  EndShown(TEntryEnd::Skipped);
+  shownFile_ = file;
   // The window sizes the picture before its first frame is shown.
   Q_EMIT MovieOpened(file, held);
   if (!held) {
@@ -365,6 +376,7 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry,
   EndPassingOver();
   qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
             qUtf8Printable(OpenFailureText(failure)));
+  Q_EMIT EntryEnded(file, TEntryEnd::CannotPlay, OpenFailureText(failure));
   if (roundFailed) {
     qCWarning(lcMovie,
               "no movie of the playlist could be played (%d entries tried); "
@@ -533,6 +545,7 @@ QString TPlaybackController::FollowingEntry() {
 
 void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {
   pending_ = {true, file, playlistEntry};
+  EndShown(TEntryEnd::Skipped);
   // Played even when the current movie is held, and in place of an open under way.
   failedRounds_.EndWait();
   waitTimer_.stop();
@@ -583,6 +596,7 @@ void TPlaybackController::Next() {
   if (KeepForOpen([this] { Next(); })) return;
   // Like every command, it ends a wait after a playlist that could not play.
   EndWait();
+  if (state_ == TPlayState::Playing || state_ == TPlayState::Held) EndShown(TEntryEnd::Skipped);
   if (state_ == TPlayState::Playing)
     SetState(TPlayState::Fetch);
   else if (state_ == TPlayState::Held)

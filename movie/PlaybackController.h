@@ -29,6 +29,14 @@ enum class TPlayState {
   FetchHeld,  // held; the next tick opens the next file without playing it
 };
 
+// How a movie left the screen, or why a file never reached it.
+enum class TEntryEnd {
+  Ended,       // played to its end
+  Skipped,     // a command or a person went on (Next, another file asked for, the window closed)
+  CannotPlay,  // the file could not be opened; nothing of it was shown
+  OffHours,    // cut by the end of the on hours
+};
+
 // The playback controller: the tick and every playback command, with no window of its own. It
 // drives the player it is given, asks the playlist for the next entry, and says what the window
 // is to show through its signals. Keys, the menu, MPRIS, the hand-over and the command line all
@@ -156,6 +164,9 @@ class TPlaybackController final : public QObject {
   void VolumeChanged();
   // The movie was moved to this place (ms) by a command.
   void Seeked(int position);
+  // A movie opened (MovieOpened) has left the screen, or a file to play could not be opened
+  // (reason: why, in a few words); said before what follows it is.
+  void EntryEnded(const QString& file, TEntryEnd how, const QString& reason);
   // A tick has run; what it changed has been said.
   void Ticked();
   // The command line's last movie has ended: the run is over.
@@ -171,6 +182,8 @@ class TPlaybackController final : public QObject {
   void MovieEnded(TLoadTicket ticket);
   void SetPlayingRun(bool on);
   void SetDark(bool dark);
+  // The movie on the screen, if one is, leaves it.
+  void EndShown(TEntryEnd how);
   // A command or a drop: the playlist is tried again at once after a round that failed.
   void EndWait();
   // The file-seeking part of the tick: opens the next file (asked for, queued, or the playlist's
@@ -242,6 +255,7 @@ class TPlaybackController final : public QObject {
   };
   OpenUnderWay opening_;
   TLoadTicket movieTicket_ = 0;  // the open movie's, whose end is the one to act on
+  QString shownFile_;            // the movie opened and not yet said to have left the screen
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TFailedRounds failedRounds_;

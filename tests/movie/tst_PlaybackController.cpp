@@ -401,6 +401,65 @@ class PlaybackControllerTest : public QObject {
     QCOMPARE(f.playlist->Current(), place);
   }
 
+  // How each movie left the screen, said once, before what follows; a file that cannot be
+  // opened is said with its reason.
+  void entryEnded_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QStringList>("said");
+    const auto a = [](const char* how) {
+      return QStringList{QStringLiteral("a.avi ") + QLatin1String(how)};
+    };
+    QTest::newRow("played to its end") << QStringLiteral("End") << a("ended");
+    QTest::newRow("next") << QStringLiteral("Next") << a("skipped");
+    QTest::newRow("next while held") << QStringLiteral("Pause Next") << a("skipped");
+    QTest::newRow("a file asked for") << QStringLiteral("PlayFile") << a("skipped");
+    QTest::newRow("one that cannot play")
+        << QStringLiteral("PlayBroken")
+        << a("skipped") + QStringList{QStringLiteral(
+                              "broken.avi cannot play: not a movie file libmpv can read")};
+    QTest::newRow("the on hours end") << QStringLiteral("OffHours") << a("off hours");
+    QTest::newRow("the window closes") << QStringLiteral("Stop") << a("skipped");
+  }
+  void entryEnded() {
+    QFETCH(QString, event);
+    QFETCH(QStringList, said);
+    Fixture f;
+    f.device->Failures[kBroken] = TOpenFailure::NotAMovie;
+    f.List({kMovieA, kMovieB});
+    QStringList ends;
+    QObject::connect(f.controller.get(), &TPlaybackController::EntryEnded,
+                     [&ends, &f](const QString& file, TEntryEnd how, const QString& reason) {
+                       static const QMap<TEntryEnd, QString> names{
+                           {TEntryEnd::Ended, QStringLiteral("ended")},
+                           {TEntryEnd::Skipped, QStringLiteral("skipped")},
+                           {TEntryEnd::CannotPlay, QStringLiteral("cannot play")},
+                           {TEntryEnd::OffHours, QStringLiteral("off hours")}};
+                       // Said before the player moves on: the movie that left is still open.
+                       if (how != TEntryEnd::CannotPlay) QVERIFY(f.controller->MovieOpen());
+                       ends << QFileInfo(file).fileName() + QLatin1Char(' ') + names.value(how) +
+                                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+                     });
+    f.controller->Start();
+    f.Settle();
+    QVERIFY(ends.isEmpty());
+    for (const QString& step : event.split(QLatin1Char(' '))) {
+      if (step == QStringLiteral("End"))
+        f.End();
+      else if (step == QStringLiteral("PlayFile"))
+        f.controller->PlayFile(kMovieB);
+      else if (step == QStringLiteral("PlayBroken"))
+        f.controller->PlayFile(kBroken);
+      else if (step == QStringLiteral("OffHours"))
+        f.controller->SetOnHours(false);
+      else if (step == QStringLiteral("Stop"))
+        f.controller->Stop();
+      else
+        f.Command(step);
+      f.Settle();
+    }
+    QCOMPARE(ends, said);
+  }
+
   // An entry with no file to read is passed over in the tick that reaches it, with nothing shown
   // for it: the movie after it opens in that same tick. One that is there but cannot be shown
   // still costs a tick with the still picture, as does one that took too long while it was made
