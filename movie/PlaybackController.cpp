@@ -118,8 +118,10 @@ void TPlaybackController::SetOnHours(bool on) {
   onHours_ = on;
   if (on) {
     SetDark(false);
-    // A movie a person asked for plays on; else the next entry opens now.
+    // A movie a person asked for plays on, with the playlist's next entry made ready after it;
+    // else the next entry opens now.
     EndWait();
+    PrepareNextMovie();
     return;
   }
   // The movie cut by the end of the hours is not resumed: the next entry plays when they begin.

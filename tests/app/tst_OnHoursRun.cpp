@@ -61,13 +61,18 @@ class OnHoursRunTest : public QObject {
   void atMinuteBoundary_data() {
     QTest::addColumn<QString>("hours");
     QTest::addColumn<bool>("onAtStart");
-    // The fake clock starts on Monday 09:59:55.
-    QTest::newRow("the hours end") << QStringLiteral("Mon-Fri 08:00-10:00") << true;
-    QTest::newRow("the hours begin") << QStringLiteral("10:00-21:00") << false;
+    // When the fake clock starts, on a Monday: time enough to start (and to play, for the end
+    // of the hours to cut) on a slow machine, under the sanitizers too.
+    QTest::addColumn<QString>("start");
+    QTest::newRow("the hours end")
+        << QStringLiteral("Mon-Fri 08:00-10:00") << true << QStringLiteral("09:59:50");
+    QTest::newRow("the hours begin")
+        << QStringLiteral("10:00-21:00") << false << QStringLiteral("09:59:55");
   }
   void atMinuteBoundary() {
     QFETCH(QString, hours);
     QFETCH(bool, onAtStart);
+    QFETCH(QString, start);
     xcb_connection_t* connection = Connection();
     xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
     xcb_flush(connection);
@@ -84,9 +89,14 @@ class OnHoursRunTest : public QObject {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.ConfigHome());
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     env.insert(QStringLiteral("LD_PRELOAD"), kFakeTime);
-    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2030-01-07 09:59:55"));
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2030-01-07 ") + start);
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     env.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1"));
+    // The sanitizers' run-time would have to come first, before the preloaded clock.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) +
+                   QStringLiteral("verify_asan_link_order=0"));
     player.setProcessEnvironment(env);
     player.start(ProgramPath(),
                  {QStringLiteral("--on-hours"), hours, QStringLiteral("--status-file"), status,
