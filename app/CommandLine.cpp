@@ -36,10 +36,9 @@ struct TValued {
   QString TCommandLine::*field;
 };
 constexpr TValued kValued[] = {
-    {"--screen", &TCommandLine::screen},
-    {"--log", &TCommandLine::logFile},
-    {"--status-file", &TCommandLine::statusFile},
-    {"--play-log", &TCommandLine::playLog},
+    {"--screen", &TCommandLine::screen},          {"--log", &TCommandLine::logFile},
+    {"--status-file", &TCommandLine::statusFile}, {"--play-log", &TCommandLine::playLog},
+    {"--on-hours", &TCommandLine::onHours},
 };
 
 // Help, the version or a bad line: nothing else of the line counts.
@@ -153,6 +152,9 @@ QString UsageText() {
       "                        (for node_exporter's textfile collector; setting StatusFile)\n"
       "  --play-log FILE       append a JSON line to FILE for each movie shown, with its times\n"
       "                        and how it ended (setting PlayLog)\n"
+      "  --on-hours HOURS      play only in these hours, dark outside them, for this run\n"
+      "                        (\"Mon-Fri 07:30-21:00, Sat 09:00-18:00, Sun closed\";\n"
+      "                        setting OnHours; the movies given play at any hour)\n"
       "  --                    end of options: the arguments after it are movies\n"
       "\n"
       "Keys: Space pause, Right next, Left start again, Up/Down step, 9/0 volume, M mute,\n"

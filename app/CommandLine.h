@@ -31,6 +31,8 @@ struct TCommandLine {
   // "PlayLog" say.
   QString statusFile;
   QString playLog;
+  // The hours the screen is on in this run; empty: as the setting "OnHours" says.
+  QString onHours;
 
   // The movies, played once each in order.
   QStringList params;

@@ -12,8 +12,19 @@ namespace {
 
 const QString kJournalSocket = QStringLiteral("/run/systemd/journal/socket");
 
-// A movie within this much of its end when it stops has ended rather than been skipped.
-constexpr int kEndSlackMs = 1000;
+TPlayRecord::TOutcome OutcomeOf(TEntryEnd how) {
+  switch (how) {
+    case TEntryEnd::Ended:
+      return TPlayRecord::TOutcome::Ended;
+    case TEntryEnd::Skipped:
+      return TPlayRecord::TOutcome::Skipped;
+    case TEntryEnd::CannotPlay:
+      return TPlayRecord::TOutcome::CannotPlay;
+    case TEntryEnd::OffHours:
+      return TPlayRecord::TOutcome::OffHours;
+  }
+  return TPlayRecord::TOutcome::Skipped;
+}
 
 QString ReadSetting(const QString& name) {
   const QString value = ReadRegString(Setting::kMovieSection, name);
@@ -41,13 +52,13 @@ TFleetReports::TFleetReports(TPlaybackController& playback, const TFleetOptions&
   connect(&playback, &TPlaybackController::MovieOpened, this, &TFleetReports::Opened);
   connect(&playback, &TPlaybackController::StillPicture, this, &TFleetReports::StillShown);
   connect(&playback, &TPlaybackController::PlayStateChanged, this, &TFleetReports::StateChanged);
+  connect(&playback, &TPlaybackController::DarkChanged, this, &TFleetReports::DarkChanged);
+  connect(&playback, &TPlaybackController::EntryEnded, this, &TFleetReports::EntryEnded);
   // The tick runs only when there is something to do: whether the picture moves is looked at
   // on a clock of its own.
   frameLook_.setInterval(AppLimits().frameLook);
   connect(&frameLook_, &QTimer::timeout, this, &TFleetReports::LookAtFrames);
   if (statusFile_) frameLook_.start();
-  connect(&playback, &TPlaybackController::Finished, this,
-          [this] { EndEntry(TPlayRecord::TOutcome::Ended); });
 }
 
 TFleetReports::~TFleetReports() {
@@ -55,8 +66,24 @@ TFleetReports::~TFleetReports() {
   EndEntry(TPlayRecord::TOutcome::Skipped);
 }
 
-void TFleetReports::Opened(const QString& file, bool held) {
+void TFleetReports::EntryEnded(const QString& file, TEntryEnd how, const QString& reason) {
+  if (how != TEntryEnd::CannotPlay) {
+    if (entry_.open && entry_.file == file) EndEntry(OutcomeOf(how));
+    return;
+  }
+  ++status_.failures;
   EndEntry(TPlayRecord::TOutcome::Skipped);
+  // Nothing of it was shown: a line of its own, with no time on the screen.
+  entry_.open = true;
+  entry_.file = file;
+  entry_.start = QDateTime::currentDateTimeUtc();
+  entry_.shownMs = 0;
+  entry_.playing.invalidate();
+  EndEntry(TPlayRecord::TOutcome::CannotPlay, reason);
+  Publish();
+}
+
+void TFleetReports::Opened(const QString& file, bool held) {
   entry_.open = true;
   entry_.file = file;
   entry_.start = QDateTime::currentDateTimeUtc();
@@ -70,11 +97,15 @@ void TFleetReports::Opened(const QString& file, bool held) {
 }
 
 void TFleetReports::StillShown() {
-  EndEntry(TPlayRecord::TOutcome::Skipped);
-  // A still picture with files to play means one of them could not be opened.
-  if (playback_.HasEntries() || playback_.CommandLineMode()) ++status_.failures;
   status_.path.clear();
   status_.state = TFleetStatus::TState::Still;
+  Publish();
+}
+
+void TFleetReports::DarkChanged(bool dark) {
+  if (!dark) return;
+  status_.path.clear();
+  status_.state = TFleetStatus::TState::OffHours;
   Publish();
 }
 
@@ -90,14 +121,9 @@ void TFleetReports::StateChanged(TPlayState state) {
       status_.state = TFleetStatus::TState::Held;
       break;
     case TPlayState::Fetch:
-    case TPlayState::FetchHeld: {
-      // The player still holds the movie that stops: its place says whether it ran to its end.
-      TPlayerControl& player = playback_.Player();
-      const int length = entry_.open && playback_.MovieOpen() ? player.Length() : 0;
-      const bool ended = length > 0 && player.Position() >= length - kEndSlackMs;
-      EndEntry(ended ? TPlayRecord::TOutcome::Ended : TPlayRecord::TOutcome::Skipped);
+    case TPlayState::FetchHeld:
+      // How the movie left the screen was said before (EntryEnded).
       break;
-    }
   }
   Publish();
 }
@@ -112,7 +138,7 @@ void TFleetReports::LookAtFrames() {
   Publish();
 }
 
-void TFleetReports::EndEntry(TPlayRecord::TOutcome outcome) {
+void TFleetReports::EndEntry(TPlayRecord::TOutcome outcome, const QString& reason) {
   if (!entry_.open) return;
   entry_.open = false;
   if (entry_.playing.isValid()) entry_.shownMs += entry_.playing.elapsed();
@@ -124,6 +150,7 @@ void TFleetReports::EndEntry(TPlayRecord::TOutcome outcome) {
   record.end = QDateTime::currentDateTimeUtc();
   record.seconds = static_cast<double>(entry_.shownMs) / 1000.0;
   record.outcome = outcome;
+  record.reason = reason;
   playLog_->Record(record);
 }
 

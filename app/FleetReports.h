@@ -14,6 +14,7 @@
 
 class TPlaybackController;
 class TStatusFile;
+enum class TEntryEnd;
 enum class TPlayState;
 
 // Where this run reports to its fleet: the settings "StatusFile" and "PlayLog", unless this
@@ -25,11 +26,11 @@ struct TFleetOptions {
 TFleetOptions FleetOptions(const QString& statusFileOption, const QString& playLogOption);
 
 // The fleet status file and the proof of play, kept from what the playback controller says.
-// A movie's entry in the play log ends when the controller goes on to the next file, a still
-// picture or the end of the run: "ended" when it had played to within a second of its length,
-// else "skipped"; the run's end leaves the entry on the screen "skipped". Its seconds are the
-// time it played, holds left out. Play log entries also go to the journal as structured
-// entries when stderr is the journal.
+// A movie's entry in the play log ends as the controller says it left the screen (ended,
+// skipped, cut by the end of the on hours); a file that could not be opened has an entry of its
+// own, "cannot play" with the reason, and counts as a failure. An entry still on the screen when
+// the reports end is "skipped". Its seconds are the time it played, holds left out. Play log
+// entries also go to the journal as structured entries when stderr is the journal.
 class TFleetReports final : public QObject {
   Q_OBJECT
  public:
@@ -41,8 +42,10 @@ class TFleetReports final : public QObject {
   void Opened(const QString& file, bool held);
   void StillShown();
   void StateChanged(TPlayState state);
+  void DarkChanged(bool dark);
+  void EntryEnded(const QString& file, TEntryEnd how, const QString& reason);
   void LookAtFrames();
-  void EndEntry(TPlayRecord::TOutcome outcome);
+  void EndEntry(TPlayRecord::TOutcome outcome, const QString& reason = {});
   void Publish();
 
   TPlaybackController& playback_;

@@ -53,6 +53,7 @@ TMprisService::TMprisService(QWidget& movieWindow, TPlaybackController& playback
   connect(&playback_, &TPlaybackController::PlayStateChanged, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::MovieOpened, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::StillPicture, this, &TMprisService::Refresh);
+  connect(&playback_, &TPlaybackController::DarkChanged, this, &TMprisService::Refresh);
   connect(&playback_, &TPlaybackController::Seeked, this, [this](int position) {
     Refresh();
     if (IsOpen()) Q_EMIT player_->Seeked(qlonglong{position} * 1000);

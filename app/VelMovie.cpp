@@ -3,11 +3,13 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/ConfigHomeLook.h"
+#include "app/DarkScreen.h"
 #include "app/FleetReports.h"
 #include "app/HandOver.h"
 #include "app/LogFile.h"
 #include "app/Logging.h"
 #include "app/Mpris.h"
+#include "app/OnHoursWatch.h"
 #include "app/ProgramParts.h"
 #include "app/ServiceWatch.h"
 #include "app/SingleInstance.h"
@@ -18,6 +20,7 @@
 #include "media/PicturePath.h"
 #include "movie/PlaybackController.h"
 #include "playlist/PlaylistModel.h"
+#include "shell/SettingNames.h"
 #include "shell/VelRegi.h"
 #include "storage/FilePaths.h"
 
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
             << "a player is running: --log" << command.logFile << "not taken by it";
       if (!command.statusFile.isEmpty() || !command.playLog.isEmpty())
         qCWarning(lcApp) << "a player is running: --status-file and --play-log not taken by it";
+      if (!command.onHours.isEmpty())
+        qCWarning(lcApp) << "a player is running: --on-hours not taken";
       if (command.resume) qCWarning(lcApp) << "a player is running: --resume not taken";
       if (command.noSubtitles) qCWarning(lcApp) << "a player is running: --no-subtitles not taken";
       if (command.imageTime > 0) qCWarning(lcApp) << "a player is running: --image-time not taken";
@@ -136,6 +141,21 @@ int main(int argc, char** argv) {
   mpris->Register();
   new TServiceWatch(movieWindow);
   new TFleetReports(playback, FleetOptions(command.statusFile, command.playLog), &movieWindow);
+  // After the reports, which say the dark the hours may begin with. The movies given play once,
+  // at whatever hour they are given.
+  QString hoursText = command.onHours;
+  if (hoursText.isEmpty()) hoursText = ReadRegString(Setting::kMovieSection, Setting::kOnHours);
+  if (hoursText == Setting::kMissing) hoursText.clear();
+  if (movies.isEmpty()) {
+    auto* hours = new TOnHoursWatch(
+        TOnHoursWatch::Read(hoursText), hoursText, [] { return QDateTime::currentDateTime(); },
+        &movieWindow);
+    new TDarkScreen(playback, &movieWindow);
+    QObject::connect(hours, &TOnHoursWatch::Changed, &playback, &TPlaybackController::SetOnHours);
+    playback.SetOnHours(hours->On());
+  } else if (!command.onHours.isEmpty()) {
+    qCWarning(lcApp) << "--on-hours not taken: the movies given play once";
+  }
   instance.Listen();
 
   movieWindow.show();

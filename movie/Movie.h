@@ -137,6 +137,8 @@ class TMovieForm : public TVelmoraForm {
   // The controller's reports: a movie opened, the still picture.
   void ShowMovie(const QString& file);
   void ShowStill(const QString& message);
+  // Outside the on hours: black, not the still picture.
+  void ShowDark(bool dark);
 
   TDisplayModes& modes_;
   QPointer<TPlaylistDlg> PlaylistDlg;

@@ -24,3 +24,12 @@ void TMovieForm::ShowStill(const QString& message) {
   Skeleton->raise();
   Image1->repaint();
 }
+
+void TMovieForm::ShowDark(bool dark) {
+  // The end of the dark is the next movie's or still picture's to show.
+  if (!dark) return;
+  Panel1->setAccessibleName(QStringLiteral("Off hours"));
+  // The player has closed and hidden its picture: the panel's own black is all there is.
+  Image1->hide();
+  Skeleton->raise();
+}

@@ -104,6 +104,7 @@ void TMovieForm::CreateParts() {
   Playback->setParent(this);
   connect(Playback, &TPlaybackController::MovieOpened, this, &TMovieForm::ShowMovie);
   connect(Playback, &TPlaybackController::StillPicture, this, &TMovieForm::ShowStill);
+  connect(Playback, &TPlaybackController::DarkChanged, this, &TMovieForm::ShowDark);
   // The command line's movie has ended.
   connect(Playback, &TPlaybackController::Finished, this, &TMovieForm::close);
 

@@ -88,6 +88,7 @@ void TPlaybackController::Start() {
 void TPlaybackController::Stop() {
   // Closing: the place is kept as it is now, not as it was at the last save.
   SaveResumePlace();
+  EndShown(TEntryEnd::Skipped);
   running_ = false;
   waitTimer_.stop();
   resumeTimer_.stop();
@@ -98,6 +99,46 @@ void TPlaybackController::SetPlayingRun(bool on) {
   if (on == playingRun_) return;
   playingRun_ = on;
   Q_EMIT PlayingRunChanged(on);
+}
+
+void TPlaybackController::EndShown(TEntryEnd how) {
+  if (shownFile_.isEmpty()) return;
+  Q_EMIT EntryEnded(std::exchange(shownFile_, QString()), how, QString());
+}
+
+void TPlaybackController::SetDark(bool dark) {
+  if (dark == dark_) return;
+  dark_ = dark;
+  if (dark) SetPlayingRun(false);
+  Q_EMIT DarkChanged(dark);
+}
+
+void TPlaybackController::SetOnHours(bool on) {
+  if (on == onHours_) return;
+  onHours_ = on;
+  if (on) {
+    SetDark(false);
+    // A movie a person asked for plays on, with the playlist's next entry made ready after it;
+    // else the next entry opens now.
+    EndWait();
+    PrepareNextMovie();
+    return;
+  }
+  // The movie cut by the end of the hours is not resumed: the next entry plays when they begin.
+  if (!resumeFile_.isEmpty()) resumePlace_.Clear();
+  resumeFile_.clear();
+  resumeTimer_.stop();
+  failedRounds_.EndWait();
+  waitTimer_.stop();
+  pending_ = {};
+  queued_.clear();
+  keptCommands_.clear();
+  opening_ = {};
+  EndPassingOver();
+  EndShown(TEntryEnd::OffHours);
+  SetDark(true);
+  player_.Close();
+  SetState(TPlayState::Fetch);
 }
 
 void TPlaybackController::PostTick() {
@@ -119,6 +160,7 @@ void TPlaybackController::MovieEnded(TLoadTicket ticket) {
   // Played to its end: nothing is left to resume.
   if (!resumeFile_.isEmpty()) resumePlace_.Clear();
   resumeFile_.clear();
+  EndShown(TEntryEnd::Ended);
   SetState(TPlayState::Fetch);
 }
 
@@ -190,7 +232,7 @@ bool TPlaybackController::OpenNext() {
       queued_ = params_;
     }
   }
-  if (!pending_.has) ResumeInterrupted();
+  if (!pending_.has && onHours_) ResumeInterrupted();
   if (pending_.has) {
     file = pending_.file;
     playlistEntry = pending_.playlistEntry;
@@ -204,6 +246,13 @@ bool TPlaybackController::OpenNext() {
       running_ = false;
       Q_EMIT Finished();
       return false;
+    }
+    if (!onHours_) {
+      // Outside the hours the playlist stays where it is until they begin.
+      keptCommands_.clear();
+      player_.Close();
+      SetDark(true);
+      return true;
     }
     // The still picture already says why nothing plays.
     if (failedRounds_.Waiting()) return true;
@@ -295,6 +344,11 @@ void TPlaybackController::MovieOpenedNow(const QString& file, bool playlistEntry
   stillMessage_.clear();
   const QString length = LengthText(lengthMs);
   const bool held = state_ != TPlayState::Fetch;
+  // A movie asked for outside the hours lights the screen until it ends.
+  SetDark(false);
+  // One held and opened again in its place (a drop of the same file) was left all the same.
+  EndShown(TEntryEnd::Skipped);
+  shownFile_ = file;
   // The window sizes the picture before its first frame is shown.
   Q_EMIT MovieOpened(file, held);
   if (!held) {
@@ -324,6 +378,7 @@ void TPlaybackController::OpenFailed(const QString& file, bool playlistEntry,
   EndPassingOver();
   qCWarning(lcMovie, "cannot play %s: %s", qUtf8Printable(FilePaths::AsText(file)),
             qUtf8Printable(OpenFailureText(failure)));
+  Q_EMIT EntryEnded(file, TEntryEnd::CannotPlay, OpenFailureText(failure));
   if (roundFailed) {
     qCWarning(lcMovie,
               "no movie of the playlist could be played (%d entries tried); "
@@ -417,6 +472,11 @@ void TPlaybackController::EndPassingOver() {
 
 void TPlaybackController::ShowStill(const QString& message) {
   stillMessage_ = message;
+  // Outside the hours a file asked for that cannot be shown leaves the screen dark.
+  if (!onHours_) {
+    SetDark(true);
+    return;
+  }
   SetPlayingRun(false);
   Q_EMIT StillPicture(message);
 }
@@ -456,7 +516,7 @@ void TPlaybackController::PrepareFollowing() {
   if (pending_.has) return;
   if (!queued_.isEmpty())
     player_.PrepareNext(queued_.first());
-  else if (!commandLineMode_)
+  else if (!commandLineMode_ && onHours_)
     player_.PrepareNext(FollowingEntry());
 }
 
@@ -476,9 +536,8 @@ QString TPlaybackController::FollowingEntry() {
     const std::optional<TFileKind> kind = looksAhead_.Answer(path, left);
     if (!kind && looksAhead_.Looking(path)) {
       // A slow drive: the entry is named again once its look has answered.
-      looksAhead_.WhenAnswered(path, [back = lookReturn_, this] {
-        back->Post([this] { PrepareNextMovie(); });
-      });
+      looksAhead_.WhenAnswered(
+          path, [back = lookReturn_, this] { back->Post([this] { PrepareNextMovie(); }); });
       return path;
     }
     if (!kind || !NoFileThere(OpenFailureOf(*kind))) return path;
@@ -488,6 +547,7 @@ QString TPlaybackController::FollowingEntry() {
 
 void TPlaybackController::PlayNow(const QString& file, bool playlistEntry) {
   pending_ = {true, file, playlistEntry};
+  EndShown(TEntryEnd::Skipped);
   // Played even when the current movie is held, and in place of an open under way.
   failedRounds_.EndWait();
   waitTimer_.stop();
@@ -538,6 +598,7 @@ void TPlaybackController::Next() {
   if (KeepForOpen([this] { Next(); })) return;
   // Like every command, it ends a wait after a playlist that could not play.
   EndWait();
+  if (state_ == TPlayState::Playing || state_ == TPlayState::Held) EndShown(TEntryEnd::Skipped);
   if (state_ == TPlayState::Playing)
     SetState(TPlayState::Fetch);
   else if (state_ == TPlayState::Held)

@@ -29,6 +29,14 @@ enum class TPlayState {
   FetchHeld,  // held; the next tick opens the next file without playing it
 };
 
+// How a movie left the screen, or why a file never reached it.
+enum class TEntryEnd {
+  Ended,       // played to its end
+  Skipped,     // a command or a person went on (Next, another file asked for, the window closed)
+  CannotPlay,  // the file could not be opened; nothing of it was shown
+  OffHours,    // cut by the end of the on hours
+};
+
 // The playback controller: the tick and every playback command, with no window of its own. It
 // drives the player it is given, asks the playlist for the next entry, and says what the window
 // is to show through its signals. Keys, the menu, MPRIS, the hand-over and the command line all
@@ -91,6 +99,15 @@ class TPlaybackController final : public QObject {
   void SetResume(bool on);
   bool Resumes() const { return resume_; }
 
+  // The on hours (on unless told otherwise). Outside them nothing plays but what a person asks
+  // for (a file handed over, dropped, chosen in the playlist, or asked for by MPRIS): what plays
+  // or waits when they end stops at once, the playlist keeps its place, and the window shows
+  // black (Dark) whenever nothing asked for plays. When they begin the next entry plays.
+  void SetOnHours(bool on);
+  bool OnHours() const { return onHours_; }
+  // Outside the on hours with nothing playing: black in the window, no playing run.
+  bool Dark() const { return dark_; }
+
   // Subtitles (the setting "Subtitles", on unless "0") and how long a picture is shown (the
   // setting "ImageTime", in seconds), both from the next file on; set here for this run only.
   void SetSubtitles(bool on);
@@ -140,10 +157,16 @@ class TPlaybackController final : public QObject {
   void PlayStateChanged(TPlayState state);
   // InPlayingRun changed.
   void PlayingRunChanged(bool on);
+  // Dark changed; said before the state that follows it, so that the movie it cuts is seen
+  // ending for the hours.
+  void DarkChanged(bool dark);
   // The volume or the mute switch changed.
   void VolumeChanged();
   // The movie was moved to this place (ms) by a command.
   void Seeked(int position);
+  // A movie opened (MovieOpened) has left the screen, or a file to play could not be opened
+  // (reason: why, in a few words); said before what follows it is.
+  void EntryEnded(const QString& file, TEntryEnd how, const QString& reason);
   // A tick has run; what it changed has been said.
   void Ticked();
   // The command line's last movie has ended: the run is over.
@@ -158,6 +181,9 @@ class TPlaybackController final : public QObject {
   void PostTick();
   void MovieEnded(TLoadTicket ticket);
   void SetPlayingRun(bool on);
+  void SetDark(bool dark);
+  // The movie on the screen, if one is, leaves it.
+  void EndShown(TEntryEnd how);
   // A command or a drop: the playlist is tried again at once after a round that failed.
   void EndWait();
   // The file-seeking part of the tick: opens the next file (asked for, queued, or the playlist's
@@ -204,6 +230,8 @@ class TPlaybackController final : public QObject {
   bool running_ = false;
   bool tickPosted_ = false;
   bool playingRun_ = false;
+  bool onHours_ = true;
+  bool dark_ = false;
   // The wait after a round of the playlist that failed; its end posts a tick.
   QTimer waitTimer_;
   TPlayState state_ = TPlayState::Fetch;
@@ -227,6 +255,7 @@ class TPlaybackController final : public QObject {
   };
   OpenUnderWay opening_;
   TLoadTicket movieTicket_ = 0;  // the open movie's, whose end is the one to act on
+  QString shownFile_;            // the movie opened and not yet said to have left the screen
   std::vector<std::function<void()>> keptCommands_;  // given during the open, in order
   QString stillMessage_;
   TFailedRounds failedRounds_;

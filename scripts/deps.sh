@@ -51,6 +51,8 @@ if [ "${1:-}" != "--run" ]; then
     weston cage xwayland swayidle systemd
     # the fleet status file read as a fleet reads it, by node_exporter's textfile collector
     prometheus-node-exporter
+    # a clock started just before a minute boundary, for the on hours of a real run
+    libfaketime
   )
 fi
 

@@ -83,7 +83,7 @@ class FleetReportsTest : public QObject {
     QCOMPARE(Sample(ReadAll(status), QStringLiteral("velmora_movie_up")), 0.0);
 
     const QList<QJsonObject> lines = Lines(ReadAll(plays));
-    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(0).value(QStringLiteral("file")).toString(), first);
     QCOMPARE(lines.at(0).value(QStringLiteral("outcome")).toString(), QStringLiteral("ended"));
     const double seconds = lines.at(0).value(QStringLiteral("seconds")).toDouble();
@@ -93,8 +93,14 @@ class FleetReportsTest : public QObject {
     const QDateTime end = QDateTime::fromString(lines.at(0).value(QStringLiteral("end")).toString(),
                                                 Qt::ISODateWithMs);
     QVERIFY(start.isValid() && end.isValid() && start <= end);
-    QCOMPARE(lines.at(1).value(QStringLiteral("file")).toString(), last);
-    QCOMPARE(lines.at(1).value(QStringLiteral("outcome")).toString(), QStringLiteral("skipped"));
+    QCOMPARE(lines.at(1).value(QStringLiteral("file")).toString(),
+             ClipPath(QStringLiteral("random.avi")));
+    QCOMPARE(lines.at(1).value(QStringLiteral("outcome")).toString(),
+             QStringLiteral("cannot play"));
+    QVERIFY(!lines.at(1).value(QStringLiteral("reason")).toString().isEmpty());
+    QCOMPARE(lines.at(1).value(QStringLiteral("seconds")).toDouble(), 0.0);
+    QCOMPARE(lines.at(2).value(QStringLiteral("file")).toString(), last);
+    QCOMPARE(lines.at(2).value(QStringLiteral("outcome")).toString(), QStringLiteral("skipped"));
   }
 };
 

@@ -317,6 +317,149 @@ class PlaybackControllerTest : public QObject {
     QVERIFY(f.still);
   }
 
+  // The end of the on hours stops what plays or is held and opens nothing while they last; the
+  // playlist keeps its place, and when they begin its next entry plays.
+  void onHours_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("playing") << QStringLiteral("playing");
+    QTest::newRow("held") << QStringLiteral("held");
+    QTest::newRow("before the start") << QStringLiteral("start");
+  }
+  void onHours() {
+    QFETCH(QString, when);
+    Fixture f;
+    f.List({kMovieA, kMovieB});
+    QSignalSpy dark(f.controller.get(), &TPlaybackController::DarkChanged);
+    if (when == QStringLiteral("start")) f.controller->SetOnHours(false);
+    f.controller->Start();
+    f.Settle();
+    if (when == QStringLiteral("held")) f.controller->Pause(TChangeSource::Key);
+    f.controller->SetOnHours(false);
+    f.Settle();
+    QVERIFY(f.controller->Dark());
+    QCOMPARE(dark.count(), 1);
+    QVERIFY(!f.controller->InPlayingRun());
+    QVERIFY(!f.controller->MovieOpen());
+    QVERIFY(!f.still);
+    const QStringList before = f.device->Calls.filter(QStringLiteral("load "));
+    QCOMPARE(before.size(), when == QStringLiteral("start") ? 0 : 1);
+    const int place = f.playlist->Current();
+    // A list change and a command while dark open nothing either.
+    f.playlist->Insert(2, {kSound});
+    f.controller->Next();
+    f.controller->Pause(TChangeSource::Key);
+    f.Settle();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load ")), before);
+    QCOMPARE(f.playlist->Current(), place);
+    QVERIFY(f.controller->Dark());
+
+    f.controller->SetOnHours(true);
+    f.Settle();
+    QVERIFY(!f.controller->Dark());
+    QCOMPARE(f.controller->PlayState(), TPlayState::Playing);
+    QVERIFY(f.controller->InPlayingRun());
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load ")).last(),
+             QStringLiteral("load ") + (when == QStringLiteral("start") ? kMovieA : kMovieB));
+    QCOMPARE(dark.count(), 2);
+  }
+
+  // A file asked for outside the hours plays, and the dark comes back at its end, the playlist
+  // where it was; one that cannot be shown leaves the screen dark, with no still picture.
+  void fileAskedForOffHours_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("a movie") << kMovieB << true;
+    QTest::newRow("not a movie") << kBroken << false;
+  }
+  void fileAskedForOffHours() {
+    QFETCH(QString, file);
+    QFETCH(bool, plays);
+    Fixture f;
+    f.device->Failures[kBroken] = TOpenFailure::NotAMovie;
+    f.List({kMovieA, kMovieB});
+    f.controller->SetOnHours(false);
+    f.controller->Start();
+    f.Settle();
+    QVERIFY(f.controller->Dark());
+    QSignalSpy dark(f.controller.get(), &TPlaybackController::DarkChanged);
+    const int place = f.playlist->Current();
+    f.controller->PlayFile(file);
+    f.Settle();
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load ")),
+             QStringList{QStringLiteral("load ") + file});
+    QCOMPARE(f.controller->Dark(), !plays);
+    QCOMPARE(f.controller->InPlayingRun(), plays);
+    QVERIFY(!f.still);
+    if (plays) {
+      f.End();
+      f.Settle();
+      QVERIFY(f.controller->Dark());
+      QVERIFY(!f.controller->InPlayingRun());
+      QCOMPARE(dark.count(), 2);
+    }
+    QCOMPARE(f.device->Calls.filter(QStringLiteral("load ")).size(), 1);
+    QCOMPARE(f.playlist->Current(), place);
+  }
+
+  // How each movie left the screen, said once, before what follows; a file that cannot be
+  // opened is said with its reason.
+  void entryEnded_data() {
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QStringList>("said");
+    const auto a = [](const char* how) {
+      return QStringList{QStringLiteral("a.avi ") + QLatin1String(how)};
+    };
+    QTest::newRow("played to its end") << QStringLiteral("End") << a("ended");
+    QTest::newRow("next") << QStringLiteral("Next") << a("skipped");
+    QTest::newRow("next while held") << QStringLiteral("Pause Next") << a("skipped");
+    QTest::newRow("a file asked for") << QStringLiteral("PlayFile") << a("skipped");
+    QTest::newRow("one that cannot play")
+        << QStringLiteral("PlayBroken")
+        << a("skipped") + QStringList{QStringLiteral(
+                              "broken.avi cannot play: not a movie file libmpv can read")};
+    QTest::newRow("the on hours end") << QStringLiteral("OffHours") << a("off hours");
+    QTest::newRow("the window closes") << QStringLiteral("Stop") << a("skipped");
+  }
+  void entryEnded() {
+    QFETCH(QString, event);
+    QFETCH(QStringList, said);
+    Fixture f;
+    f.device->Failures[kBroken] = TOpenFailure::NotAMovie;
+    f.List({kMovieA, kMovieB});
+    QStringList ends;
+    QObject::connect(f.controller.get(), &TPlaybackController::EntryEnded,
+                     [&ends, &f](const QString& file, TEntryEnd how, const QString& reason) {
+                       static const QMap<TEntryEnd, QString> names{
+                           {TEntryEnd::Ended, QStringLiteral("ended")},
+                           {TEntryEnd::Skipped, QStringLiteral("skipped")},
+                           {TEntryEnd::CannotPlay, QStringLiteral("cannot play")},
+                           {TEntryEnd::OffHours, QStringLiteral("off hours")}};
+                       // Said before the player moves on: the movie that left is still open.
+                       if (how != TEntryEnd::CannotPlay) QVERIFY(f.controller->MovieOpen());
+                       ends << QFileInfo(file).fileName() + QLatin1Char(' ') + names.value(how) +
+                                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+                     });
+    f.controller->Start();
+    f.Settle();
+    QVERIFY(ends.isEmpty());
+    for (const QString& step : event.split(QLatin1Char(' '))) {
+      if (step == QStringLiteral("End"))
+        f.End();
+      else if (step == QStringLiteral("PlayFile"))
+        f.controller->PlayFile(kMovieB);
+      else if (step == QStringLiteral("PlayBroken"))
+        f.controller->PlayFile(kBroken);
+      else if (step == QStringLiteral("OffHours"))
+        f.controller->SetOnHours(false);
+      else if (step == QStringLiteral("Stop"))
+        f.controller->Stop();
+      else
+        f.Command(step);
+      f.Settle();
+    }
+    QCOMPARE(ends, said);
+  }
+
   // An entry with no file to read is passed over in the tick that reaches it, with nothing shown
   // for it: the movie after it opens in that same tick. One that is there but cannot be shown
   // still costs a tick with the still picture, as does one that took too long while it was made
