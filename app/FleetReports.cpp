@@ -129,11 +129,17 @@ void TFleetReports::StateChanged(TPlayState state) {
 }
 
 void TFleetReports::LookAtFrames() {
-  // Until the picture says when a frame reached the screen, a place that moves on stands for it.
   if (status_.state == TFleetStatus::TState::Playing && entry_.open) {
-    const int position = playback_.Player().Position();
-    if (position != lastPosition_) status_.lastFrame = QDateTime::currentDateTimeUtc();
-    lastPosition_ = position;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (const qint64 since = playback_.Player().SinceFrameShownMs(); since >= 0) {
+      status_.lastFrame = now.addMSecs(-since);
+    } else {
+      // A device that cannot say when its frames reached the screen: a place that moves on
+      // stands for it.
+      const int position = playback_.Player().Position();
+      if (position != lastPosition_) status_.lastFrame = now;
+      lastPosition_ = position;
+    }
   }
   Publish();
 }

@@ -87,6 +87,9 @@ class TMediaDevice : public QObject {
   // keeps the last picture until the caller hides it, and the caller shows the new one in its
   // place.
   virtual QWidget* Surface() = 0;
+  // How long ago a frame of the open file last reached the screen, in milliseconds; -1 when none
+  // has yet, or the device cannot tell.
+  virtual qint64 SinceFrameShownMs() const { return -1; }
 
  Q_SIGNALS:
   // The playing movie of that load reached its end, and is still there when this arrives.

@@ -36,6 +36,7 @@ class TMediaPlayer : public TPlayerControl {
 
   int GetMode() const override;
   int Position() const override;
+  qint64 SinceFrameShownMs() const override { return opened_ ? device_->SinceFrameShownMs() : -1; }
   int Length() override;
   void Seek(int position) override;
   void Play() override;

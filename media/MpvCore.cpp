@@ -285,6 +285,10 @@ quint64 TMpvCore::FramesShown() const {
   return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesShown() : 0;
 }
 
+qint64 TMpvCore::LastShownAtMs() const {
+  return renderer_ && renderer_->Surface() ? renderer_->Surface()->LastShownAtMs() : 0;
+}
+
 quint64 TMpvCore::FramesDrawn() const {
   return renderer_ && renderer_->Surface() ? renderer_->Surface()->FramesDrawn() : 0;
 }

@@ -66,6 +66,8 @@ class TMpvCore final : public QObject {
   quint64 FramesShown() const;
   // Pictures drawn for the surface so far, on the screen or not; FrameDrawn says each one.
   quint64 FramesDrawn() const;
+  // When the last picture reached the screen (TPictureSurface::SteadyMs), 0 before the first.
+  qint64 LastShownAtMs() const;
 
   // Hands the file to libmpv in place of the one open. Answers the request's number, which
   // FileQueued reports with the file's playlist entry; 0 when libmpv refused it at once.

@@ -3,6 +3,7 @@
 
 #include "base/ReturnPath.h"
 #include "media/Logging.h"
+#include "media/PictureSurface.h"
 #include "media/SoundOutput.h"
 #include "storage/FilePaths.h"
 
@@ -79,6 +80,11 @@ void TMpvDevice::ReplaceCore(const QByteArray& native) {
 
 QWidget* TMpvDevice::Surface() {
   return core_ ? core_->Surface() : nullptr;
+}
+
+qint64 TMpvDevice::SinceFrameShownMs() const {
+  const qint64 at = core_ ? core_->LastShownAtMs() : 0;
+  return at > 0 ? TPictureSurface::SteadyMs() - at : -1;
 }
 
 TLoadTicket TMpvDevice::StartLoad(const QString& path) {

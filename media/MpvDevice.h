@@ -53,6 +53,7 @@ class TMpvDevice final : public TMediaDevice {
   void SetOptions(const TMediaOptions& options) override;
   void PrepareNext(const QString& path) override;
   QWidget* Surface() override;
+  qint64 SinceFrameShownMs() const override;
 
   // The file made ready to follow the open one, its first picture drawn; empty when there is none
   // (for tests).

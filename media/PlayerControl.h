@@ -66,6 +66,9 @@ class TPlayerControl : public QObject {
   // How movies and pictures are shown, from the next one opened on.
   virtual const TMediaOptions& Options() const = 0;
   virtual void SetOptions(const TMediaOptions& options) = 0;
+  // How long ago a frame of the open movie last reached the screen, in milliseconds; -1 with
+  // none open or none shown yet: a picture that stands still while the movie plays says so here.
+  virtual qint64 SinceFrameShownMs() const { return -1; }
 
  Q_SIGNALS:
   // The playing movie of that open reached its end (also seen as mode 1 at the next look).

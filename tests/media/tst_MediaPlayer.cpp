@@ -92,6 +92,32 @@ class MediaPlayerTest : public QObject {
     QCOMPARE(player.GetMode(), 2);
   }
 
+  // When a frame last reached the screen: moments ago while the movie plays, longer and longer
+  // while its picture stands still, nothing with no movie open.
+  void frameShownAge() {
+    QWidget window;
+    window.resize(320, 240);
+    TVideoPlayer player(nullptr);
+    QCOMPARE(player.SinceFrameShownMs(), qint64{-1});
+    QVERIFY(OpenVideoAndWait(player, ClipPath(QStringLiteral("long.mp4"))));
+    player.SetDisplay(&window);
+    player.SetDisplayRect(QRect(0, 0, 320, 240));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    player.Play();
+    const auto fresh = [&player] {
+      const qint64 since = player.SinceFrameShownMs();
+      return since >= 0 && since < 400;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fresh(), 5000);
+    player.Pause();
+    QTRY_VERIFY_WITH_TIMEOUT(player.SinceFrameShownMs() > 1000, 5000);
+    player.Pause();
+    QTRY_VERIFY_WITH_TIMEOUT(fresh(), 5000);
+    player.Close();
+    QCOMPARE(player.SinceFrameShownMs(), qint64{-1});
+  }
+
   void exactSteps_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("avi") << ClipPath(QStringLiteral("mpeg4.avi"));
