@@ -6,6 +6,7 @@
 #include "support/Clips.h"
 #include "support/Playerctl.h"
 #include "support/TempSettings.h"
+#include "support/X11Server.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -16,31 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
-
-#include <cstdlib>
 
 namespace {
 
 constexpr int kWaitMs = 20000;
 const QString kFakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1");
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-bool SaverOn() {
-  xcb_connection_t* connection = Connection();
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
-      connection, xcb_screensaver_query_info(connection, root), nullptr);
-  const bool on = info && (info->state == XCB_SCREENSAVER_STATE_ON ||
-                           info->state == XCB_SCREENSAVER_STATE_CYCLE);
-  std::free(info);
-  return on;
-}
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -54,7 +36,7 @@ class OnHoursRunTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY2(Connection(), "runs on X11");
+    QVERIFY2(X11Connection(), "runs on X11");
     QVERIFY2(QFile::exists(kFakeTime), "libfaketime is not installed (scripts/deps.sh)");
   }
 
@@ -73,10 +55,10 @@ class OnHoursRunTest : public QObject {
     QFETCH(QString, hours);
     QFETCH(bool, onAtStart);
     QFETCH(QString, start);
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
     xcb_flush(connection);
-    QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!X11SaverOn(), 5000);
 
     TempSettings settings;
     const QString movie = ClipPath(QStringLiteral("long.mp4"));
@@ -115,9 +97,9 @@ class OnHoursRunTest : public QObject {
 
     if (onAtStart) {
       QTRY_VERIFY_WITH_TIMEOUT(logged(playing.constData()), kWaitMs);
-      QVERIFY(!SaverOn());
+      QVERIFY(!X11SaverOn());
       QTRY_VERIFY_WITH_TIMEOUT(logged("the on hours end"), kWaitMs);
-      QTRY_VERIFY_WITH_TIMEOUT(SaverOn(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(X11SaverOn(), 5000);
       QTRY_VERIFY_WITH_TIMEOUT(ReadAll(status).contains(offHours), 5000);
       QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Stopped"),
                                 5000);
@@ -129,12 +111,12 @@ class OnHoursRunTest : public QObject {
                   .startsWith(QStringLiteral("2030-01-07T10:00:0")));
     } else {
       QTRY_VERIFY_WITH_TIMEOUT(logged("the screen goes dark"), kWaitMs);
-      QTRY_VERIFY_WITH_TIMEOUT(SaverOn(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(X11SaverOn(), 5000);
       QTRY_VERIFY_WITH_TIMEOUT(ReadAll(status).contains(offHours), 5000);
       QVERIFY(!log.contains("playing "));
       QTRY_VERIFY_WITH_TIMEOUT(logged("the on hours begin"), kWaitMs);
       QTRY_VERIFY_WITH_TIMEOUT(logged(playing.constData()), 5000);
-      QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(!X11SaverOn(), 5000);
       QTRY_COMPARE_WITH_TIMEOUT(Playerctl({QStringLiteral("status")}), QStringLiteral("Playing"),
                                 5000);
     }

@@ -4,46 +4,18 @@
 // a folder without devices does nothing, and a "device" that is no CEC adapter says so once.
 #include "desktop/CecPower.h"
 #include "desktop/X11DisplayPower.h"
+#include "support/X11Server.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-bool HasExtension(const char* name) {
-  xcb_connection_t* connection = Connection();
-  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-      connection, xcb_query_extension(connection, static_cast<uint16_t>(std::strlen(name)), name),
-      nullptr);
-  const bool present = reply && reply->present;
-  std::free(reply);
-  return present;
-}
-
-bool SaverOn() {
-  xcb_connection_t* connection = Connection();
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
-      connection, xcb_screensaver_query_info(connection, root), nullptr);
-  const bool on = info && (info->state == XCB_SCREENSAVER_STATE_ON ||
-                           info->state == XCB_SCREENSAVER_STATE_CYCLE);
-  std::free(info);
-  return on;
-}
 
 std::atomic<int> cecWarnings{0};
 QtMessageHandler previous = nullptr;
@@ -60,29 +32,30 @@ class DisplayPowerTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY2(Connection(), "runs on X11");
+    QVERIFY2(X11Connection(), "runs on X11");
     previous = qInstallMessageHandler(CountCecWarnings);
   }
 
   void x11SaverWhereNoDpms() {
-    if (HasExtension("DPMS")) QSKIP("this X server has DPMS, which is used instead of the saver");
+    if (X11HasExtension("DPMS"))
+      QSKIP("this X server has DPMS, which is used instead of the saver");
     // A test before may have left the server with a short timeout of its own, its saver on.
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     xcb_set_screen_saver(connection, -1, -1, XCB_BLANKING_DEFAULT, XCB_EXPOSURES_DEFAULT);
     xcb_force_screen_saver(connection, XCB_SCREEN_SAVER_RESET);
     xcb_flush(connection);
-    QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!X11SaverOn(), 5000);
     {
       TX11DisplayPower power;
       QVERIFY(power.Darken());
-      QTRY_VERIFY_WITH_TIMEOUT(SaverOn(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(X11SaverOn(), 5000);
       power.Lighten();
-      QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(!X11SaverOn(), 5000);
       QVERIFY(power.Darken());
-      QTRY_VERIFY_WITH_TIMEOUT(SaverOn(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(X11SaverOn(), 5000);
     }
     // Its end brings the screen back.
-    QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!X11SaverOn(), 5000);
   }
 
   void cecWithoutDevices() {

@@ -10,6 +10,7 @@
 #include "support/Clips.h"
 #include "support/MovieUnderTest.h"
 #include "support/TempSettings.h"
+#include "support/X11Server.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -19,11 +20,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -34,35 +33,6 @@ constexpr int kPlayedMs = 2 * kTimeoutS * 1000 + 500;
 // The saver comes a timeout after the hold ends; some room for a loaded machine.
 constexpr int kComesMs = kTimeoutS * 1000 + 3000;
 constexpr int kStartMs = 15000;
-
-xcb_connection_t* Connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t Root() {
-  return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
-}
-
-bool SaverOn() {
-  xcb_connection_t* connection = Connection();
-  xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
-      connection, xcb_screensaver_query_info(connection, Root()), nullptr);
-  const bool on = info && (info->state == XCB_SCREENSAVER_STATE_ON ||
-                           info->state == XCB_SCREENSAVER_STATE_CYCLE);
-  std::free(info);
-  return on;
-}
-
-bool HasExtension(const char* name) {
-  xcb_connection_t* connection = Connection();
-  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-      connection, xcb_query_extension(connection, static_cast<uint16_t>(std::strlen(name)), name),
-      nullptr);
-  const bool present = reply && reply->present;
-  std::free(reply);
-  return present;
-}
 
 QString Xset(const QStringList& arguments) {
   QProcess xset;
@@ -113,12 +83,12 @@ class X11ScreenSaverTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY2(Connection(), "runs on X11");
-    QVERIFY2(HasExtension("MIT-SCREEN-SAVER"), "the X server has the screen saver extension");
+    QVERIFY2(X11Connection(), "runs on X11");
+    QVERIFY2(X11HasExtension("MIT-SCREEN-SAVER"), "the X server has the screen saver extension");
   }
 
   void init() {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     xcb_get_screen_saver_reply_t* saver =
         xcb_get_screen_saver_reply(connection, xcb_get_screen_saver(connection), nullptr);
     QVERIFY(saver);
@@ -132,7 +102,7 @@ class X11ScreenSaverTest : public QObject {
 
   void cleanup() {
     // The display goes on to other tests: its saver as it was, and not showing.
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     xcb_set_screen_saver(connection, static_cast<int16_t>(before_.timeout),
                          static_cast<int16_t>(before_.interval), before_.prefer_blanking,
                          before_.allow_exposures);
@@ -153,7 +123,7 @@ class X11ScreenSaverTest : public QObject {
     QFETCH(TEnd, end);
     TempSettings settings;
     TMovieUnderTest form({});
-    QVERIFY2(PlayedWithout(form, clip, SaverOn), "the saver stays off while the movie plays");
+    QVERIFY2(PlayedWithout(form, clip, X11SaverOn), "the saver stays off while the movie plays");
     switch (end) {
       case TEnd::Held:
         form.Playback->Pause(TChangeSource::Key);
@@ -165,7 +135,7 @@ class X11ScreenSaverTest : public QObject {
         form.close();
         break;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(SaverOn(), kComesMs);
+    QTRY_VERIFY_WITH_TIMEOUT(X11SaverOn(), kComesMs);
   }
 
   void givenBackWhenThePlayerDies() {
@@ -184,20 +154,20 @@ class X11ScreenSaverTest : public QObject {
                  kStartMs),
              err.constData());
     // The saver may have come on while the program started; playing puts it off.
-    QTRY_VERIFY_WITH_TIMEOUT(!SaverOn(), kComesMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!X11SaverOn(), kComesMs);
     QElapsedTimer playing;
     playing.start();
-    const TWatch watch(SaverOn);
+    const TWatch watch(X11SaverOn);
     QVERIFY(QTest::qWaitFor([&] { return watch.Seen() || playing.elapsed() >= kPlayedMs; },
                             kPlayedMs + kStartMs));
     QVERIFY2(!watch.Seen(), "the saver stays off while the player plays");
     player.kill();  // no chance to give anything back
     QVERIFY(player.waitForFinished(kStartMs));
-    QTRY_VERIFY_WITH_TIMEOUT(SaverOn(), kComesMs);
+    QTRY_VERIFY_WITH_TIMEOUT(X11SaverOn(), kComesMs);
   }
 
   void dpmsHeldWhilePlaying() {
-    if (!HasExtension("DPMS"))
+    if (!X11HasExtension("DPMS"))
       QSKIP(
           "this X server has no DPMS (Xvfb has none); where it has, the saver's suspend "
           "stops DPMS's timeouts too");
