@@ -8,18 +8,9 @@ build="$1"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-fail=0
-checks=0
-check() {  # check <what> <command...>
-  local what="$1"
-  shift
-  checks=$((checks + 1))
-  if ! "$@" >"$prefix/.out" 2>&1; then
-    echo "FAIL: $what"
-    sed 's/^/  /' "$prefix/.out"
-    fail=$((fail + 1))
-  fi
-}
+check_out="$prefix/.out"
+# shellcheck source=tests/install/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 app_id=io.github.velmora.movie
 files=(bin/velmora-movie share/applications/$app_id.desktop share/applications/velmora-movie.desktop
@@ -107,5 +98,4 @@ check "kiosk writes its settings folder alone" \
   grep -qx 'ReadWritePaths=-/run/user -/home/velmora/.config/Velmora' "$kiosk"
 
 check "--version" grep -q '^velmora-movie ' <("$prefix/bin/velmora-movie" --version)
-echo "$((checks - fail)) passed, $fail failed"
-[ "$fail" -eq 0 ]
+checks_done

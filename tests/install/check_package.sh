@@ -42,18 +42,9 @@ fi
 echo "package built in $((SECONDS - start)) s"
 deb="$(echo "$work"/velmora-movie_*.deb)"
 
-fail=0
-checks=0
-check() {  # check <what> <command...>
-  local what="$1"
-  shift
-  checks=$((checks + 1))
-  if ! "$@" >"$work/.out" 2>&1; then
-    echo "FAIL: $what"
-    sed 's/^/  /' "$work/.out"
-    fail=$((fail + 1))
-  fi
-}
+check_out="$work/.out"
+# shellcheck source=tests/install/checks.sh
+source "$(dirname "$0")/checks.sh"
 
 # Errors and warnings fail; a failure lists every tag, the pedantic and informational ones too.
 check "lintian --pedantic: no error or warning" lintian --pedantic --info --display-experimental \
@@ -115,5 +106,4 @@ if [ -x /usr/bin/deb-systemd-helper ]; then
     grep -q "deb-systemd-helper purge '\?velmora-movie-kiosk.service" "$work/calls.postrm"
 fi
 
-echo "$((checks - fail)) passed, $fail failed"
-[ "$fail" -eq 0 ]
+checks_done
