@@ -46,6 +46,22 @@ check_out="$work/.out"
 # shellcheck source=tests/install/checks.sh
 source "$(dirname "$0")/checks.sh"
 
+# A packager installs what debian/control names (apt-get build-dep .): every library the
+# program's build takes from scripts/deps.sh must be there too, which this machine's own
+# installs would hide from dpkg-buildpackage.
+build_deps_named() {
+  local missing=0 package
+  for package in $(sed -n '/^PACKAGES=(/,/^)/p' "$source_dir/scripts/deps.sh" | sed 's/#.*//' |
+    tr -s ' ' '\n' | grep -E -- '-dev(-tools)?$' | sort -u); do
+    if ! grep -qE "^(Build-Depends:)? *$package,?$" "$source_dir/debian/control"; then
+      echo "$package is not in Build-Depends"
+      missing=1
+    fi
+  done
+  return "$missing"
+}
+check "the build's libraries are build dependencies" build_deps_named
+
 # Errors and warnings fail; a failure lists every tag, the pedantic and informational ones too.
 check "lintian --pedantic: no error or warning" lintian --pedantic --info --display-experimental \
   --color never --fail-on error,warning "$work"/velmora-movie_*.changes
