@@ -352,7 +352,12 @@ class MprisTest : public QObject {
     QVERIFY(startBus(back));
     QTRY_VERIFY2_WITH_TIMEOUT(player.Logged("rejoined the session bus"), player.log.constData(),
                               3 * static_cast<int>(AppLimits().busWatch.count()));
-    QTRY_COMPARE_WITH_TIMEOUT(player.log.count(offered), 2, kAnswerMs);
+    // Offered again: the line may come in a later read than the one before it.
+    const auto offers = [&] {
+      player.Logged(offered);
+      return player.log.count(offered);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(offers(), 2, kAnswerMs);
     QCOMPARE(player.log.count("lost the session bus"), 1);
     // A client of the bus that came back finds the player there.
     QProcess client;
