@@ -81,9 +81,12 @@ class FileLooksTest : public QObject {
     QCOMPARE(ReadWholeFileWithin(local, 1 << 20, 2000ms).status, TWholeFile::TStatus::Read);
     for (const auto& check : checks)
       QCOMPARE(check->Answer(1), TFileChecks::TAnswer::File);
-    // Once its workers are stuck, the share's looks answer at once.
-    QTRY_COMPARE_WITH_TIMEOUT(TFileProbe(share.Path(QStringLiteral("late"))).Answer(),
-                              std::optional(TFileKind::NoAnswer), 3000);
+    // Once its workers are stuck, the share's looks answer at once. A new name each time: a look
+    // at a name asked for before its workers were stuck shares the one queued then.
+    int tries = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        TFileProbe(share.Path(QStringLiteral("late-%1").arg(++tries))).Answer(),
+        std::optional(TFileKind::NoAnswer), 3000);
     const TFileChecks late({share.Path(QStringLiteral("late-check"))});
     QVERIFY(late.Finished());
     QCOMPARE(late.Answer(0), TFileChecks::TAnswer::NoAnswer);
