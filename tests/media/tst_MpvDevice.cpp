@@ -126,8 +126,10 @@ class MpvDeviceTest : public QObject {
   // the oldest player alive, and one left behind by a test below would take them.
   void libmpvLinesAreBounded_data() {
     QTest::addColumn<int>("windowMs");
-    QTest::newRow("told when the window closes") << 300;
+    // This row first: a player of the row before, destroyed off this thread, may still tell of
+    // its own lines late, which this row must not see.
     QTest::newRow("told when the player goes") << 60000;
+    QTest::newRow("told when the window closes") << 300;
   }
 
   void libmpvLinesAreBounded() {
